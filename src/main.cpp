@@ -1,0 +1,12 @@
+#include "app/Application.h"
+
+#include <QApplication>
+
+int main(int argc, char* argv[]) {
+    if (const auto code = quarzo::handleCommandLine(argc, argv))
+        return *code;
+    QApplication app(argc, argv);
+    quarzo::installTranslations(app);
+    quarzo::startApplication(QCoreApplication::applicationDirPath());
+    return app.exec();
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "platform/Prompts.h"
+
+namespace quarzo {
+
+// The prompts of the desktop: Qt's message box, input box and standard dialogs, parented to
+// the application's active window.
+class QtPrompts : public Prompts {
+public:
+    Answer message(const MessageRequest& request) override;
+    std::optional<QString> input(const QString& prompt, const QString& title,
+                                 const QString& defaultText) override;
+    FileDialogResult openFile(const FileDialogRequest& request) override;
+    FileDialogResult saveFile(const FileDialogRequest& request) override;
+    std::optional<QColor> chooseColor(const QColor& initial) override;
+    bool choosePrinter(QPrinter& printer) override;
+    using Prompts::message;
+};
+
+// Turns a "description|patterns|..." filter into Qt's name filters, one per file type.
+QStringList qtNameFilters(const QString& filter);
+
+}  // namespace quarzo

@@ -1,0 +1,65 @@
+#include "platform/ScriptedPrompts.h"
+
+#include <QPrinter>
+
+namespace quarzo {
+
+Answer ScriptedPrompts::message(const MessageRequest& request) {
+    m_messages.append(request);
+    if (!m_messageHooks.isEmpty())
+        m_messageHooks.dequeue()(request);
+    return m_answers.isEmpty() ? firstAnswer(request.buttons) : m_answers.dequeue();
+}
+
+std::optional<QString> ScriptedPrompts::input(const QString& prompt, const QString&,
+                                              const QString&) {
+    m_inputPrompts.append(prompt);
+    return m_inputs.isEmpty() ? std::nullopt : m_inputs.dequeue();
+}
+
+FileDialogResult ScriptedPrompts::nextFile(bool save, const FileDialogRequest& request) {
+    m_fileCalls.append(FileCall{save, request});
+    if (m_files.isEmpty())
+        return FileDialogResult{true, QString(), request.filterIndex};
+    return m_files.dequeue();
+}
+
+FileDialogResult ScriptedPrompts::openFile(const FileDialogRequest& request) {
+    return nextFile(false, request);
+}
+
+FileDialogResult ScriptedPrompts::saveFile(const FileDialogRequest& request) {
+    return nextFile(true, request);
+}
+
+std::optional<QColor> ScriptedPrompts::chooseColor(const QColor&) {
+    ++m_colorCalls;
+    return m_colors.isEmpty() ? std::nullopt : m_colors.dequeue();
+}
+
+bool ScriptedPrompts::choosePrinter(QPrinter& printer) {
+    ++m_printerCalls;
+    const QString pdf = m_printers.isEmpty() ? QString() : m_printers.dequeue();
+    if (pdf.isEmpty())
+        return false;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    return true;
+}
+
+QList<QString> ScriptedPrompts::messageTexts() const {
+    QList<QString> texts;
+    for (const MessageRequest& m : m_messages)
+        texts.append(m.text);
+    return texts;
+}
+
+void ScriptedPrompts::clearRecord() {
+    m_messages.clear();
+    m_inputPrompts.clear();
+    m_fileCalls.clear();
+    m_colorCalls = 0;
+    m_printerCalls = 0;
+}
+
+}  // namespace quarzo

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "platform/Prompts.h"
+
+#include <QList>
+#include <QQueue>
+
+#include <functional>
+
+namespace quarzo {
+
+// A stand-in for the user in tests: each kind of prompt answers from its own queue, in order,
+// and every prompt shown is recorded. An unscripted message box answers its first button, an
+// unscripted input box, file dialog, colour chooser or printer choice is cancelled.
+class ScriptedPrompts : public Prompts {
+public:
+    struct FileCall {
+        bool save = false;
+        FileDialogRequest request;
+    };
+
+    Answer message(const MessageRequest& request) override;
+    std::optional<QString> input(const QString& prompt, const QString& title,
+                                 const QString& defaultText) override;
+    FileDialogResult openFile(const FileDialogRequest& request) override;
+    FileDialogResult saveFile(const FileDialogRequest& request) override;
+    std::optional<QColor> chooseColor(const QColor& initial) override;
+    bool choosePrinter(QPrinter& printer) override;
+    using Prompts::message;
+
+    // Script.
+    void answerNext(Answer answer) { m_answers.enqueue(answer); }
+    void inputNext(std::optional<QString> text) { m_inputs.enqueue(std::move(text)); }
+    void fileNext(FileDialogResult result) { m_files.enqueue(std::move(result)); }
+    void fileNext(const QString& fileName, int filterIndex = 1) {
+        m_files.enqueue(FileDialogResult{false, fileName, filterIndex});
+    }
+    void colorNext(std::optional<QColor> color) { m_colors.enqueue(std::move(color)); }
+    // The next printer choice prints into this PDF file (an empty name cancels it).
+    void printerNext(const QString& pdfFileName) { m_printers.enqueue(pdfFileName); }
+    // Runs while the next message box is "open", before it answers (to look at the screen).
+    void onNextMessage(std::function<void(const MessageRequest&)> hook) {
+        m_messageHooks.enqueue(std::move(hook));
+    }
+
+    // Record.
+    const QList<MessageRequest>& messages() const { return m_messages; }
+    QList<QString> messageTexts() const;
+    const QList<QString>& inputPrompts() const { return m_inputPrompts; }
+    const QList<FileCall>& fileCalls() const { return m_fileCalls; }
+    int colorCalls() const { return m_colorCalls; }
+    int printerCalls() const { return m_printerCalls; }
+    void clearRecord();
+
+private:
+    FileDialogResult nextFile(bool save, const FileDialogRequest& request);
+
+    QQueue<Answer> m_answers;
+    QQueue<std::optional<QString>> m_inputs;
+    QQueue<FileDialogResult> m_files;
+    QQueue<std::optional<QColor>> m_colors;
+    QQueue<QString> m_printers;
+    QQueue<std::function<void(const MessageRequest&)>> m_messageHooks;
+
+    QList<MessageRequest> m_messages;
+    QList<QString> m_inputPrompts;
+    QList<FileCall> m_fileCalls;
+    int m_colorCalls = 0;
+    int m_printerCalls = 0;
+};
+
+}  // namespace quarzo
