@@ -1,0 +1,41 @@
+#include "imaging/ImageLimits.h"
+
+#include "imaging/ImagingErrors.h"
+#include "imaging/PixelMemory.h"
+
+namespace quarzo {
+
+Status checkImageSize(qint64 width, qint64 height, int bitsPerPixel, qint64 errorNumber,
+                      const QString& source) {
+    if (width <= 0 || height <= 0)
+        return imagingError(errorNumber,
+                            QStringLiteral("Invalid image size %1 x %2").arg(width).arg(height),
+                            source);
+    if (width > kMaxImageSide || height > kMaxImageSide)
+        return imagingError(errorNumber,
+                            QStringLiteral("Image size %1 x %2 exceeds %3 pixels on a side")
+                                .arg(width)
+                                .arg(height)
+                                .arg(kMaxImageSide),
+                            source);
+    const qint64 bytes = (width * bitsPerPixel + 31) / 32 * 4 * height;
+    if (bytes > kMaxImageBytes)
+        return imagingError(
+            errorNumber,
+            QStringLiteral("Image size %1 x %2 exceeds 1 GiB of pixels").arg(width).arg(height),
+            source);
+    return Status::success();
+}
+
+Result<QImage> allocateImage(qint64 width, qint64 height, QImage::Format format, qint64 errorNumber,
+                             const QString& source) {
+    const int depth = QImage::toPixelFormat(format).bitsPerPixel();
+    if (Status s = checkImageSize(width, height, depth, errorNumber, source); !s)
+        return s.error();
+    QImage image = PixelMemory::instance().createImage(int(width), int(height), format);
+    if (image.isNull())
+        return imagingError(imaging_errors::kOutOfMemory, QStringLiteral("Out of memory"), source);
+    return image;
+}
+
+}  // namespace quarzo

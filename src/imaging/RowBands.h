@@ -1,0 +1,16 @@
+#pragma once
+
+#include "imaging/Progress.h"
+
+#include <functional>
+
+namespace quarzo {
+
+// Runs `work(firstRow, endRow)` over rows 0..height-1 in bands spread over the thread pool.
+// Bands never overlap, so the result does not depend on the number of threads. Between groups
+// of bands it reports progress from 1 to 99 (0 and 100 are the caller's); returns false when
+// the receiver cancelled, in which case some rows may not have been processed.
+bool forEachRowBand(int height, const std::function<void(int, int)>& work,
+                    ProgressReporter* progress = nullptr);
+
+}  // namespace quarzo

@@ -1,0 +1,206 @@
+#include "imaging/formats/ImageFileReader.h"
+
+#include "imaging/formats/Codecs.h"
+#include "imaging/formats/FileFormat.h"
+#include "imaging/ImageLimits.h"
+#include "imaging/ImagingErrors.h"
+#include "imaging/PixelMemory.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+
+namespace quarzo {
+
+namespace {
+
+const QString kSource = QStringLiteral("Import.FromFile");
+
+Error formatError(const QString& description) {
+    return imagingError(imaging_errors::kInvalidFormat, description, kSource);
+}
+
+const char* qtFormatName(FileFormat format) {
+    switch (format) {
+        case FileFormat::Jpeg:
+            return "jpeg";
+        case FileFormat::Png:
+            return "png";
+        case FileFormat::Tiff:
+            return "tiff";
+        case FileFormat::Bmp:
+            return "bmp";
+        case FileFormat::Gif:
+            return "gif";
+        case FileFormat::Icon:
+            return "ico";
+        case FileFormat::Wbmp:
+            return "wbmp";
+        default:
+            return nullptr;
+    }
+}
+
+// Qt's readers fill a cut-off JPEG or GIF with gray and report success; these checks catch a
+// missing end of stream.
+Status checkComplete(FileFormat format, const QByteArray& data) {
+    if (format == FileFormat::Jpeg) {
+        const qsizetype tail = std::min<qsizetype>(data.size(), 4096);
+        if (data.right(tail).lastIndexOf("\xFF\xD9") < 0)
+            return formatError(QStringLiteral("The JPEG file is truncated"));
+    } else if (format == FileFormat::Gif) {
+        const qsizetype tail = std::min<qsizetype>(data.size(), 16);
+        if (!data.right(tail).contains('\x3B'))
+            return formatError(QStringLiteral("The GIF file is truncated"));
+    }
+    return Status::success();
+}
+
+// Reads one image with Qt, into pooled memory when the reader tells the size beforehand.
+Result<QImage> readOne(QImageReader& reader) {
+    const QSize size = reader.size();
+    const QImage::Format format = reader.imageFormat();
+    if (size.isValid()) {
+        const int depth =
+            format == QImage::Format_Invalid ? 32 : QImage::toPixelFormat(format).bitsPerPixel();
+        if (Status s = checkImageSize(size.width(), size.height(), std::max(depth, 8),
+                                      imaging_errors::kInvalidFormat, kSource);
+            !s)
+            return s.error();
+    }
+    QImage image;
+    if (size.isValid() && format != QImage::Format_Invalid)
+        image = PixelMemory::instance().createImage(size.width(), size.height(), format);
+    if (!reader.read(&image) || image.isNull())
+        return formatError(QStringLiteral("Cannot read the image: %1").arg(reader.errorString()));
+    return image;
+}
+
+Result<QList<QImage>> readWithQt(const QByteArray& data, FileFormat format, int page) {
+    if (Status s = checkComplete(format, data); !s)
+        return s.error();
+    QBuffer buffer;
+    buffer.setData(data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, qtFormatName(format));
+    reader.setAllocationLimit(int(kMaxImageBytes >> 20));
+    reader.setAutoTransform(false);
+    if (!reader.canRead())
+        return formatError(QStringLiteral("Not a valid %1 file")
+                               .arg(QString::fromLatin1(qtFormatName(format)).toUpper()));
+    const int count = std::max(1, reader.imageCount());
+    QList<QImage> images;
+    for (int i = 0; i < count; ++i) {
+        if (page > 0 && i != page - 1)
+            continue;
+        if (i > 0 && !reader.jumpToImage(i))
+            return formatError(QStringLiteral("Cannot reach image %1 of the file").arg(i + 1));
+        Result<QImage> image = readOne(reader);
+        if (!image)
+            return image.error();
+        images.append(std::move(image).value());
+    }
+    if (images.isEmpty())
+        return imagingError(imaging_errors::kSubscriptOutOfRange,
+                            QStringLiteral("The file has no page %1").arg(page), kSource);
+    return images;
+}
+
+Result<QList<QImage>> readWithOwnCodec(const QByteArray& data, FileFormat format, int page) {
+    Result<QImage> image = QImage();
+    switch (format) {
+        case FileFormat::Pcx:
+            image = decodePcx(data);
+            break;
+        case FileFormat::Targa:
+            image = decodeTga(data);
+            break;
+        case FileFormat::Psd:
+            image = decodePsd(data);
+            break;
+        case FileFormat::Wmf:
+            image = decodeWmf(data);
+            break;
+        case FileFormat::Emf:
+            image = decodeEmf(data);
+            break;
+        default:
+            return formatError(QStringLiteral("Unknown file format"));
+    }
+    if (!image)
+        return Error{image.error().number, image.error().description, kSource};
+    if (page > 1)
+        return imagingError(imaging_errors::kSubscriptOutOfRange,
+                            QStringLiteral("The file has no page %1").arg(page), kSource);
+    return QList<QImage>{std::move(image).value()};
+}
+
+QString sourceDepth(const QImage& image) {
+    return QString::number(image.depth());
+}
+
+}  // namespace
+
+Result<QList<Image>> readImageData(const QByteArray& data, const QString& fileName, int page) {
+    if (page < 0)
+        return imagingError(imaging_errors::kInvalidValue,
+                            QStringLiteral("Invalid page %1").arg(page), kSource);
+    if (data.isEmpty())
+        return formatError(QStringLiteral("The file is empty"));
+    FileFormat format =
+        formatFromSignature(QByteArrayView(data).first(std::min<qsizetype>(64, data.size())));
+    if (format == FileFormat::Unknown)
+        format = formatFromExtension(fileName);
+    if (format == FileFormat::Unknown)
+        return formatError(QStringLiteral("Unknown file format"));
+
+    Result<QList<QImage>> decoded = qtFormatName(format) ? readWithQt(data, format, page)
+                                                         : readWithOwnCodec(data, format, page);
+    if (!decoded)
+        return decoded.error();
+
+    QList<Image> images;
+    const QList<QImage>& pictures = decoded.value();
+    for (int i = 0; i < pictures.size(); ++i) {
+        const QImage& picture = pictures[i];
+        Image image = Image::fromQImage(picture);
+        image.setFileName(fileName);
+        image.setFileFormat(fileFormatCode(format));
+        image.setName(QFileInfo(fileName).fileName());
+        for (const QString& key : picture.textKeys())
+            image.textMetadata().entries.append({key, picture.text(key)});
+        image.textMetadata().keep = true;
+        auto& info = image.fileMetadata();
+        info.entries = {
+            {QStringLiteral("Format"), defaultExtension(format).toUpper()},
+            {QStringLiteral("Page"), QString::number(page > 0 ? page : i + 1)},
+            {QStringLiteral("Pages"), QString::number(page > 0 ? 1 : pictures.size())},
+            {QStringLiteral("Bits per pixel"), sourceDepth(picture)},
+        };
+        if (picture.dotsPerMeterX() > 0)
+            info.entries.append(
+                {QStringLiteral("Dots per metre"), QStringLiteral("%1 x %2")
+                                                       .arg(picture.dotsPerMeterX())
+                                                       .arg(picture.dotsPerMeterY())});
+        info.keep = true;
+        images.append(std::move(image));
+    }
+    return images;
+}
+
+Result<QList<Image>> readImageFile(const QString& fileName, int page) {
+    QFileInfo info(fileName);
+    if (!info.exists() || info.isDir())
+        return imagingError(imaging_errors::kFileNotFound,
+                            QStringLiteral("File not found: %1").arg(fileName), kSource);
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return imagingError(imaging_errors::kPathAccess,
+                            QStringLiteral("Cannot read %1: %2").arg(fileName, file.errorString()),
+                            kSource);
+    const QByteArray data = file.readAll();
+    return readImageData(data, fileName, page);
+}
+
+}  // namespace quarzo

@@ -1,0 +1,126 @@
+#include "imaging/formats/ImageFileWriter.h"
+
+#include "imaging/formats/Codecs.h"
+#include "imaging/formats/FileFormat.h"
+#include "imaging/ImagingErrors.h"
+#include "imaging/TypeConversion.h"
+
+#include <QBuffer>
+#include <QImageWriter>
+#include <QSaveFile>
+
+namespace quarzo {
+
+namespace {
+
+const QString kSource = QStringLiteral("Export.ToFile");
+
+// The type an image is written as in a Qt format that cannot hold its own type.
+ImageType typeForQtFormat(FileFormat format, ImageType type) {
+    switch (format) {
+        case FileFormat::Jpeg:
+            switch (type) {
+                case ImageType::Mono:
+                case ImageType::Gray8:
+                case ImageType::Gray16Alpha:
+                    return ImageType::Gray8;
+                default:
+                    return ImageType::Rgb24;
+            }
+        case FileFormat::Bmp:
+            return type == ImageType::Gray16Alpha ? ImageType::Gray8 : type;
+        case FileFormat::Wbmp:
+            return ImageType::Mono;
+        default:
+            return type;
+    }
+}
+
+const char* qtWriterName(FileFormat format) {
+    switch (format) {
+        case FileFormat::Jpeg:
+            return "jpeg";
+        case FileFormat::Png:
+            return "png";
+        case FileFormat::Tiff:
+            return "tiff";
+        case FileFormat::Bmp:
+            return "bmp";
+        case FileFormat::Wbmp:
+            return "wbmp";
+        default:
+            return nullptr;
+    }
+}
+
+Result<QByteArray> encodeWithQt(const Image& image, FileFormat format, int option) {
+    Result<Image> prepared = convertImageType(image, typeForQtFormat(format, image.type()));
+    if (!prepared)
+        return prepared.error();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, qtWriterName(format));
+    if (format == FileFormat::Jpeg)
+        writer.setQuality(option >= 1 && option <= 100 ? option : 90);
+    if (format == FileFormat::Tiff)
+        writer.setCompression(1);  // LZW
+    if (image.textMetadata().keep)
+        for (const MetadataEntry& e : image.textMetadata().entries)
+            writer.setText(e.key, e.value);
+    if (!writer.write(prepared->pixels()))
+        return imagingError(imaging_errors::kInvalidFormat,
+                            QStringLiteral("Cannot encode the image: %1").arg(writer.errorString()),
+                            kSource);
+    return bytes;
+}
+
+}  // namespace
+
+Result<QByteArray> encodeImage(const Image& image, int formatCode, int option) {
+    const FileFormat format = fileFormatFromCode(formatCode);
+    if (!isWritable(format))
+        return imagingError(imaging_errors::kInvalidValue,
+                            QStringLiteral("Invalid file format code %1").arg(formatCode), kSource);
+    if (image.isNull())
+        return imagingError(imaging_errors::kObjectNotSet, QStringLiteral("No image"), kSource);
+    Result<QByteArray> bytes = QByteArray();
+    switch (format) {
+        case FileFormat::Pcx:
+            bytes = encodePcx(image);
+            break;
+        case FileFormat::Targa:
+            bytes = encodeTga(image);
+            break;
+        case FileFormat::Psd:
+            bytes = encodePsd(image);
+            break;
+        case FileFormat::Wmf:
+            bytes = encodeWmf(image);
+            break;
+        case FileFormat::Emf:
+            bytes = encodeEmf(image);
+            break;
+        default:
+            bytes = encodeWithQt(image, format, option);
+            break;
+    }
+    if (!bytes)
+        return Error{bytes.error().number, bytes.error().description, kSource};
+    return bytes;
+}
+
+Status writeImageFile(const Image& image, const QString& fileName, int formatCode, int option) {
+    Result<QByteArray> bytes = encodeImage(image, formatCode, option);
+    if (!bytes)
+        return bytes.error();
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes.value()) != bytes->size() ||
+        !file.commit())
+        return imagingError(imaging_errors::kPathAccess,
+                            QStringLiteral("Cannot write %1: %2").arg(fileName, file.errorString()),
+                            kSource);
+    return Status::success();
+}
+
+}  // namespace quarzo
