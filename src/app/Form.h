@@ -18,6 +18,8 @@ class Form : public QWidget {
     bool isUnloading() const { return m_unloading; }
 
     // Handlers, run by the registry.
+    // Runs once the window is registered as loaded (so windows it loads come after it).
+    virtual void onLoad() {}
     virtual void onActivate() {}
     virtual void onDeactivate() {}
     // Runs first when the window unloads; the window is hidden and discarded afterwards.

@@ -80,9 +80,11 @@ StartWindow::StartWindow(WindowRegistry& windows) : Form(windows, QStringLiteral
         choice->installEventFilter(this);
         m_choices[i] = choice;
     }
+}
 
+void StartWindow::onLoad() {
     // The start screen wears the record card's icon; this loads the card, hidden.
-    setWindowIcon(windows.get<RecordCardWindow>().windowIcon());
+    setWindowIcon(windows().get<RecordCardWindow>().windowIcon());
 }
 
 void StartWindow::onActivate() {

@@ -26,6 +26,7 @@ class StartWindow : public Form {
     static QColor pressedBack();   // white
     static QColor inactiveBack();  // the system's button face
 
+    void onLoad() override;
     void onActivate() override;
     void onDeactivate() override;
     void onUnload() override;

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QEventLoop>
+#include <QTimer>
 #include <QWindow>
 
 #include <algorithm>
@@ -43,6 +44,7 @@ void WindowRegistry::show(Form& form) {
     form.show();
     form.raise();
     form.activateWindow();
+    Q_EMIT formShown(form.objectName());
     noteActivated(&form);
 }
 
@@ -72,18 +74,17 @@ void WindowRegistry::unload(Form& form) {
     if (form.m_unloading)
         return;
     form.m_unloading = true;
+    Q_EMIT formUnloading(form.objectName());
     form.onUnload();
     Q_EMIT form.unloading();
     form.hide();
     Q_EMIT form.dismissed();
     if (m_active == &form)
         m_active = nullptr;
-    const QString name = form.objectName();
     m_entries.erase(std::remove_if(m_entries.begin(), m_entries.end(),
                                    [&form](const Entry& e) { return e.form == &form; }),
                     m_entries.end());
     form.deleteLater();
-    Q_EMIT formUnloaded(name);
 }
 
 void WindowRegistry::endApplication() {
@@ -108,12 +109,22 @@ void WindowRegistry::noteActivated(Form* form) {
 }
 
 bool WindowRegistry::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::WindowActivate) {
-        auto* form = qobject_cast<Form*>(watched);
-        if (form && form->isVisible() && find(std::type_index(typeid(*form))) == form)
-            noteActivated(form);
+    // The platform reports activations late and sometimes in bursts (a window shown a moment
+    // ago, then the one shown after it). Look once the burst is over at which window is
+    // really active; only a switch to another of our own windows counts.
+    if (event->type() == QEvent::WindowActivate && watched->isWidgetType() &&
+        !m_activationCheckPending) {
+        m_activationCheckPending = true;
+        QTimer::singleShot(0, this, &WindowRegistry::followPlatformActivation);
     }
     return QObject::eventFilter(watched, event);
+}
+
+void WindowRegistry::followPlatformActivation() {
+    m_activationCheckPending = false;
+    auto* form = qobject_cast<Form*>(QApplication::activeWindow());
+    if (form && form->isVisible() && find(std::type_index(typeid(*form))) == form)
+        noteActivated(form);
 }
 
 }  // namespace quarzo

@@ -23,13 +23,15 @@ class WindowRegistry : public QObject {
     WindowRegistry();
     ~WindowRegistry() override;
 
-    // The window of type F, loaded (constructed) on first use. F(WindowRegistry&) builds it.
+    // The window of type F, loaded on first use: F(WindowRegistry&) builds its controls, then
+    // its load handler runs.
     template <typename F>
     F& get() {
         if (F* existing = loaded<F>())
             return *existing;
         F* form = new F(*this);
         adopt(std::type_index(typeid(F)), form);
+        form->onLoad();
         return *form;
     }
 
@@ -56,7 +58,9 @@ class WindowRegistry : public QObject {
 
   Q_SIGNALS:
     void formLoaded(const QString& objectName);
-    void formUnloaded(const QString& objectName);
+    void formShown(const QString& objectName);
+    // A window's unload begins (its unload handler runs next).
+    void formUnloading(const QString& objectName);
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -70,11 +74,13 @@ class WindowRegistry : public QObject {
     Form* find(std::type_index type) const;
     void adopt(std::type_index type, Form* form);
     void noteActivated(Form* form);
+    void followPlatformActivation();
 
     std::vector<Entry> m_entries;  // in load order
     QPointer<Form> m_active;
     bool m_ending = false;
     bool m_exitRequested = false;
+    bool m_activationCheckPending = false;
 };
 
 }  // namespace quarzo

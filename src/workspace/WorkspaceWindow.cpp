@@ -11,7 +11,10 @@ WorkspaceWindow::WorkspaceWindow(WindowRegistry& windows)
     // Maximised, without border or control box, not in the task bar.
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::Tool);
     setWindowState(Qt::WindowMaximized);
-    setWindowIcon(windows.get<RecordCardWindow>().windowIcon());
+}
+
+void WorkspaceWindow::onLoad() {
+    setWindowIcon(windows().get<RecordCardWindow>().windowIcon());
 }
 
 }  // namespace quarzo

@@ -9,6 +9,8 @@ class WorkspaceWindow : public PlaceholderWindow {
     Q_OBJECT
   public:
     explicit WorkspaceWindow(WindowRegistry& windows);
+
+    void onLoad() override;
 };
 
 }  // namespace quarzo
