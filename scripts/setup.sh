@@ -16,7 +16,7 @@ PACKAGES=(
   # benchmarks and tests
   libbenchmark-dev googletest sqlite3
   # fonts for the interface
-  fonts-dejavu-core fonts-liberation
+  fonts-dejavu-core fonts-liberation fonts-comic-neue
 )
 
 missing=()

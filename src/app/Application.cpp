@@ -1,13 +1,25 @@
 #include "app/Application.h"
 
+#include "app/SplashWindow.h"
+#include "app/WindowRegistry.h"
+
 #include <QCoreApplication>
+#include <QFont>
 #include <QLibraryInfo>
 #include <QTranslator>
 
 #include <cstdio>
 #include <cstring>
 
+static void initResources() {
+    Q_INIT_RESOURCE(quarzo);
+}
+
 namespace quarzo {
+
+namespace {
+std::unique_ptr<Application> g_current;
+}
 
 QString productVersionLine() {
     return QStringLiteral("Quarzo %1.%2.%3")
@@ -37,8 +49,33 @@ void installTranslations(QCoreApplication& app) {
         QCoreApplication::installTranslator(translator);
     else
         delete translator;
+    // The interface is designed in Windows fonts; free look-alikes stand in where missing.
+    QFont::insertSubstitution(QStringLiteral("Comic Sans MS"), QStringLiteral("Comic Neue"));
+    QFont::insertSubstitution(QStringLiteral("Arial"), QStringLiteral("Liberation Sans"));
+    QFont::insertSubstitution(QStringLiteral("Times New Roman"),
+                              QStringLiteral("Liberation Serif"));
 }
 
-void startApplication(const QString& applicationFolder) { (void)applicationFolder; }
+Application::Application(QString folder)
+    : m_folder(std::move(folder)), m_windows(std::make_unique<WindowRegistry>()) {}
+
+Application::~Application() = default;
+
+Application* Application::current() {
+    return g_current.get();
+}
+
+Application& startApplication(const QString& applicationFolder) {
+    initResources();
+    discardApplication();
+    g_current = std::make_unique<Application>(applicationFolder);
+    WindowRegistry& windows = g_current->windows();
+    windows.show(windows.get<SplashWindow>());
+    return *g_current;
+}
+
+void discardApplication() {
+    g_current.reset();
+}
 
 }  // namespace quarzo

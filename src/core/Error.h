@@ -29,13 +29,15 @@ constexpr qint64 kTypeMismatch = 13;
 // Reported by the imaging layer when the user cancels a long operation; never shown.
 constexpr qint64 kIgnored = 0x8004029A;
 
-inline bool isIgnored(const Error& e) { return e.number == kIgnored; }
+inline bool isIgnored(const Error& e) {
+    return e.number == kIgnored;
+}
 }  // namespace errors
 
 // A value or the error that prevented it.
 template <typename T>
 class Result {
-public:
+  public:
     Result(T value) : m_state(std::move(value)) {}
     Result(Error error) : m_state(std::move(error)) {}
 
@@ -51,13 +53,13 @@ public:
 
     const Error& error() const { return std::get<1>(m_state); }
 
-private:
+  private:
     std::variant<T, Error> m_state;
 };
 
 // The outcome of an action that yields nothing but may fail.
 class Status {
-public:
+  public:
     Status() = default;
     Status(Error error) : m_error(std::move(error)) {}
 
@@ -67,7 +69,7 @@ public:
     explicit operator bool() const { return ok(); }
     const Error& error() const { return *m_error; }
 
-private:
+  private:
     std::optional<Error> m_error;
 };
 

@@ -8,7 +8,9 @@ namespace quarzo {
 
 namespace {
 
-bool isDigit(QChar c) { return c >= u'0' && c <= u'9'; }
+bool isDigit(QChar c) {
+    return c >= u'0' && c <= u'9';
+}
 
 Error overflow(const char* what) {
     return Error{errors::kOverflow, QStringLiteral("Overflow"), QString::fromLatin1(what)};
@@ -60,7 +62,9 @@ double parseLeadingNumber(QStringView text) {
     return ec == std::errc() && std::isfinite(value) ? value : 0.0;
 }
 
-double roundHalfEven(double value) { return std::nearbyint(value); }
+double roundHalfEven(double value) {
+    return std::nearbyint(value);
+}
 
 Result<int> toInteger(double value) {
     const double r = roundHalfEven(value);

@@ -39,13 +39,19 @@ double screenTwipsPerPixelY() {
     return screen ? twipsPerPixel(screen->logicalDotsPerInchY()) : kDefaultTwipsPerPixel;
 }
 
-int twipsX(double twips) { return twipsToPixels(twips, screenTwipsPerPixelX()); }
-int twipsY(double twips) { return twipsToPixels(twips, screenTwipsPerPixelY()); }
+int twipsX(double twips) {
+    return twipsToPixels(twips, screenTwipsPerPixelX());
+}
+int twipsY(double twips) {
+    return twipsToPixels(twips, screenTwipsPerPixelY());
+}
 
 QRect twipsRect(double left, double top, double width, double height) {
     return QRect(twipsX(left), twipsY(top), twipsX(width), twipsY(height));
 }
 
-QSize twipsSize(double width, double height) { return QSize(twipsX(width), twipsY(height)); }
+QSize twipsSize(double width, double height) {
+    return QSize(twipsX(width), twipsY(height));
+}
 
 }  // namespace quarzo

@@ -11,6 +11,8 @@ Clock& clock() {
     return g_installed ? *g_installed : system;
 }
 
-void installClock(Clock* clock) { g_installed = clock; }
+void installClock(Clock* clock) {
+    g_installed = clock;
+}
 
 }  // namespace quarzo

@@ -32,6 +32,8 @@ Prompts& prompts() {
     return *g_installed;
 }
 
-void installPrompts(Prompts* prompts) { g_installed = prompts; }
+void installPrompts(Prompts* prompts) {
+    g_installed = prompts;
+}
 
 }  // namespace quarzo

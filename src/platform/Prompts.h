@@ -18,7 +18,9 @@ enum class Answer { Ok, Cancel, Abort, Retry, Ignore, Yes, No };
 Answer firstAnswer(MessageButtons buttons);
 
 // The title of every message box that names no title of its own.
-inline QString applicationTitle() { return QStringLiteral("Quarzo"); }
+inline QString applicationTitle() {
+    return QStringLiteral("Quarzo");
+}
 
 struct MessageRequest {
     QString text;
@@ -59,7 +61,7 @@ struct FileDialogResult {
 // Every modal exchange with the user. The application uses QtPrompts; tests install a
 // ScriptedPrompts that answers from a script and records what was shown.
 class Prompts {
-public:
+  public:
     virtual ~Prompts() = default;
 
     virtual Answer message(const MessageRequest& request) = 0;

@@ -7,7 +7,7 @@ namespace quarzo {
 // The prompts of the desktop: Qt's message box, input box and standard dialogs, parented to
 // the application's active window.
 class QtPrompts : public Prompts {
-public:
+  public:
     Answer message(const MessageRequest& request) override;
     std::optional<QString> input(const QString& prompt, const QString& title,
                                  const QString& defaultText) override;

@@ -13,7 +13,7 @@ namespace quarzo {
 // and every prompt shown is recorded. An unscripted message box answers its first button, an
 // unscripted input box, file dialog, colour chooser or printer choice is cancelled.
 class ScriptedPrompts : public Prompts {
-public:
+  public:
     struct FileCall {
         bool save = false;
         FileDialogRequest request;
@@ -52,7 +52,7 @@ public:
     int printerCalls() const { return m_printerCalls; }
     void clearRecord();
 
-private:
+  private:
     FileDialogResult nextFile(bool save, const FileDialogRequest& request);
 
     QQueue<Answer> m_answers;

@@ -9,7 +9,7 @@ using namespace quarzo;
 
 class TestCore : public QObject {
     Q_OBJECT
-private Q_SLOTS:
+  private Q_SLOTS:
     void twipsToPixels_data() {
         QTest::addColumn<double>("twips");
         QTest::addColumn<double>("perPixel");
