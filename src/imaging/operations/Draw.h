@@ -1,14 +1,67 @@
 #pragma once
 
+#include "core/Error.h"
 #include "imaging/operations/OperationGroup.h"
+
+#include <QColor>
+#include <QBrush>
+#include <QPen>
+#include <QPolygonF>
+#include <QRectF>
+#include <QString>
+
+#include <functional>
+
+class QPainter;
 
 namespace quarzo {
 
-// Drawing of shapes, text and images into the working image.
-// Operations are added here as they are built, each through ImagingObject::applyToImage.
-class Draw : public OperationGroup {
-  public:
-    using OperationGroup::OperationGroup;
+class Image;
+
+// The pen and fill of every drawing into an image.
+struct DrawSettings {
+    QColor color = Qt::black;  // the alpha is kept apart, in `alpha`
+    int alpha = 255;           // 0..255
+    int antialias = 1;         // 0 draws aliased; any other level smooths edges
+    int thickness = 1;         // pen width in image pixels
+    int lineStyle = 0;         // 0 solid, 1 dashed, 2 dotted, 3 dash-dot, 4 dash-dot-dot
+    int fillStyle = -1;        // -1 none, 0..5 hatches (see brushStyle), 6 solid
+
+    QColor colorWithAlpha() const;
+    QPen pen() const;
+    QBrush brush() const;
+    static Qt::PenStyle penStyle(int lineStyle);
+    // -1 none, 0 horizontal, 1 vertical, 2 falling diagonals (\), 3 rising diagonals (/),
+    // 4 cross, 5 diagonal cross, 6 solid.
+    static Qt::BrushStyle brushStyle(int fillStyle);
 };
+
+// Draws shapes into the current image of an imaging object with its drawing settings. Each call
+// is one undoable change (see ImagingObject for the undo text). Coordinates are image pixels.
+class Draw : public OperationGroup {
+public:
+    using OperationGroup::OperationGroup;
+
+    DrawSettings& settings() { return m_settings; }
+    const DrawSettings& settings() const { return m_settings; }
+
+    Status line(QPointF from, QPointF to, const QString& undoText = {});
+    Status rectangle(const QRectF& rect, const QString& undoText = {});
+    Status ellipse(const QRectF& rect, const QString& undoText = {});
+    // A closed, filled polygon.
+    Status polygon(const QPolygonF& points, const QString& undoText = {});
+    // An open line through the points (freehand strokes).
+    Status polyline(const QPolygonF& points, const QString& undoText = {});
+
+private:
+    using Painting = std::function<void(QPainter&)>;
+    Status paint(const QString& undoText, const QString& description, const QString& source,
+                 const Painting& painting);
+
+    DrawSettings m_settings;
+};
+
+// Paints onto a copy of `image` and gives it back in the image's own type.
+Result<Image> paintOnImage(const Image& image, const std::function<void(QPainter&)>& painting);
 
 }  // namespace quarzo
