@@ -513,6 +513,10 @@ private Q_SLOTS:
         QVERIFY(!cursor.refresh().ok());
         QVERIFY(!cursor.moveNext().ok());
         QCOMPARE(errors.count(), 2);
+        const QString described = errors[0][0].value<Error>().description;
+        QVERIFY2(described.contains(archive::pathIn(folder.path())) &&
+                     described.contains("non esiste"),
+                 qPrintable(described));
         QVERIFY(!cursor.isOpen());
         QVERIFY(!QFile::exists(archive::pathIn(folder.path())));
         installPrompts(nullptr);

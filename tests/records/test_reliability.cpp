@@ -4,7 +4,10 @@
 #include "records/data/DataCursor.h"
 #include "records/data/PictureCodec.h"
 
+#include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
+#include <QThread>
 #include <QRandomGenerator>
 
 #include <csignal>
@@ -62,6 +65,8 @@ private Q_SLOTS:
         QRandomGenerator random(2026);
         int generation = 1;
         int interrupted = 0;
+        int hotJournals = 0;
+        const QString journal = f.path() + QStringLiteral("-journal");
         for (int loop = 0; loop < killLoops(); ++loop) {
             QProcess writer;
             QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -71,8 +76,17 @@ private Q_SLOTS:
                          {f.path(), QString::number(id), QString::number(generation), "1000"});
             QVERIFY(writer.waitForStarted());
             QTest::qWait(int(random.bounded(200, 1200)));
+            if (loop % 2 == 1) {
+                // Every other kill lands inside the engine's transaction: while the rollback
+                // journal exists, pages of the file are being rewritten.
+                QElapsedTimer waited;
+                waited.start();
+                while (!QFile::exists(journal) && waited.elapsed() < 3000)
+                    QThread::usleep(200);
+            }
             ::kill(pid_t(writer.processId()), SIGKILL);
             QVERIFY(writer.waitForFinished());
+            hotJournals += QFile::exists(journal);
             int lastReported = generation - 1;
             for (const QByteArray& line : writer.readAllStandardOutput().split('\n'))
                 if (line.startsWith("wrote "))
@@ -89,8 +103,9 @@ private Q_SLOTS:
             generation = std::max(stored, lastReported) + 1;
             f.closeSql();
         }
-        qInfo("%d kills, %d generations written, %d kills before the write under way was committed", killLoops(),
-              generation - 1, interrupted);
+        qInfo("%d kills, %d generations written, %d kills before the write under way was "
+              "committed, %d kills left a journal to roll back",
+              killLoops(), generation - 1, interrupted, hotJournals);
         // The archive is still usable by a cursor.
         DataCursor cursor;
         cursor.setDatabaseName(f.path());

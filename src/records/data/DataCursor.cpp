@@ -1,5 +1,7 @@
 #include "records/data/DataCursor.h"
 
+#include "records/data/Archive.h"
+
 #include "records/data/FieldBinding.h"
 #include "records/data/FieldValues.h"
 #include "records/data/PictureCodec.h"
@@ -122,14 +124,21 @@ Status DataCursor::fail(const Error& error) {
     return error;
 }
 
+// An archive that cannot be opened is described as the start-up check describes it: the file
+// and the cause.
+Status DataCursor::failOpening(const Error& engine) {
+    const Status described = archive::checkFile(m_databaseName);
+    return fail(described.ok() ? engine : described.error());
+}
+
 Status DataCursor::open() {
     auto opened = SqliteConnection::open(m_databaseName, SqliteConnection::Mode::ReadWrite);
     if (!opened)
-        return fail(opened.error());
+        return failOpening(opened.error());
     registerWildcardFunction(opened.value()->handle());
     auto statements = std::make_unique<CursorStatements>();
     if (Status s = statements->prepare(*opened.value(), m_nextSource); !s)
-        return fail(s.error());
+        return failOpening(s.error());
     m_statements.reset();
     m_connection = opened.value();
     m_statements = std::move(statements);

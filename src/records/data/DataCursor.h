@@ -137,6 +137,7 @@ private:
     void showRecord();
     void clearEdits();
     Status fail(const Error& error);
+    Status failOpening(const Error& engine);
     void addBinding(std::unique_ptr<FieldBinding> binding);
 
     QString m_databaseName;
