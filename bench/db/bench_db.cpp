@@ -21,6 +21,7 @@
 #include <QTemporaryDir>
 #include <QTextEdit>
 
+#include <cmath>
 #include <cstdio>
 #include <memory>
 
@@ -157,9 +158,8 @@ void BM_SurnameSearch500Rows(benchmark::State& state) {
 }
 BENCHMARK(BM_SurnameSearch500Rows)->Unit(benchmark::kMillisecond);
 
-// Writing a record that holds a 20 MB picture, on a copy of a small archive (the large one
-// stays as it is). Arg 0: noise (stored form about 20 MB); arg 1: a smooth 16-bit radiograph
-// of 20 MB of pixels.
+// Writing a record that holds a 20 MB picture, into a small archive beside the large one (which
+// stays as it is). Arg 0: 20 MB of RGB noise; arg 1: a 16-bit radiograph of 20 MB.
 void BM_WriteRecordWith20MBPicture(benchmark::State& state) {
     QTemporaryDir folder(QFileInfo(bencharchive::defaultPath()).absolutePath() +
                          QStringLiteral("/write-XXXXXX"));
@@ -167,20 +167,22 @@ void BM_WriteRecordWith20MBPicture(benchmark::State& state) {
     if (!archive::create(path))
         state.SkipWithError("cannot create the archive");
     QImage picture;
+    QRandomGenerator random(20);
     if (state.range(0) == 0) {
-        picture = QImage(2600, 2600, QImage::Format_RGB32);
-        QRandomGenerator random(20);
+        picture = QImage(2240, 2240, QImage::Format_RGB32);  // 20 MB of noise
         for (int y = 0; y < picture.height(); ++y) {
             auto* line = reinterpret_cast<quint32*>(picture.scanLine(y));
             for (int x = 0; x < picture.width(); ++x)
                 line[x] = 0xff000000u | (random.generate() & 0xffffffu);
         }
     } else {
+        // 20 MB of a 12-bit radiograph: smooth shapes with some sensor noise.
         picture = QImage(3240, 3240, QImage::Format_Grayscale16);
         for (int y = 0; y < picture.height(); ++y) {
             auto* line = reinterpret_cast<quint16*>(picture.scanLine(y));
             for (int x = 0; x < picture.width(); ++x)
-                line[x] = quint16((x * 13 + y * 7 + (x * y) % 251) & 0xffff);
+                line[x] = quint16(2048 + 1200 * std::sin(x / 210.0) * std::cos(y / 330.0) +
+                                  random.bounded(16));
         }
     }
     QLineEdit surname;

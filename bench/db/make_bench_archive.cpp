@@ -27,8 +27,8 @@ const char* const kNames[] = {"Mario", "Anna", "Luca", "Giulia", "Marco",
                               "Sara",  "Paolo", "Elena", "Nicolò", "Chiara"};
 
 QByteArray fiveMegabytePicture() {
-    // Noise does not compress: 1320 x 1320 RGB pixels make about 5 MB of PNG.
-    QImage image(1320, 1320, QImage::Format_RGB32);
+    // Noise does not compress: 1250 x 1250 RGB pixels are stored in about 5 MB.
+    QImage image(1250, 1250, QImage::Format_RGB32);
     QRandomGenerator random(5);
     for (int y = 0; y < image.height(); ++y) {
         auto* line = reinterpret_cast<quint32*>(image.scanLine(y));

@@ -5,6 +5,7 @@
 #include "records/data/PictureCodec.h"
 #include "records/data/PictureSurface.h"
 
+#include <QBuffer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRandomGenerator>
@@ -29,7 +30,8 @@ QImage pattern(QImage::Format format, int width = 37, int height = 23) {
         for (qsizetype b = 0; b < image.bytesPerLine(); ++b)
             line[b] = uchar(random.bounded(256));
     }
-    if (format == QImage::Format_ARGB32_Premultiplied || format == QImage::Format_RGBA64_Premultiplied) {
+    if (format == QImage::Format_ARGB32_Premultiplied ||
+        format == QImage::Format_RGBA64_Premultiplied) {
         // Premultiplied pixels must be valid: no colour above its alpha.
         image = image.convertToFormat(format == QImage::Format_ARGB32_Premultiplied
                                           ? QImage::Format_ARGB32
@@ -75,30 +77,56 @@ struct Workspace {
 class TestBindings : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void encodingKeepsEveryPixel_data() {
+    void encodingKeepsEveryPixelAndTheFormat_data() {
         QTest::addColumn<int>("format");
-        QTest::addColumn<int>("readBack");
-        QTest::newRow("RGB32") << int(QImage::Format_RGB32) << int(QImage::Format_RGB32);
-        QTest::newRow("ARGB32") << int(QImage::Format_ARGB32) << int(QImage::Format_ARGB32);
-        QTest::newRow("ARGB32 premultiplied")
-            << int(QImage::Format_ARGB32_Premultiplied) << int(QImage::Format_ARGB32);
-        QTest::newRow("grayscale 8") << int(QImage::Format_Grayscale8)
-                                     << int(QImage::Format_Grayscale8);
-        QTest::newRow("grayscale 16") << int(QImage::Format_Grayscale16)
-                                      << int(QImage::Format_Grayscale16);
-        QTest::newRow("RGBA 16 bits") << int(QImage::Format_RGBA64) << int(QImage::Format_RGBA64);
-        QTest::newRow("indexed") << int(QImage::Format_Indexed8) << int(QImage::Format_Indexed8);
+        for (QImage::Format format :
+             {QImage::Format_RGB32, QImage::Format_ARGB32, QImage::Format_ARGB32_Premultiplied,
+              QImage::Format_Grayscale8, QImage::Format_Grayscale16, QImage::Format_RGBA64,
+              QImage::Format_RGBA64_Premultiplied, QImage::Format_Indexed8,
+              QImage::Format_RGB888, QImage::Format_Mono})
+            QTest::newRow(QByteArray::number(int(format)).constData()) << int(format);
     }
-    void encodingKeepsEveryPixel() {
+    void encodingKeepsEveryPixelAndTheFormat() {
         QFETCH(int, format);
-        QFETCH(int, readBack);
-        const QImage original = pattern(QImage::Format(format));
+        QImage original = pattern(QImage::Format(format));
+        original.setDotsPerMeterX(3937);
+        original.setDotsPerMeterY(7874);
         const QImage decoded = picturecodec::decode(picturecodec::encode(original));
-        QCOMPARE(int(decoded.format()), readBack);
-        if (readBack == format)
-            QVERIFY(samePixels(original, decoded));
-        else  // stored straight: made premultiplied again, every pixel is as it was
-            QVERIFY(decoded.convertToFormat(original.format()) == original);
+        QCOMPARE(decoded.format(), original.format());
+        QVERIFY(decoded == original);
+        QCOMPARE(decoded.colorTable(), original.colorTable());
+        QCOMPARE(decoded.dotsPerMeterX(), 3937);
+        QCOMPARE(decoded.dotsPerMeterY(), 7874);
+    }
+
+    void picturesStoredAsImageFilesAreReadToo() {
+        const QImage original = pattern(QImage::Format_RGB32);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        QVERIFY(original.save(&buffer, "PNG"));
+        QVERIFY(samePixels(picturecodec::decode(png), original));
+    }
+
+    void damagedBytesGiveNoPicture_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        const QByteArray good = picturecodec::encode(pattern(QImage::Format_RGB32));
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("cut in the header") << good.left(20);
+        QTest::newRow("cut in the pixels") << good.left(good.size() - 10);
+        QByteArray huge = good;
+        huge[12] = '\xff';  // width far too large
+        huge[13] = '\xff';
+        QTest::newRow("impossible size") << huge;
+        QByteArray noise = good;
+        for (qsizetype i = 60; i < noise.size(); i += 7)
+            noise[i] = char(noise[i] ^ 0x5a);
+        QTest::newRow("scrambled pixels") << noise;
+        QTest::newRow("not a picture") << QByteArray("Diario clinico");
+    }
+    void damagedBytesGiveNoPicture() {
+        QFETCH(QByteArray, bytes);
+        QVERIFY(picturecodec::decode(bytes).isNull());
     }
 
     void aStoredPictureComesBackWithTheSamePixels() {
