@@ -15,6 +15,8 @@ PACKAGES=(
   xvfb xauth imagemagick
   # benchmarks and tests
   libbenchmark-dev googletest sqlite3
+  # patient archive: the SQLite library, zstd for the stored pictures
+  libsqlite3-dev libzstd-dev
   # fonts for the interface
   fonts-dejavu-core fonts-liberation fonts-comic-neue
 )

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+// The archive that the database benchmarks measure on: 100,000 records, every 50th with a
+// picture of about 5 MB; every 200th patient is called Zanardi (500 rows).
+namespace bencharchive {
+
+constexpr int kRecords = 100000;
+constexpr int kPictureEvery = 50;
+constexpr int kZanardiEvery = 200;
+
+inline QString defaultPath() {
+    const QString asked = qEnvironmentVariable("QUARZO_BENCH_ARCHIVE");
+    return asked.isEmpty() ? QStringLiteral("/tmp/quarzo-bench/Quarzo.mdb") : asked;
+}
+
+}  // namespace bencharchive

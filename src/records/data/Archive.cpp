@@ -1,0 +1,198 @@
+#include "records/data/Archive.h"
+
+#include "records/data/PatientFields.h"
+#include "records/data/Sqlite.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <sqlite3.h>
+
+namespace quarzo::archive {
+
+namespace {
+
+const QString kSource = QStringLiteral("Archivio");
+
+QString schemaSql() {
+    using namespace patients;
+    QString columns;
+    for (const FieldInfo& field : fields()) {
+        QString type;
+        switch (field.kind) {
+            case FieldKind::Counter:
+                type = QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT");
+                break;
+            case FieldKind::Text:
+            case FieldKind::Memo:
+                type = QStringLiteral("TEXT");
+                break;
+            case FieldKind::Date:
+                type = QStringLiteral("DATE");  // ISO text yyyy-MM-dd
+                break;
+            case FieldKind::Picture:
+                type = QStringLiteral("BLOB");
+                break;
+        }
+        if (!columns.isEmpty())
+            columns += QStringLiteral(",\n  ");
+        columns += u'"' + field.name + QStringLiteral("\" ") + type;
+    }
+    return QStringLiteral("CREATE TABLE \"%1\" (\n  %2\n);\n"
+                          "INSERT INTO \"%1\" (\"ID\") VALUES (%3);\n")
+        .arg(kTable, columns)
+        .arg(kReservedId);
+}
+
+Error problem(qint64 number, const QString& text) { return Error{number, text, kSource}; }
+
+QString nativePath(const QString& path) { return QDir::toNativeSeparators(path); }
+
+Status verifyLayout(SqliteConnection& connection, const QString& path) {
+    using namespace patients;
+    SqliteStatement info;
+    if (Status s = info.prepare(connection, QStringLiteral("PRAGMA table_info(\"%1\")").arg(kTable));
+        !s)
+        return s;
+    bool seen[kFieldCount] = {};
+    bool idIsKey = false;
+    for (;;) {
+        const Result<bool> row = info.step();
+        if (!row)
+            return row.error();
+        if (!*row)
+            break;
+        const auto field = fieldByName(info.text(1));
+        if (!field)
+            continue;
+        seen[*field] = true;
+        if (*field == kId)
+            idIsKey = info.text(2).compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0 &&
+                      info.integer(5) == 1;
+    }
+    info.reset();
+    const QString start =
+        QStringLiteral("L'archivio dei pazienti \"%1\" non ha la struttura prevista: ")
+            .arg(nativePath(path));
+    bool any = false;
+    for (bool s : seen)
+        any = any || s;
+    if (!any)
+        return problem(dberrors::kArchiveLayout,
+                       start + QStringLiteral("manca la tabella %1.").arg(kTable));
+    for (int i = 0; i < kFieldCount; ++i)
+        if (!seen[i])
+            return problem(dberrors::kArchiveLayout,
+                           start + QStringLiteral("nella tabella %1 manca il campo \"%2\".")
+                                       .arg(kTable, fields()[i].name));
+    if (!idIsKey)
+        return problem(dberrors::kArchiveLayout,
+                       start + QStringLiteral("il campo \"ID\" non è la chiave numerica %1.")
+                                   .arg(kPrimaryKey));
+    return {};
+}
+
+// Translates an engine failure met while checking into the user's message.
+Error checkFailure(const Error& engine, const QString& path) {
+    const QString file = nativePath(path);
+    switch (engine.number - dberrors::kEngineBase) {
+        case SQLITE_NOTADB:
+            return problem(dberrors::kArchiveNotDatabase,
+                           QStringLiteral("Il file \"%1\" non è un archivio dei pazienti: non "
+                                          "contiene un database.")
+                               .arg(file));
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+            return problem(dberrors::kArchiveLocked,
+                           QStringLiteral("L'archivio dei pazienti \"%1\" è bloccato da un altro "
+                                          "programma. Chiudere l'altro programma e riavviare "
+                                          "Quarzo.")
+                               .arg(file));
+        case SQLITE_READONLY:
+            return problem(dberrors::kArchiveReadOnly,
+                           QStringLiteral("L'archivio dei pazienti \"%1\" è di sola lettura: le "
+                                          "modifiche non potrebbero essere salvate.")
+                               .arg(file));
+        default:
+            return problem(engine.number,
+                           QStringLiteral("L'archivio dei pazienti \"%1\" non può essere usato: %2")
+                               .arg(file, engine.description));
+    }
+}
+
+}  // namespace
+
+QString pathIn(const QString& applicationFolder) {
+    return QDir(applicationFolder).filePath(kFileName);
+}
+
+Status create(const QString& path) {
+    if (QFileInfo::exists(path))
+        return problem(dberrors::kArchiveExists,
+                       QStringLiteral("Il file \"%1\" esiste già: non viene sostituito.")
+                           .arg(nativePath(path)));
+    const QString building = path + QStringLiteral(".creazione");
+    QFile::remove(building);
+    {
+        auto connection = SqliteConnection::open(building, SqliteConnection::Mode::Create);
+        if (!connection)
+            return connection.error();
+        SqliteConnection& db = *connection.value();
+        if (Status s = db.execute("PRAGMA page_size = 8192; PRAGMA journal_mode = DELETE;"); !s)
+            return s;
+        WriteTransaction transaction(db);
+        if (Status s = transaction.begin(); !s)
+            return s;
+        if (Status s = db.execute(schemaSql().toUtf8().constData()); !s)
+            return s;
+        if (Status s = transaction.commit(); !s)
+            return s;
+    }
+    if (!QFile::rename(building, path)) {
+        QFile::remove(building);
+        return problem(dberrors::kArchiveExists,
+                       QStringLiteral("Il file \"%1\" non può essere creato.").arg(nativePath(path)));
+    }
+    return {};
+}
+
+Status check(const QString& applicationFolder) { return checkFile(pathIn(applicationFolder)); }
+
+Status checkFile(const QString& path) {
+    const QString file = nativePath(path);
+    const QFileInfo fileInfo(path);
+    if (!fileInfo.exists())
+        return problem(dberrors::kArchiveMissing,
+                       QStringLiteral("L'archivio dei pazienti \"%1\" non esiste. Crearlo con il "
+                                      "comando: quarzo-archive create \"%1\"")
+                           .arg(file));
+    if (!fileInfo.isFile())
+        return problem(dberrors::kArchiveNotDatabase,
+                       QStringLiteral("\"%1\" non è un file: non può essere l'archivio dei "
+                                      "pazienti.")
+                           .arg(file));
+
+    auto opened = SqliteConnection::open(path, SqliteConnection::Mode::ReadWrite);
+    if (!opened)
+        return problem(dberrors::kArchiveReadOnly,
+                       QStringLiteral("L'archivio dei pazienti \"%1\" non può essere aperto: "
+                                      "mancano i permessi di lettura e scrittura.")
+                           .arg(file));
+    SqliteConnection& db = *opened.value();
+    // A program that holds the file is reported without the long wait of normal use.
+    sqlite3_busy_timeout(db.handle(), 250);
+
+    if (Status s = db.execute("SELECT count(*) FROM sqlite_schema"); !s)
+        return checkFailure(s.error(), path);
+    if (Status s = verifyLayout(db, path); !s)
+        return s.error().number >= dberrors::kArchiveMissing ? s : checkFailure(s.error(), path);
+    if (db.isReadOnly() || !QFileInfo(fileInfo.absolutePath()).isWritable())
+        return checkFailure(db.error(SQLITE_READONLY, kSource), path);
+
+    if (Status s = db.execute("BEGIN IMMEDIATE; ROLLBACK;"); !s)
+        return checkFailure(s.error(), path);
+    return {};
+}
+
+}  // namespace quarzo::archive

@@ -1,0 +1,252 @@
+#include "ArchiveFixture.h"
+
+#include "core/Regional.h"
+#include "records/data/DataCursor.h"
+#include "records/data/PictureCodec.h"
+#include "records/data/PictureSurface.h"
+
+#include <QBuffer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRandomGenerator>
+#include <QTextEdit>
+
+using namespace quarzo;
+using namespace quarzo::testing;
+
+namespace {
+
+// An image whose every pixel differs from its neighbours, in any format.
+QImage pattern(QImage::Format format, int width = 37, int height = 23) {
+    QImage image(width, height, format);
+    if (format == QImage::Format_Indexed8) {
+        image.setColorCount(256);
+        for (int i = 0; i < 256; ++i)
+            image.setColor(i, qRgb(i, 255 - i, (i * 7) & 0xff));
+    }
+    QRandomGenerator random(42);
+    for (int y = 0; y < height; ++y) {
+        uchar* line = image.scanLine(y);
+        for (qsizetype b = 0; b < image.bytesPerLine(); ++b)
+            line[b] = uchar(random.bounded(256));
+    }
+    if (format == QImage::Format_ARGB32_Premultiplied ||
+        format == QImage::Format_RGBA64_Premultiplied) {
+        // Premultiplied pixels must be valid: no colour above its alpha.
+        image = image.convertToFormat(format == QImage::Format_ARGB32_Premultiplied
+                                          ? QImage::Format_ARGB32
+                                          : QImage::Format_RGBA64)
+                    .convertToFormat(format);
+    }
+    return image;
+}
+
+bool samePixels(const QImage& a, const QImage& b) {
+    if (a.size() != b.size())
+        return false;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (a.pixelColor(x, y).rgba64() != b.pixelColor(x, y).rgba64())
+                return false;
+    return true;
+}
+
+struct Workspace {
+    explicit Workspace(const QString& path) {
+        cursor.setDatabaseName(path);
+        cursor.bindLabel(&surname, u"Cognome");
+        cursor.bindLabel(&archived, u"Data RX");
+        cursor.bindTextBox(&id, u"ID");
+        cursor.bindNotes(&notes, u"Diario clinico");
+        cursor.bindPicture(&picture, u"TeleRX");
+    }
+    QLabel surname, archived;
+    QLineEdit id;
+    QTextEdit notes;
+    PictureSurface picture;
+    DataCursor cursor;
+
+    void seek(qint64 id) {
+        QVERIFY(cursor.setIndex("PrimaryKey").ok());
+        QVERIFY(cursor.seek("=", QString::number(id)).ok());
+    }
+};
+
+}  // namespace
+
+class TestBindings : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void encodingKeepsEveryPixelAndTheFormat_data() {
+        QTest::addColumn<int>("format");
+        for (QImage::Format format :
+             {QImage::Format_RGB32, QImage::Format_ARGB32, QImage::Format_ARGB32_Premultiplied,
+              QImage::Format_Grayscale8, QImage::Format_Grayscale16, QImage::Format_RGBA64,
+              QImage::Format_RGBA64_Premultiplied, QImage::Format_Indexed8,
+              QImage::Format_RGB888, QImage::Format_Mono})
+            QTest::newRow(QByteArray::number(int(format)).constData()) << int(format);
+    }
+    void encodingKeepsEveryPixelAndTheFormat() {
+        QFETCH(int, format);
+        QImage original = pattern(QImage::Format(format));
+        original.setDotsPerMeterX(3937);
+        original.setDotsPerMeterY(7874);
+        const QImage decoded = picturecodec::decode(picturecodec::encode(original));
+        QCOMPARE(decoded.format(), original.format());
+        QVERIFY(decoded == original);
+        QCOMPARE(decoded.colorTable(), original.colorTable());
+        QCOMPARE(decoded.dotsPerMeterX(), 3937);
+        QCOMPARE(decoded.dotsPerMeterY(), 7874);
+    }
+
+    void picturesStoredAsImageFilesAreReadToo() {
+        const QImage original = pattern(QImage::Format_RGB32);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        QVERIFY(original.save(&buffer, "PNG"));
+        QVERIFY(samePixels(picturecodec::decode(png), original));
+    }
+
+    void damagedBytesGiveNoPicture_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        const QByteArray good = picturecodec::encode(pattern(QImage::Format_RGB32));
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("cut in the header") << good.left(20);
+        QTest::newRow("cut in the pixels") << good.left(good.size() - 10);
+        QByteArray huge = good;
+        huge[12] = '\xff';  // width far too large
+        huge[13] = '\xff';
+        QTest::newRow("impossible size") << huge;
+        QByteArray noise = good;
+        for (qsizetype i = 60; i < noise.size(); i += 7)
+            noise[i] = char(noise[i] ^ 0x5a);
+        QTest::newRow("scrambled pixels") << noise;
+        QTest::newRow("not a picture") << QByteArray("Diario clinico");
+    }
+    void damagedBytesGiveNoPicture() {
+        QFETCH(QByteArray, bytes);
+        QVERIFY(picturecodec::decode(bytes).isNull());
+    }
+
+    void aStoredPictureComesBackWithTheSamePixels() {
+        ArchiveFixture f;
+        const qint64 id = f.addPatient("Bianchi");
+        const QImage radiograph = pattern(QImage::Format_Grayscale16, 300, 200);
+        {
+            Workspace w(f.path());
+            w.seek(id);
+            QVERIFY(!w.picture.hasPicture());
+            w.picture.setPicture(radiograph);
+            QVERIFY(w.cursor.isChanged());
+            QVERIFY(f.stored(id, "TeleRX").isNull());
+            QVERIFY(w.cursor.moveFirst().ok());
+            QVERIFY(!w.picture.hasPicture());  // the first record has no picture
+        }
+        Workspace again(f.path());
+        again.seek(id);
+        QVERIFY(again.picture.hasPicture());
+        const QImage back = again.picture.picture();
+        QCOMPARE(back.format(), QImage::Format_Grayscale16);
+        QVERIFY(samePixels(back, radiograph));
+        QVERIFY(samePixels(picturecodec::decode(again.cursor.value(u"telerx").toByteArray()),
+                           radiograph));
+    }
+
+    void clearingForDisplayChangesNoRecord() {
+        ArchiveFixture f;
+        const qint64 id = f.addPatient("Bianchi");
+        const QImage stored = pattern(QImage::Format_RGB32);
+        Workspace w(f.path());
+        w.seek(id);
+        w.picture.setPicture(stored);
+        QVERIFY(w.cursor.update().ok());
+        w.picture.clearForDisplay();
+        QVERIFY(!w.picture.hasPicture());
+        QVERIFY(!w.cursor.isChanged());
+        QVERIFY(w.cursor.moveFirst().ok());
+        QVERIFY(samePixels(picturecodec::decode(f.stored(id, "TeleRX").toByteArray()), stored));
+    }
+
+    void aPictureNotYetWrittenIsWrittenAfterItsSurfaceIsCleared() {
+        ArchiveFixture f;
+        const qint64 id = f.addPatient("Bianchi");
+        const QImage working = pattern(QImage::Format_ARGB32);
+        Workspace w(f.path());
+        w.seek(id);
+        w.picture.setPicture(working);  // the workspace stores the working image
+        w.picture.clearForDisplay();    // then the start screen empties the surface
+        QVERIFY(w.cursor.isChanged());
+        QVERIFY(w.cursor.moveFirst().ok());
+        QVERIFY(samePixels(picturecodec::decode(f.stored(id, "TeleRX").toByteArray()), working));
+    }
+
+    void cancelUpdateShowsTheStoredPictureAgain() {
+        ArchiveFixture f;
+        const qint64 id = f.addPatient("Bianchi");
+        const QImage stored = pattern(QImage::Format_RGB32);
+        Workspace w(f.path());
+        w.seek(id);
+        w.picture.setPicture(stored);
+        QVERIFY(w.cursor.update().ok());
+        w.picture.setPicture(pattern(QImage::Format_Grayscale8));
+        w.cursor.cancelUpdate();
+        QVERIFY(samePixels(w.picture.picture(), stored));
+        QVERIFY(w.cursor.moveFirst().ok());
+        QVERIFY(samePixels(picturecodec::decode(f.stored(id, "TeleRX").toByteArray()), stored));
+    }
+
+    void labelsShowAndNeverWrite() {
+        ArchiveFixture f;
+        QVERIFY(f.sql()
+                    .execute("INSERT INTO Pazienti (ID, cognome, \"Data RX\") "
+                             "VALUES (5, 'Rossi', '2004-03-12')")
+                    .ok());
+        Workspace w(f.path());
+        w.seek(5);
+        QCOMPARE(w.surname.text(), QStringLiteral("Rossi"));
+        QCOMPARE(w.archived.text(), shortDate(QDate(2004, 3, 12)));
+        QCOMPARE(w.id.text(), QStringLiteral("5"));
+        w.notes.setPlainText("controllo a sei mesi");
+        QVERIFY(f.sql().execute("UPDATE Pazienti SET cognome = 'Rossini' WHERE ID = 5").ok());
+        QVERIFY(w.cursor.moveFirst().ok());
+        QCOMPARE(f.stored(5, "cognome").toString(), QStringLiteral("Rossini"));
+        QCOMPARE(f.stored(5, "Diario clinico").toString(), QStringLiteral("controllo a sei mesi"));
+        QVERIFY(w.surname.text().isEmpty());  // the reserved record has no surname
+    }
+
+    void controlsGoneBeforeTheCursorStillHaveTheirEditsWritten() {
+        ArchiveFixture f;
+        const qint64 id = f.addPatient("Bianchi");
+        DataCursor cursor;
+        cursor.setDatabaseName(f.path());
+        {
+            QLineEdit surname;
+            PictureSurface surface;
+            cursor.bindTextBox(&surname, u"cognome");
+            cursor.bindPicture(&surface, u"TeleRX");
+            QVERIFY(cursor.setIndex("PrimaryKey").ok());
+            QVERIFY(cursor.seek("=", QString::number(id)).ok());
+            surname.setText("Bianco");
+            surface.setPicture(pattern(QImage::Format_RGB32));
+        }
+        QVERIFY(cursor.close().ok());
+        QCOMPARE(f.stored(id, "cognome").toString(), QStringLiteral("Bianco"));
+        QVERIFY(!f.stored(id, "TeleRX").isNull());
+    }
+
+    void nothingIsChangedWithoutACurrentRecord() {
+        ArchiveFixture f;
+        Workspace w(f.path());
+        QVERIFY(w.cursor.setIndex("PrimaryKey").ok());
+        QVERIFY(w.cursor.seek("=", "404").ok());
+        w.picture.setPicture(pattern(QImage::Format_RGB32));
+        w.notes.setPlainText("niente");
+        QVERIFY(!w.cursor.isChanged());
+        QVERIFY(w.cursor.moveFirst().ok());
+        QCOMPARE(f.rowCount(), 1);
+    }
+};
+
+QTEST_MAIN(TestBindings)
+#include "test_bindings.moc"
