@@ -3,7 +3,7 @@
 #include "app/SplashWindow.h"
 #include "app/WindowRegistry.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QFont>
 #include <QLibraryInfo>
 #include <QTranslator>
@@ -51,6 +51,7 @@ void installTranslations(QCoreApplication& app) {
         delete translator;
     // The interface is designed in Windows fonts; free look-alikes stand in where missing.
     QFont::insertSubstitution(QStringLiteral("Comic Sans MS"), QStringLiteral("Comic Neue"));
+    QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));
     QFont::insertSubstitution(QStringLiteral("Arial"), QStringLiteral("Liberation Sans"));
     QFont::insertSubstitution(QStringLiteral("Times New Roman"),
                               QStringLiteral("Liberation Serif"));
@@ -67,6 +68,10 @@ Application* Application::current() {
 
 Application& startApplication(const QString& applicationFolder) {
     initResources();
+    // The windows are laid out for the classic dialog font.
+    QFont dialogFont(QStringLiteral("MS Sans Serif"));
+    dialogFont.setPointSizeF(8.25);
+    QApplication::setFont(dialogFont);
     discardApplication();
     g_current = std::make_unique<Application>(applicationFolder);
     WindowRegistry& windows = g_current->windows();

@@ -145,12 +145,17 @@ void StartWindow::chooseNewRecord() {
 }
 
 void StartWindow::chooseWorkspace() {
-    windows().show(windows().get<WorkspaceWindow>());
+    WorkspaceWindow& workspace = windows().get<WorkspaceWindow>();
+    windows().show(workspace);
     windows().hide(*this);
+    workspace.clearRecordPictureForDisplay();
+    workspace.removeWorkingImage();
 }
 
 void StartWindow::chooseSearch() {
-    windows().show(windows().get<WorkspaceWindow>());
+    WorkspaceWindow& workspace = windows().get<WorkspaceWindow>();
+    windows().show(workspace);
+    workspace.removeWorkingImage();
     windows().hide(*this);
     windows().showModal(windows().get<SearchWindow>(), this);
 }

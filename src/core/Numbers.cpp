@@ -62,6 +62,24 @@ double parseLeadingNumber(QStringView text) {
     return ec == std::errc() && std::isfinite(value) ? value : 0.0;
 }
 
+QString basicNumberText(double value) {
+    QString text = QString::number(value, 'g', 15);
+    if (text.contains(u'e')) {
+        // Classic form of the exponent: 1E+20, 1E-05.
+        const qsizetype e = text.indexOf(u'e');
+        QString mantissa = text.left(e);
+        QString exponent = text.mid(e + 1);
+        const QChar sign = exponent.startsWith(u'-') ? u'-' : u'+';
+        exponent.remove(0, exponent.startsWith(u'-') || exponent.startsWith(u'+') ? 1 : 0);
+        text = mantissa + u'E' + sign + exponent.rightJustified(2, u'0');
+    }
+    if (text.startsWith(QLatin1String("0.")))
+        text.remove(0, 1);
+    else if (text.startsWith(QLatin1String("-0.")))
+        text.remove(1, 1);
+    return value >= 0 ? u' ' + text : text;
+}
+
 double roundHalfEven(double value) {
     return std::nearbyint(value);
 }

@@ -11,6 +11,11 @@ namespace quarzo {
 // separator whatever the locale. A text that does not begin with a number reads as 0.
 double parseLeadingNumber(QStringView text);
 
+// The classic decimal text of a number: up to 15 significant digits, a dot as decimal
+// separator, a leading blank for values not below 0 and no zero before the point of a
+// fraction (150 -> " 150", 0.5 -> " .5", -2.25 -> "-2.25").
+QString basicNumberText(double value);
+
 // Rounds to the nearest integer, a half going to the even neighbour (2.5 -> 2, 3.5 -> 4).
 double roundHalfEven(double value);
 

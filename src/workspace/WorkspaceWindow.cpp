@@ -1,20 +1,336 @@
 #include "workspace/WorkspaceWindow.h"
 
+#include "app/Application.h"
+#include "app/StartWindow.h"
 #include "app/WindowRegistry.h"
+#include "core/Numbers.h"
+#include "core/Twips.h"
+#include "imaging/ImagingObject.h"
+#include "platform/Prompts.h"
+#include "records/data/PictureSurface.h"
 #include "records/RecordCardWindow.h"
+#include "workspace/view/ImageView.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCursor>
+#include <QDir>
+#include <QEvent>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QScreen>
+#include <QVBoxLayout>
 
 namespace quarzo {
 
+namespace {
+
+struct ToolItem {
+    const char* caption;
+    MouseTool tool;
+};
+
+// The items of the mouse-tool list, in order.
+constexpr ToolItem kToolItems[] = {
+    {"Manina", MouseTool::Hand},
+    {"Croce", MouseTool::Crosshair},
+    {"Zoom", MouseTool::Zoom},
+    {"Zoom Area", MouseTool::ZoomArea},
+    {"Zoom In", MouseTool::ZoomIn},
+    {"Zoom Out", MouseTool::ZoomOut},
+    {"Linea", MouseTool::Line},
+    {"Poligono", MouseTool::Polygon},
+    {"Rettangolo", MouseTool::Rectangle},
+    {"Ellisse", MouseTool::Ellipse},
+    {"Mano Libera", MouseTool::Freehand},
+    {"Magnifier", MouseTool::Magnifier},
+};
+
+constexpr double kMinWheelZoom = 0.01;
+constexpr double kMaxWheelZoom = 1000;
+constexpr int kZoomWindowMagnification = 8;
+constexpr double kViewSideTwips = 7800;
+
+// The client area of the workspace, with its background picture.
+class WorkspaceClient : public QWidget {
+  public:
+    explicit WorkspaceClient(QWidget* parent)
+        : QWidget(parent), m_background(QStringLiteral(":/quarzo/background.png")) {}
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.drawPixmap(rect(), m_background);
+    }
+
+  private:
+    QPixmap m_background;
+};
+
+}  // namespace
+
 WorkspaceWindow::WorkspaceWindow(WindowRegistry& windows)
-    : PlaceholderWindow(windows, QStringLiteral("frmMain"),
-                        QStringLiteral("Elaborazione immagini")) {
+    : Form(windows, QStringLiteral("frmMain")),
+      m_backgroundHolder(std::make_unique<ImagingObject>()),
+      m_overlay(std::make_unique<ImagingObject>()) {
+    setWindowTitle(QStringLiteral("Elaborazione immagini"));
     // Maximised, without border or control box, not in the task bar.
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::Tool);
+    // Some window managers (and none at all) ignore the maximised state: fill the screen too.
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        setGeometry(screen->availableGeometry());
     setWindowState(Qt::WindowMaximized);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    m_menuBar = new QMenuBar(this);
+    layout->setMenuBar(m_menuBar);
+    auto* client = new WorkspaceClient(this);
+    client->setObjectName(QStringLiteral("WorkspaceClient"));
+    layout->addWidget(client);
+
+    buildTopBar(client);
+
+    m_view = new ImageView(client);
+    m_view->setObjectName(QStringLiteral("ImgView"));
+    m_view->setGeometry(twipsRect(0, 360, kViewSideTwips, kViewSideTwips));
+
+    auto* thumbnails = new QFrame(client);
+    thumbnails->setObjectName(QStringLiteral("SSTab1"));
+    thumbnails->setGeometry(twipsRect(7920, 960, 7365, 5415));
+
+    m_recordPicture = new PictureSurface(client);
+    m_recordPicture->setObjectName(QStringLiteral("Picture1"));
+    m_recordPicture->setGeometry(twipsRect(7920, 6480, 1, 1));
+    m_recordPicture->hide();
+
+    buildMenus();
+
+    connect(m_view, &ImageView::zoomChanged, this, &WorkspaceWindow::onZoomChanged);
+    connect(m_view, &ImageView::mouseWheel, this, &WorkspaceWindow::onMouseWheel);
+    connect(m_view, &ImageView::mouseDown, this, &WorkspaceWindow::onMouseDown);
+    connect(m_view, &ImageView::mouseMoved, this, [this] { updateMouseToolEnabled(); });
+    connect(m_view, &ImageView::imageChanged, this, &WorkspaceWindow::onImageChanged);
+    connect(m_view, &ImageView::currentImageChanged, this, &WorkspaceWindow::onImageChanged);
+}
+
+WorkspaceWindow::~WorkspaceWindow() = default;
+
+void WorkspaceWindow::buildTopBar(QWidget* client) {
+    auto* top = new QWidget(client);
+    top->setObjectName(QStringLiteral("picTop"));
+    top->setAutoFillBackground(true);
+    top->setGeometry(0, 0, client->width(), twipsY(375));
+    m_topBar = top;
+    client->installEventFilter(this);
+
+    m_mouseTool = new QComboBox(top);
+    m_mouseTool->setObjectName(QStringLiteral("cmbMouseTool"));
+    m_mouseTool->setToolTip(QStringLiteral("Mouse Tool"));
+    m_mouseTool->setGeometry(twipsX(120), 0, twipsX(1635), twipsY(375));
+    m_mouseTool->installEventFilter(this);
+
+    m_zoom = new QComboBox(top);
+    m_zoom->setObjectName(QStringLiteral("cmbZoom"));
+    m_zoom->setToolTip(QStringLiteral("Zoom"));
+    m_zoom->setEditable(true);
+    m_zoom->setInsertPolicy(QComboBox::NoInsert);
+    m_zoom->setGeometry(twipsX(1800), 0, twipsX(1035), twipsY(375));
+
+    m_zoomStyle = new QComboBox(top);
+    m_zoomStyle->setObjectName(QStringLiteral("cmbZoomStyle"));
+    m_zoomStyle->setToolTip(QStringLiteral("Autofit Zoom Style"));
+    m_zoomStyle->setGeometry(twipsX(2880), 0, twipsX(2295), twipsY(375));
+
+    m_antialias = new QCheckBox(QStringLiteral("Antialias"), top);
+    m_antialias->setObjectName(QStringLiteral("chkAntialias"));
+    m_antialias->move(twipsX(5280), twipsY(60));
+    m_antialias->adjustSize();
+
+    m_zoomWindow = new QCheckBox(QStringLiteral("Zoom Window"), top);
+    m_zoomWindow->setObjectName(QStringLiteral("chkZoomWindow"));
+    m_zoomWindow->move(twipsX(6240), twipsY(60));
+    m_zoomWindow->adjustSize();
+}
+
+void WorkspaceWindow::buildMenus() {
+    auto addMenu = [this](const char* name, const QString& caption) {
+        QMenu* menu = m_menuBar->addMenu(caption);
+        menu->setObjectName(QString::fromLatin1(name));
+        return menu;
+    };
+    m_fileMenu = addMenu("mnuFile", QStringLiteral("&File"));
+    QAction* saveAs = m_fileMenu->addAction(QStringLiteral("Salva &con nome..."));
+    saveAs->setObjectName(QStringLiteral("mnuFileSaveAs"));
+    m_fileMenu->addSeparator();
+    QAction* exit = m_fileMenu->addAction(QStringLiteral("E&sci"));
+    exit->setObjectName(QStringLiteral("mnuFileExit"));
+    connect(exit, &QAction::triggered, this, &WorkspaceWindow::exitToStartScreen);
+
+    addMenu("mnuModifica", QStringLiteral("&Modifica"));
+    QMenu* image = addMenu("mnuImmagine", QStringLiteral("&Immagine"));
+    QMenu* channels = addMenu("mnuCanali", QStringLiteral("&Canali"));
+    QMenu* drawing = addMenu("mnuDisegna", QStringLiteral("&Disegna"));
+    QMenu* effects = addMenu("mnuEffetti", QStringLiteral("&Effetti"));
+    QMenu* filters = addMenu("mnuFilters", QStringLiteral("&Filtri"));
+    m_imageMenus = {filters->menuAction(), effects->menuAction(),  image->menuAction(),
+                    drawing->menuAction(), channels->menuAction(), saveAs};
+}
+
+bool WorkspaceWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_mouseTool && event->type() == QEvent::FocusIn)
+        updateMouseToolEnabled();
+    else if (watched == m_topBar->parent() && event->type() == QEvent::Resize)
+        m_topBar->resize(static_cast<QWidget*>(watched)->width(), m_topBar->height());
+    return Form::eventFilter(watched, event);
 }
 
 void WorkspaceWindow::onLoad() {
+    CreateAfile();
     setWindowIcon(windows().get<RecordCardWindow>().windowIcon());
+
+    ImagingObject& imaging = m_view->imaging();
+    imaging.setUndoLevels(3);
+
+    m_zoom->addItems({QStringLiteral("25%"), QStringLiteral("50%"), QStringLiteral("75%"),
+                      QStringLiteral("100%"), QStringLiteral("200%"), QStringLiteral("400%"),
+                      QStringLiteral("800%"), QStringLiteral("1600%")});
+    m_zoom->setCurrentIndex(-1);
+    m_zoom->setEditText(QStringLiteral("100%"));
+    connect(m_zoom, &QComboBox::activated, this, [this](int index) {
+        m_zoom->setEditText(m_zoom->itemText(index));
+        applyZoomBox();
+    });
+    connect(m_zoom->lineEdit(), &QLineEdit::returnPressed, this, &WorkspaceWindow::applyZoomBox);
+
+    connect(m_mouseTool, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (index >= 0)
+            m_view->setMouseTool(MouseTool(m_mouseTool->itemData(index).toInt()));
+    });
+    for (const ToolItem& item : kToolItems)
+        m_mouseTool->addItem(QString::fromLatin1(item.caption), int(item.tool));
+    m_mouseTool->setCurrentIndex(0);  // "Manina"
+
+    m_zoomStyle->addItems(
+        {QStringLiteral("Nessun Adattamento"), QStringLiteral("Adattamento Automatico"),
+         QStringLiteral("Adattamento in Larghezza"), QStringLiteral("Adattamento in Altezza")});
+    connect(m_zoomStyle, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (index <= 0) {
+            m_view->setAutoFit(false);
+        } else {
+            m_view->setFitStyle(index);
+            m_view->setAutoFit(true);
+        }
+    });
+    m_zoomStyle->setCurrentIndex(1);
+
+    connect(m_antialias, &QCheckBox::toggled, m_view, &ImageView::setAntialias);
+    connect(m_zoomWindow, &QCheckBox::toggled, this, [this](bool on) {
+        if (on)
+            m_view->showZoomWindow(-1, -1, -1, -1, kZoomWindowMagnification);
+        else
+            m_view->hideZoomWindow();
+    });
+
+    updateImageMenus();
+
+    DrawSettings& drawing = imaging.draw().settings();
+    drawing.antialias = 1;
+    drawing.thickness = 7;
+    drawing.lineStyle = 0;
+}
+
+void WorkspaceWindow::CreateAfile() {
+    const Application* app = Application::current();
+    if (!app)
+        return;
+    // Any failure (already there, read-only medium) is silent: the workspace opens anyway.
+    QDir(app->folder()).mkdir(sensorFolderName());
+}
+
+void WorkspaceWindow::onActivate() {
+    m_view->resize(twipsSize(kViewSideTwips, kViewSideTwips));
+    updateMouseToolEnabled();
+    if (m_recordPicture->hasPicture() && m_view->isEmpty()) {
+        if (Status s = m_view->imaging().importer().fromPicture(m_recordPicture->picture()); !s)
+            RaiseError(s.error());
+    }
+}
+
+void WorkspaceWindow::onDeactivate() {}
+
+void WorkspaceWindow::RaiseError(const Error& error) {
+    if (errors::isIgnored(error))
+        return;
+    prompts().message(
+        QStringLiteral("Error: ") + error.description + QStringLiteral("\nSource: ") + error.source,
+        MessageIcon::Critical);
+}
+
+QString WorkspaceWindow::zoomText(double zoom) {
+    return basicNumberText(zoom * 100) + QStringLiteral("%");
+}
+
+void WorkspaceWindow::applyZoomBox() {
+    const double zoom = parseLeadingNumber(m_zoom->currentText()) / 100;
+    if (zoom > 0)
+        m_view->setZoom(zoom);
+    // A zoom the view refuses (0 or less) leaves the current one, written back into the box.
+    if (!(zoom > 0) || zoom == m_view->zoom())
+        onZoomChanged(m_view->zoom());
+}
+
+void WorkspaceWindow::onZoomChanged(double zoom) {
+    m_zoom->setEditText(zoomText(zoom));
+}
+
+void WorkspaceWindow::onMouseWheel(int delta) {
+    const double zoom =
+        qBound(kMinWheelZoom, m_view->zoom() * (1 + delta / 3.0 * 0.1), kMaxWheelZoom);
+    m_view->setZoom(zoom);
+    onZoomChanged(m_view->zoom());
+}
+
+void WorkspaceWindow::onMouseDown(int button, int, int, int) {
+    if ((button & mouse::kRight) && m_view->mouseTool() == MouseTool::Hand)
+        m_fileMenu->popup(QCursor::pos());
+}
+
+void WorkspaceWindow::onImageChanged() {
+    updateImageMenus();
+    updateMouseToolEnabled();
+}
+
+void WorkspaceWindow::updateMouseToolEnabled() {
+    m_mouseTool->setEnabled(!m_view->isEmpty());
+}
+
+void WorkspaceWindow::updateImageMenus() {
+    const bool hasImage = !m_view->isEmpty();
+    for (QAction* action : m_imageMenus)
+        action->setEnabled(hasImage);
+}
+
+void WorkspaceWindow::removeWorkingImage() {
+    ImagingObject& imaging = m_view->imaging();
+    if (imaging.isEmpty())
+        return;
+    if (Status s = imaging.images().remove(imaging.images().currentIndex()); !s)
+        RaiseError(s.error());
+}
+
+void WorkspaceWindow::clearRecordPictureForDisplay() {
+    m_recordPicture->clearForDisplay();
+}
+
+void WorkspaceWindow::exitToStartScreen() {
+    windows().hide(*this);
+    windows().show(windows().get<StartWindow>());
 }
 
 }  // namespace quarzo

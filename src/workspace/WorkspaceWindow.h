@@ -1,16 +1,86 @@
 #pragma once
 
-#include "app/PlaceholderWindow.h"
+#include "app/Form.h"
+#include "core/Error.h"
+
+#include <memory>
+
+class QCheckBox;
+class QComboBox;
+class QMenu;
+class QMenuBar;
+class QWidget;
 
 namespace quarzo {
 
-// frmMain, the image workspace.
-class WorkspaceWindow : public PlaceholderWindow {
+class ImageView;
+class ImagingObject;
+class PictureSurface;
+
+// frmMain, the image workspace: the main image view with its top bar of view controls, the
+// menus of the image commands, and the places of the thumbnails, the record panel and the
+// quick actions.
+class WorkspaceWindow : public Form {
     Q_OBJECT
   public:
     explicit WorkspaceWindow(WindowRegistry& windows);
+    ~WorkspaceWindow() override;
 
     void onLoad() override;
+    void onActivate() override;
+    void onDeactivate() override;
+
+    ImageView& view() { return *m_view; }
+    // The hidden surface bound to the record's image.
+    PictureSurface& recordPicture() { return *m_recordPicture; }
+    // The holder of the view's background image and the overlay image.
+    ImagingObject& backgroundHolder() { return *m_backgroundHolder; }
+    ImagingObject& overlayImage() { return *m_overlay; }
+
+    // Shows an image error: critical icon, "Error: " with the description, then the source.
+    // The error of a cancelled operation is no error.
+    static void RaiseError(const Error& error);
+
+    // Removes the working image, one undo step, leaving the view empty.
+    void removeWorkingImage();
+    // Empties the record-picture surface for display only: no record changes.
+    void clearRecordPictureForDisplay();
+
+    // The folder of the intra-oral sensor's images, made when the workspace loads.
+    static QString sensorFolderName() { return QStringLiteral("Immagini Sensore"); }
+    void CreateAfile();
+
+    // The zoom box's text for a zoom factor (1.5 -> " 150%").
+    static QString zoomText(double zoom);
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    void buildMenus();
+    void buildTopBar(QWidget* client);
+    void applyZoomBox();
+    void onZoomChanged(double zoom);
+    void onMouseWheel(int delta);
+    void onMouseDown(int button, int shift, int x, int y);
+    void onImageChanged();
+    void updateMouseToolEnabled();
+    void updateImageMenus();
+    void exitToStartScreen();
+
+    QMenuBar* m_menuBar = nullptr;
+    QMenu* m_fileMenu = nullptr;
+    QList<QAction*> m_imageMenus;  // enabled exactly when the view holds an image
+    QWidget* m_topBar = nullptr;
+    QComboBox* m_mouseTool = nullptr;
+    QComboBox* m_zoom = nullptr;
+    QComboBox* m_zoomStyle = nullptr;
+    QCheckBox* m_antialias = nullptr;
+    QCheckBox* m_zoomWindow = nullptr;
+    ImageView* m_view = nullptr;
+    PictureSurface* m_recordPicture = nullptr;
+    std::unique_ptr<ImagingObject> m_backgroundHolder;
+    std::unique_ptr<ImagingObject> m_overlay;
 };
 
 }  // namespace quarzo

@@ -70,6 +70,25 @@ class TestCore : public QObject {
         QCOMPARE(parseLeadingNumber(text), value);
     }
 
+    void basicNumberText_data() {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("integer") << 150.0 << " 150";
+        QTest::newRow("fraction") << 12.5 << " 12.5";
+        QTest::newRow("below one") << 0.5 << " .5";
+        QTest::newRow("zero") << 0.0 << " 0";
+        QTest::newRow("negative") << -2.25 << "-2.25";
+        QTest::newRow("negative below one") << -0.75 << "-.75";
+        QTest::newRow("float noise is rounded away") << 1.1 * 100 << " 110";
+        QTest::newRow("fifteen digits") << 100.0 / 3 << " 33.3333333333333";
+        QTest::newRow("large") << 1e20 << " 1E+20";
+    }
+    void basicNumberText() {
+        QFETCH(double, value);
+        QFETCH(QString, text);
+        QCOMPARE(quarzo::basicNumberText(value), text);
+    }
+
     void rounding_data() {
         QTest::addColumn<double>("value");
         QTest::addColumn<int>("integer");

@@ -54,12 +54,13 @@ Qt::BrushStyle DrawSettings::brushStyle(int fillStyle) {
 }
 
 QPen DrawSettings::pen() const {
-    QPen p(colorWithAlpha(), qMax(1, thickness), penStyle(lineStyle), Qt::RoundCap,
-           Qt::RoundJoin);
+    QPen p(colorWithAlpha(), qMax(1, thickness), penStyle(lineStyle), Qt::RoundCap, Qt::RoundJoin);
     return p;
 }
 
-QBrush DrawSettings::brush() const { return QBrush(colorWithAlpha(), brushStyle(fillStyle)); }
+QBrush DrawSettings::brush() const {
+    return QBrush(colorWithAlpha(), brushStyle(fillStyle));
+}
 
 namespace {
 
@@ -73,8 +74,8 @@ QImage::Format paintFormat(const Image& image) {
 QImage paintableCopy(const QImage& pixels, QImage::Format format) {
     if (pixels.format() == format || (pixels.format() == QImage::Format_RGB32 &&
                                       format == QImage::Format_ARGB32_Premultiplied)) {
-        QImage copy = PixelMemory::instance().createImage(pixels.width(), pixels.height(),
-                                                          pixels.format());
+        QImage copy =
+            PixelMemory::instance().createImage(pixels.width(), pixels.height(), pixels.format());
         if (copy.isNull())
             return copy;
         const qsizetype rowBytes = qMin(copy.bytesPerLine(), pixels.bytesPerLine());

@@ -3,8 +3,8 @@
 #include "core/Error.h"
 #include "imaging/operations/OperationGroup.h"
 
-#include <QColor>
 #include <QBrush>
+#include <QColor>
 #include <QPen>
 #include <QPolygonF>
 #include <QRectF>
@@ -39,7 +39,7 @@ struct DrawSettings {
 // Draws shapes into the current image of an imaging object with its drawing settings. Each call
 // is one undoable change (see ImagingObject for the undo text). Coordinates are image pixels.
 class Draw : public OperationGroup {
-public:
+  public:
     using OperationGroup::OperationGroup;
 
     DrawSettings& settings() { return m_settings; }
@@ -53,7 +53,7 @@ public:
     // An open line through the points (freehand strokes).
     Status polyline(const QPolygonF& points, const QString& undoText = {});
 
-private:
+  private:
     using Painting = std::function<void(QPainter&)>;
     Status paint(const QString& undoText, const QString& description, const QString& source,
                  const Painting& painting);

@@ -21,7 +21,8 @@ void halveRows(const QImage& source, QImage& target, int first, int last) {
         const int sy = 2 * y;
         const auto* a = reinterpret_cast<const quint32*>(source.constScanLine(sy));
         const bool lastPair = sy + 1 >= source.height();
-        const auto* b = lastPair ? a : reinterpret_cast<const quint32*>(source.constScanLine(sy + 1));
+        const auto* b =
+            lastPair ? a : reinterpret_cast<const quint32*>(source.constScanLine(sy + 1));
         auto* out = reinterpret_cast<quint32*>(target.scanLine(y));
         for (int x = 0; x < width; ++x) {
             const int sx = 2 * x;
@@ -47,7 +48,9 @@ void DisplayCache::setSource(const QImage& pixels) {
     m_levels.clear();
 }
 
-void DisplayCache::clear() { setSource(QImage()); }
+void DisplayCache::clear() {
+    setSource(QImage());
+}
 
 const QImage& DisplayCache::base() {
     if (m_levels.empty()) {

@@ -14,7 +14,7 @@ namespace quarzo {
 // zooms, reductions to a half, a quarter ... made once per image. No copy is ever made for a
 // zoom level: scaling happens while painting, on the visible part only.
 class DisplayCache {
-public:
+  public:
     void setSource(const QImage& pixels);
     void clear();
     bool isEmpty() const { return m_source.isNull(); }
@@ -34,7 +34,7 @@ public:
     // Halves an opaque or premultiplied 32-bit image, averaging each 2 x 2 block.
     static QImage halve(const QImage& image);
 
-private:
+  private:
     QImage m_source;
     std::vector<QImage> m_levels;  // [0] is the base
 };

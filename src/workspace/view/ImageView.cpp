@@ -45,9 +45,11 @@ constexpr double kToolZoomStep = 2.0;
 constexpr int kLoupeSide = 200;
 constexpr int kLoupeMagnification = 3;
 constexpr double kCloseToFirstCorner = 5.0;  // view pixels
-constexpr int kMinZoomArea = 4;               // view pixels
+constexpr int kMinZoomArea = 4;              // view pixels
 
-int rounded(double v) { return int(std::lround(v)); }
+int rounded(double v) {
+    return int(std::lround(v));
+}
 
 }  // namespace
 
@@ -74,9 +76,13 @@ ImageView::ImageView(QWidget* parent, ImagingOptions options)
 
 ImageView::~ImageView() = default;
 
-bool ImageView::isChanged() const { return !isEmpty() && m_imaging->image().isChanged(); }
+bool ImageView::isChanged() const {
+    return !isEmpty() && m_imaging->image().isChanged();
+}
 
-QImage ImageView::picture() const { return isEmpty() ? QImage() : m_imaging->image().pixels(); }
+QImage ImageView::picture() const {
+    return isEmpty() ? QImage() : m_imaging->image().pixels();
+}
 
 void ImageView::onImageChanged() {
     m_display.setSource(picture());
@@ -179,7 +185,8 @@ void ImageView::zoomToArea(const QRectF& viewRect) {
     m_autoFit = false;
     applyZoom(m_zoom * qMin(port.width() / area.width(), port.height() / area.height()),
               QPointF(port.width() / 2.0, port.height() / 2.0));
-    const QPointF drift = imageToView(centreImage) - QPointF(port.width() / 2.0, port.height() / 2.0);
+    const QPointF drift =
+        imageToView(centreImage) - QPointF(port.width() / 2.0, port.height() / 2.0);
     horizontalScrollBar()->setValue(horizontalScrollBar()->value() + rounded(drift.x()));
     verticalScrollBar()->setValue(verticalScrollBar()->value() + rounded(drift.y()));
 }
@@ -284,9 +291,13 @@ void ImageView::showZoomWindow(int left, int top, int width, int height, int mag
     trackZoomWindow(pointer, QCursor::pos());
 }
 
-void ImageView::hideZoomWindow() { m_zoomWindow->hide(); }
+void ImageView::hideZoomWindow() {
+    m_zoomWindow->hide();
+}
 
-bool ImageView::zoomWindowVisible() const { return m_zoomWindow->isVisible(); }
+bool ImageView::zoomWindowVisible() const {
+    return m_zoomWindow->isVisible();
+}
 
 void ImageView::trackZoomWindow(QPointF viewPoint, QPoint globalPoint) {
     if (m_zoomWindow->isVisible())
@@ -300,7 +311,9 @@ void ImageView::resizeEvent(QResizeEvent* event) {
     updateScrollBars();
 }
 
-void ImageView::scrollContentsBy(int, int) { viewport()->update(); }
+void ImageView::scrollContentsBy(int, int) {
+    viewport()->update();
+}
 
 void ImageView::paintEvent(QPaintEvent* event) {
     QPainter painter(viewport());
@@ -312,8 +325,8 @@ void ImageView::paintEvent(QPaintEvent* event) {
         const QRectF imageRect(imageOrigin(), scaledSize());
         painter.setPen(QPen(Qt::black, kBorder));
         painter.setBrush(Qt::NoBrush);
-        painter.drawRect(imageRect.adjusted(-0.5 * kBorder, -0.5 * kBorder, 0.5 * kBorder,
-                                            0.5 * kBorder));
+        painter.drawRect(
+            imageRect.adjusted(-0.5 * kBorder, -0.5 * kBorder, 0.5 * kBorder, 0.5 * kBorder));
         m_display.draw(painter, imageRect, clip, m_antialias);
     }
     Q_EMIT paintedWithPainter(painter);
@@ -337,8 +350,7 @@ void ImageView::paintGesture(QPainter& painter) {
         painter.fillRect(loupe, Qt::white);
         const double zoom = m_zoom * kLoupeMagnification;
         const QPointF imagePoint = viewToImage(m_lastView);
-        const QRectF imageRect(m_lastView - imagePoint * zoom,
-                               QSizeF(m_display.size()) * zoom);
+        const QRectF imageRect(m_lastView - imagePoint * zoom, QSizeF(m_display.size()) * zoom);
         m_display.draw(painter, imageRect, loupe, m_antialias);
         painter.restore();
         painter.setPen(QPen(Qt::black, 1));

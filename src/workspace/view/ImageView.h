@@ -24,7 +24,7 @@ int shiftOf(Qt::KeyboardModifiers modifiers);
 // zoom or fitted to the view, and lets the mouse pan, zoom and draw on it.
 class ImageView : public QAbstractScrollArea {
     Q_OBJECT
-public:
+  public:
     enum FitStyle { FitWhole = 1, FitWidth = 2, FitHeight = 3 };
 
     explicit ImageView(QWidget* parent = nullptr, ImagingOptions options = {});
@@ -86,7 +86,7 @@ public:
     // The shape being made with a shape tool, in image pixels (empty when none).
     const QPolygonF& pendingShape() const { return m_shape; }
 
-Q_SIGNALS:
+  Q_SIGNALS:
     void clicked();
     void doubleClicked();
     void mouseDown(int button, int shift, int x, int y);
@@ -101,7 +101,7 @@ Q_SIGNALS:
     void mouseWheel(int delta);
     void progress(int percent, const QString& text, bool& cancel);
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
@@ -113,7 +113,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void leaveEvent(QEvent* event) override;
 
-private:
+  private:
     static constexpr int kBorder = 1;
 
     void onImageChanged();
@@ -149,8 +149,8 @@ private:
     QPointF m_pressView;
     QPointF m_lastView;
     QPoint m_pressScroll;
-    QPolygonF m_shape;          // image pixels
-    QRectF m_zoomArea;          // view pixels
+    QPolygonF m_shape;  // image pixels
+    QRectF m_zoomArea;  // view pixels
     bool m_loupe = false;
     bool m_afterDoubleClick = false;
 };

@@ -6,13 +6,13 @@ namespace quarzo {
 enum class MouseTool {
     None = 0,
     Crosshair = 1,
-    Hand = 2,       // drag to pan
-    ZoomArea = 3,   // drag a rectangle, zoom to it
-    Zoom = 4,       // left button in, right button out
+    Hand = 2,      // drag to pan
+    ZoomArea = 3,  // drag a rectangle, zoom to it
+    Zoom = 4,      // left button in, right button out
     ZoomIn = 5,
     ZoomOut = 6,
     Line = 7,
-    Polygon = 8,    // a click per corner; right click, or a click on the first corner, closes it
+    Polygon = 8,  // a click per corner; right click, or a click on the first corner, closes it
     Rectangle = 9,
     Ellipse = 10,
     Freehand = 11,

@@ -10,7 +10,7 @@ class DisplayCache;
 // A floating magnifier over the image view: shows the image around the pointer, enlarged.
 class ZoomWindow : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit ZoomWindow(QWidget* owner);
 
     int magnification() const { return m_magnification; }
@@ -23,10 +23,10 @@ public:
     void track(DisplayCache& image, QPointF imagePoint, QPoint globalPointer);
     QPointF trackedPoint() const { return m_point; }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
 
-private:
+  private:
     QImage m_snapshot;  // the enlarged neighbourhood, as shown
     QPointF m_point;
     int m_magnification = 8;
