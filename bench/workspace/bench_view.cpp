@@ -67,8 +67,8 @@ void BM_Repaint24MpRgb(benchmark::State& state) {
 void BM_Repaint16BitRadiograph(benchmark::State& state) {
     static bool loaded = false;
     if (!loaded) {
-        loadImage(testImage(3000, 2000, QImage::Format_RGB32).convertToFormat(
-            QImage::Format_Grayscale16));
+        loadImage(testImage(3000, 2000, QImage::Format_RGB32)
+                      .convertToFormat(QImage::Format_Grayscale16));
         loaded = true;
     }
     BM_Repaint(state);

@@ -6,6 +6,7 @@
 #include "core/Numbers.h"
 #include "core/Twips.h"
 #include "imaging/ImagingObject.h"
+#include "operations/ParameterDialog.h"
 #include "platform/Prompts.h"
 #include "records/data/PictureSurface.h"
 #include "records/RecordCardWindow.h"
@@ -326,6 +327,35 @@ void WorkspaceWindow::removeWorkingImage() {
 
 void WorkspaceWindow::clearRecordPictureForDisplay() {
     m_recordPicture->clearForDisplay();
+}
+
+std::unique_ptr<ParameterDialog> WorkspaceWindow::newParameterDialog(const QString& caption) {
+    auto dialog = std::make_unique<ParameterDialog>(this);
+    dialog->setWindowTitle(caption);
+    m_dialog = dialog.get();
+    connect(dialog.get(), &ParameterDialog::ControlChanged, this, &WorkspaceWindow::ControlChanged);
+    connect(dialog.get(), &QObject::destroyed, this, [this, raw = dialog.get()] {
+        if (m_dialog == raw)
+            m_dialog = nullptr;
+    });
+    return dialog;
+}
+
+void WorkspaceWindow::setDialogRule(const QString& caption, DialogRule rule) {
+    m_dialogRules.insert(caption, std::move(rule));
+}
+
+void WorkspaceWindow::ControlChanged(QWidget* control, int index) {
+    if (m_dialogBusy || !m_dialog)
+        return;
+    const auto rule = m_dialogRules.constFind(m_dialog->windowTitle());
+    if (rule == m_dialogRules.constEnd())
+        return;
+    m_dialogBusy = true;
+    const Status status = (*rule)(*m_dialog, control, index);
+    m_dialogBusy = false;
+    if (!status)
+        RaiseError(status.error());
 }
 
 void WorkspaceWindow::exitToStartScreen() {

@@ -3,6 +3,9 @@
 #include "app/Form.h"
 #include "core/Error.h"
 
+#include <QHash>
+
+#include <functional>
 #include <memory>
 
 class QCheckBox;
@@ -15,6 +18,7 @@ namespace quarzo {
 
 class ImageView;
 class ImagingObject;
+class ParameterDialog;
 class PictureSurface;
 
 // frmMain, the image workspace: the main image view with its top bar of view controls, the
@@ -50,6 +54,16 @@ class WorkspaceWindow : public Form {
     static QString sensorFolderName() { return QStringLiteral("Immagini Sensore"); }
     void CreateAfile();
 
+    // A fresh parameter dialog for a command, owned by the workspace and held as frmDlg until
+    // it is destroyed; its ControlChanged reaches the workspace's dialog rules.
+    std::unique_ptr<ParameterDialog> newParameterDialog(const QString& caption);
+    ParameterDialog* frmDlg() const { return m_dialog; }
+    // A rule run on every change in the open parameter dialog with this caption. Changes the
+    // rule makes in the dialog are not handled again.
+    using DialogRule = std::function<Status(ParameterDialog&, QWidget* control, int index)>;
+    void setDialogRule(const QString& caption, DialogRule rule);
+    void ControlChanged(QWidget* control, int index);
+
     // The zoom box's text for a zoom factor (1.5 -> " 150%").
     static QString zoomText(double zoom);
 
@@ -79,6 +93,9 @@ class WorkspaceWindow : public Form {
     QCheckBox* m_zoomWindow = nullptr;
     ImageView* m_view = nullptr;
     PictureSurface* m_recordPicture = nullptr;
+    ParameterDialog* m_dialog = nullptr;
+    QHash<QString, DialogRule> m_dialogRules;
+    bool m_dialogBusy = false;
     std::unique_ptr<ImagingObject> m_backgroundHolder;
     std::unique_ptr<ImagingObject> m_overlay;
 };
