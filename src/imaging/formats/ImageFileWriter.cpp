@@ -27,6 +27,9 @@ ImageType typeForQtFormat(FileFormat format, ImageType type) {
                 default:
                     return ImageType::Rgb24;
             }
+        case FileFormat::Tiff:
+            // Qt writes TIFF palettes without alpha.
+            return type == ImageType::ColormappedAlpha ? ImageType::Rgba32 : type;
         case FileFormat::Bmp:
             return type == ImageType::Gray16Alpha ? ImageType::Gray8 : type;
         case FileFormat::Wbmp:
