@@ -1,6 +1,7 @@
 #include "imaging/formats/GdiPlayer.h"
 
 #include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QPainterPath>
 
 #include <algorithm>
@@ -235,7 +236,8 @@ void GdiPlayer::fillWithBrush(const QRectF& rect) {
 void GdiPlayer::text(QPointF at, const QString& text, const QRectF& opaqueRect) {
     if (opaqueRect.isValid())
         m_painter.fillRect(opaqueRect, QColor(m_backgroundColour));
-    if (text.isEmpty())
+    // Fonts need a GUI application; without one (command-line use) text is left out.
+    if (text.isEmpty() || !qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         return;
     const QTransform toCanvas = m_painter.transform();
     const QPointF anchor = toCanvas.map(at);
