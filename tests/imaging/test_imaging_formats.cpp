@@ -206,6 +206,41 @@ class TestImagingFormats : public QObject {
         QVERIFY(image.fileMetadata().keep);
     }
 
+    // LibreOffice's export of shapes.svg (160 x 120, cropped to the drawing from (10, 10)):
+    // a red rectangle, a blue ellipse, a green triangle, a black polyline and the text "Qz".
+    void otherProgramsMetafilesRender_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("formatCode");
+        QTest::newRow("WMF") << "lo-shapes.wmf" << 7;
+        QTest::newRow("EMF") << "lo-shapes.emf" << 8;
+    }
+    void otherProgramsMetafilesRender() {
+        QFETCH(QString, file);
+        QFETCH(int, formatCode);
+        const Image image = readFirst(fixture(file));
+        QCOMPARE(image.fileFormat(), formatCode);
+        QCOMPARE(image.typeCode(), 5);
+        QVERIFY(std::abs(image.width() - 150) <= 2);
+        QVERIFY(std::abs(image.height() - 110) <= 2);
+        // Drawing coordinates of the SVG, less the crop.
+        auto at = [&](int x, int y) { return image.pixel(x - 10, y - 10).packed(); };
+        QCOMPARE(at(40, 30), packBgr(255, 0, 0));        // rectangle
+        QCOMPARE(at(120, 40), packBgr(0, 0, 255));       // ellipse
+        QCOMPARE(at(60, 100), packBgr(0, 160, 0));       // triangle
+        QCOMPARE(at(85, 20), packBgr(255, 255, 255));    // background
+        QCOMPARE(at(130, 105), packBgr(255, 255, 255));  // inside the polyline's V
+        int dark = 0;                                    // the polyline near its top and the text
+        for (int y = 78; y < 92; ++y)
+            for (int x = 124; x < 137; ++x)
+                dark += image.pixel(x - 10, y - 10).red < 100;
+        QVERIFY(dark > 5);
+        dark = 0;
+        for (int y = 50; y < 66; ++y)
+            for (int x = 80; x < 100; ++x)
+                dark += image.pixel(x - 10, y - 10).red < 100;
+        QVERIFY(dark > 10);
+    }
+
     void sixteenBitGrayKeepsItsSamples_data() {
         QTest::addColumn<QString>("file");
         QTest::addColumn<int>("formatCode");

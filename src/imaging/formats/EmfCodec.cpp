@@ -54,6 +54,17 @@ enum Record : quint32 {
     Polyline16 = 87,
     PolyPolygon16 = 91,
     ExtCreatePen = 95,
+    PolyBezierTo = 5,
+    PolylineTo = 6,
+    BeginPath = 59,
+    EndPath = 60,
+    CloseFigure = 61,
+    FillPath = 62,
+    StrokeAndFillPath = 63,
+    StrokePath = 64,
+    PolyBezier16 = 85,
+    PolyBezierTo16 = 88,
+    PolylineTo16 = 89,
 };
 
 QRectF readRectL(ByteReader& in) {
@@ -225,19 +236,60 @@ bool playRecord(GdiPlayer& player, quint32 type, QByteArrayView record) {
         }
         case Polygon:
         case Polyline:
+        case PolyBezier:
+        case PolyBezierTo:
+        case PolylineTo:
         case Polygon16:
-        case Polyline16: {
+        case Polyline16:
+        case PolyBezier16:
+        case PolyBezierTo16:
+        case PolylineTo16: {
             in.skip(16);
             const quint32 count = in.u32le();
-            const QPolygonF points = readPoints(in, count, type >= Polygon16, end);
+            const QPolygonF points = readPoints(in, count, type >= PolyBezier16, end);
             if (in.failed())
                 return false;
-            if (type == Polygon || type == Polygon16)
-                player.polygon(points);
-            else
-                player.polyline(points);
+            switch (type) {
+                case Polygon:
+                case Polygon16:
+                    player.polygon(points);
+                    break;
+                case Polyline:
+                case Polyline16:
+                    player.polyline(points);
+                    break;
+                case PolyBezier:
+                case PolyBezier16:
+                    player.polyBezier(points);
+                    break;
+                case PolyBezierTo:
+                case PolyBezierTo16:
+                    player.polyBezierTo(points);
+                    break;
+                default:
+                    player.polylineTo(points);
+                    break;
+            }
             break;
         }
+        case BeginPath:
+            player.beginPath();
+            break;
+        case EndPath:
+            player.endPath();
+            break;
+        case CloseFigure:
+            player.closeFigure();
+            break;
+        case FillPath:
+            player.fillPath();
+            break;
+        case StrokePath:
+            player.strokePath();
+            break;
+        case StrokeAndFillPath:
+            player.strokeAndFillPath();
+            break;
         case PolyPolygon:
         case PolyPolygon16: {
             in.skip(16);
@@ -339,6 +391,8 @@ bool playRecord(GdiPlayer& player, quint32 type, QByteArrayView record) {
 }  // namespace
 
 Result<QImage> decodeEmf(QByteArrayView data) {
+    if (!metafile::canRender())
+        return codec::invalid(kEmf, QStringLiteral("metafiles need a GUI application to render"));
     ByteReader in(data);
     const quint32 type = in.u32le();
     const quint32 headerSize = in.u32le();

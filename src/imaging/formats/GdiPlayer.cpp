@@ -1,8 +1,6 @@
 #include "imaging/formats/GdiPlayer.h"
 
 #include <QFontMetricsF>
-#include <QGuiApplication>
-#include <QPainterPath>
 
 #include <algorithm>
 #include <cmath>
@@ -182,18 +180,100 @@ QPen GdiPlayer::scaledPen() const {
     return pen;
 }
 
+void GdiPlayer::moveTo(QPointF p) {
+    m_position = p;
+    if (m_inPath)
+        m_path.moveTo(p);
+}
+
 void GdiPlayer::lineTo(QPointF p) {
-    m_painter.setPen(scaledPen());
-    m_painter.drawLine(m_position, p);
+    if (m_inPath) {
+        if (m_path.elementCount() == 0)
+            m_path.moveTo(m_position);
+        m_path.lineTo(p);
+    } else {
+        m_painter.setPen(scaledPen());
+        m_painter.drawLine(m_position, p);
+    }
     m_position = p;
 }
 
+void GdiPlayer::polylineTo(const QPolygonF& points) {
+    for (const QPointF& p : points)
+        lineTo(p);
+}
+
+void GdiPlayer::polyBezierTo(const QPolygonF& points) {
+    QPainterPath curve(m_position);
+    if (m_inPath && m_path.elementCount() == 0)
+        m_path.moveTo(m_position);
+    for (qsizetype i = 0; i + 2 < points.size(); i += 3) {
+        curve.cubicTo(points[i], points[i + 1], points[i + 2]);
+        if (m_inPath)
+            m_path.cubicTo(points[i], points[i + 1], points[i + 2]);
+        m_position = points[i + 2];
+    }
+    if (!m_inPath) {
+        m_painter.setPen(scaledPen());
+        m_painter.setBrush(Qt::NoBrush);
+        m_painter.drawPath(curve);
+    }
+}
+
+void GdiPlayer::polyBezier(const QPolygonF& points) {
+    if (points.isEmpty())
+        return;
+    const QPointF saved = m_position;
+    moveTo(points.first());
+    polyBezierTo(points.mid(1));
+    if (!m_inPath)
+        m_position = saved;
+}
+
+void GdiPlayer::beginPath() {
+    m_inPath = true;
+    m_path = QPainterPath();
+}
+
+void GdiPlayer::closeFigure() {
+    if (m_inPath)
+        m_path.closeSubpath();
+}
+
+void GdiPlayer::fillPath() {
+    m_path.setFillRule(m_fillRule);
+    m_painter.fillPath(m_path, m_brush);
+    m_path = QPainterPath();
+}
+
+void GdiPlayer::strokePath() {
+    m_painter.strokePath(m_path, scaledPen());
+    m_path = QPainterPath();
+}
+
+void GdiPlayer::strokeAndFillPath() {
+    m_path.setFillRule(m_fillRule);
+    m_painter.setPen(scaledPen());
+    m_painter.setBrush(m_brush);
+    m_painter.drawPath(m_path);
+    m_path = QPainterPath();
+}
+
 void GdiPlayer::polyline(const QPolygonF& points) {
+    if (m_inPath) {
+        m_path.addPolygon(points);
+        return;
+    }
     m_painter.setPen(scaledPen());
     m_painter.drawPolyline(points);
 }
 
 void GdiPlayer::polygon(const QPolygonF& points) {
+    if (m_inPath) {
+        m_path.addPolygon(points);
+        m_path.closeSubpath();
+        return;
+    }
     m_painter.setPen(scaledPen());
     m_painter.setBrush(m_brush);
     m_painter.drawPolygon(points, m_fillRule);
@@ -212,6 +292,10 @@ void GdiPlayer::polyPolygon(const std::vector<QPolygonF>& polygons) {
 }
 
 void GdiPlayer::rectangle(const QRectF& rect) {
+    if (m_inPath) {
+        m_path.addRect(rect);
+        return;
+    }
     m_painter.setPen(scaledPen());
     m_painter.setBrush(m_brush);
     m_painter.drawRect(rect);
@@ -224,6 +308,10 @@ void GdiPlayer::roundRect(const QRectF& rect, QSizeF corner) {
 }
 
 void GdiPlayer::ellipse(const QRectF& rect) {
+    if (m_inPath) {
+        m_path.addEllipse(rect);
+        return;
+    }
     m_painter.setPen(scaledPen());
     m_painter.setBrush(m_brush);
     m_painter.drawEllipse(rect);
@@ -236,8 +324,7 @@ void GdiPlayer::fillWithBrush(const QRectF& rect) {
 void GdiPlayer::text(QPointF at, const QString& text, const QRectF& opaqueRect) {
     if (opaqueRect.isValid())
         m_painter.fillRect(opaqueRect, QColor(m_backgroundColour));
-    // Fonts need a GUI application; without one (command-line use) text is left out.
-    if (text.isEmpty() || !qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+    if (text.isEmpty())
         return;
     const QTransform toCanvas = m_painter.transform();
     const QPointF anchor = toCanvas.map(at);

@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QImage>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPen>
 #include <QPolygonF>
 #include <QTransform>
@@ -62,8 +63,21 @@ class GdiPlayer {
     void save();
     void restore();
 
-    void moveTo(QPointF p) { m_position = p; }
+    void moveTo(QPointF p);
     void lineTo(QPointF p);
+    // Lines and cubic Béziers continuing from the current position.
+    void polylineTo(const QPolygonF& points);
+    void polyBezierTo(const QPolygonF& points);
+    // A Bézier curve from its first point (groups of three points follow).
+    void polyBezier(const QPolygonF& points);
+
+    // Path brackets: between beginPath and endPath drawing builds a path instead of painting.
+    void beginPath();
+    void endPath() { m_inPath = false; }
+    void closeFigure();
+    void fillPath();
+    void strokePath();
+    void strokeAndFillPath();
     void polyline(const QPolygonF& points);
     void polygon(const QPolygonF& points);
     void polyPolygon(const std::vector<QPolygonF>& polygons);
@@ -123,6 +137,8 @@ class GdiPlayer {
     Qt::FillRule m_fillRule = Qt::OddEvenFill;
     QPointF m_position;
     std::vector<State> m_saved;
+    bool m_inPath = false;
+    QPainterPath m_path;
 };
 
 }  // namespace quarzo

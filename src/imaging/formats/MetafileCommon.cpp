@@ -1,6 +1,12 @@
 #include "imaging/formats/MetafileCommon.h"
 
+#include <QGuiApplication>
+
 namespace quarzo::metafile {
+
+bool canRender() {
+    return qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+}
 
 QPen penFromGdi(int style, double width, quint32 colorRef) {
     QPen pen(QColor(GdiPlayer::colorRef(colorRef)));

@@ -330,6 +330,8 @@ bool playRecord(GdiPlayer& player, int function, ByteReader& in, qsizetype recor
 }  // namespace
 
 Result<QImage> decodeWmf(QByteArrayView data) {
+    if (!metafile::canRender())
+        return codec::invalid(kWmf, QStringLiteral("metafiles need a GUI application to render"));
     ByteReader in(data);
     const bool placeable = in.u32le() == kPlaceableKey;
     const qsizetype headerAt = placeable ? 22 : 0;
