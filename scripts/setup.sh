@@ -15,6 +15,8 @@ PACKAGES=(
   xvfb xauth imagemagick
   # benchmarks and tests
   libbenchmark-dev googletest sqlite3
+  # JPEG decoding of the imaging engine (libjpeg-turbo)
+  libjpeg-dev
   # fonts for the interface
   fonts-dejavu-core fonts-liberation
 )

@@ -2,6 +2,7 @@
 
 #include "imaging/formats/Codecs.h"
 #include "imaging/formats/FileFormat.h"
+#include "imaging/formats/JpegDecoder.h"
 #include "imaging/ImageLimits.h"
 #include "imaging/ImagingErrors.h"
 #include "imaging/PixelMemory.h"
@@ -94,6 +95,17 @@ Result<QImage> readOne(QImageReader& reader) {
 }
 
 Result<QList<QImage>> readWithQt(const QByteArray& data, FileFormat format, int page) {
+    // JPEG goes straight through libjpeg-turbo into pooled memory when it can.
+    if (format == FileFormat::Jpeg) {
+        if (std::optional<Result<QImage>> direct = decodeJpegDirect(data)) {
+            if (!direct->ok())
+                return Error{direct->error().number, direct->error().description, kSource};
+            if (page > 1)
+                return imagingError(imaging_errors::kSubscriptOutOfRange,
+                                    QStringLiteral("The file has no page %1").arg(page), kSource);
+            return QList<QImage>{std::move(*direct).value()};
+        }
+    }
     if (Status s = checkComplete(format, data); !s)
         return s.error();
     QBuffer buffer;
