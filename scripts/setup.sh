@@ -15,8 +15,8 @@ PACKAGES=(
   xvfb xauth imagemagick
   # benchmarks and tests
   libbenchmark-dev googletest sqlite3
-  # JPEG decoding of the imaging engine (libjpeg-turbo)
-  libjpeg-dev
+  # JPEG decoding and PNG encoding of the imaging engine (libjpeg-turbo, libpng)
+  libjpeg-dev libpng-dev
   # fonts for the interface
   fonts-dejavu-core fonts-liberation
 )

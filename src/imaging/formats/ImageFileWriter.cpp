@@ -2,6 +2,7 @@
 
 #include "imaging/formats/Codecs.h"
 #include "imaging/formats/FileFormat.h"
+#include "imaging/formats/PngEncoder.h"
 #include "imaging/ImagingErrors.h"
 #include "imaging/TypeConversion.h"
 
@@ -60,14 +61,24 @@ Result<QByteArray> encodeWithQt(const Image& image, FileFormat format, int optio
     Result<Image> prepared = convertImageType(image, typeForQtFormat(format, image.type()));
     if (!prepared)
         return prepared.error();
+    // Text entries go through Qt's writer, which stores them.
+    const bool text = image.textMetadata().keep && !image.textMetadata().entries.isEmpty();
+    if (format == FileFormat::Png && !text) {
+        if (std::optional<Result<QByteArray>> fast = encodePngFast(prepared->pixels()))
+            return *fast;
+    }
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, qtWriterName(format));
     if (format == FileFormat::Jpeg)
         writer.setQuality(option >= 1 && option <= 100 ? option : 90);
+    // TIFF stays uncompressed, as sensors and libvips write it: several times faster to
+    // write and to read than LZW.
     if (format == FileFormat::Tiff)
-        writer.setCompression(1);  // LZW
+        writer.setCompression(0);
+    if (format == FileFormat::Png)
+        writer.setQuality(80);  // zlib's fast levels
     if (image.textMetadata().keep)
         for (const MetadataEntry& e : image.textMetadata().entries)
             writer.setText(e.key, e.value);
