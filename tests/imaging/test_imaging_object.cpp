@@ -285,6 +285,20 @@ class TestImagingObject : public QObject {
         QCOMPARE(object.undoCount(), 1);
     }
 
+    void clipboardRoundTrip() {
+        ImagingObject source;
+        QCOMPARE(source.exporter().toClipboard().error().number, qint64(91));
+        QImage picture(3, 2, QImage::Format_RGB32);
+        picture.fill(qRgb(7, 8, 9));
+        source.importer().fromPicture(picture);
+        QVERIFY(source.exporter().toClipboard().ok());
+        ImagingObject target;
+        QVERIFY(target.importer().fromClipboard().ok());
+        QCOMPARE(target.image().width(), 3);
+        QCOMPARE(target.image().pixel(2, 1), (Color{7, 8, 9, 255, -1}));
+        QCOMPARE(target.undoDescription(0), QStringLiteral("Paste"));
+    }
+
     void signalsFollowChanges() {
         ImagingObject object;
         QSignalSpy changed(&object, &ImagingObject::imageChanged);

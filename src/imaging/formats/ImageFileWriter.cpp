@@ -2,6 +2,7 @@
 
 #include "imaging/formats/Codecs.h"
 #include "imaging/formats/FileFormat.h"
+#include "imaging/formats/JpegEncoder.h"
 #include "imaging/formats/PngEncoder.h"
 #include "imaging/ImagingErrors.h"
 #include "imaging/TypeConversion.h"
@@ -66,6 +67,11 @@ Result<QByteArray> encodeWithQt(const Image& image, FileFormat format, int optio
     if (format == FileFormat::Png && !text) {
         if (std::optional<Result<QByteArray>> fast = encodePngFast(prepared->pixels()))
             return *fast;
+    }
+    if (format == FileFormat::Jpeg && !text) {
+        if (std::optional<Result<QByteArray>> direct =
+                encodeJpegDirect(prepared->pixels(), option >= 1 && option <= 100 ? option : 90))
+            return *direct;
     }
     QByteArray bytes;
     QBuffer buffer(&bytes);
