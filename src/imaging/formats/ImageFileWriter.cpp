@@ -4,6 +4,7 @@
 #include "imaging/formats/FileFormat.h"
 #include "imaging/formats/JpegEncoder.h"
 #include "imaging/formats/PngEncoder.h"
+#include "imaging/formats/TiffEncoder.h"
 #include "imaging/ImagingErrors.h"
 #include "imaging/TypeConversion.h"
 
@@ -66,6 +67,10 @@ Result<QByteArray> encodeWithQt(const Image& image, FileFormat format, int optio
     const bool text = image.textMetadata().keep && !image.textMetadata().entries.isEmpty();
     if (format == FileFormat::Png && !text) {
         if (std::optional<Result<QByteArray>> fast = encodePngFast(prepared->pixels()))
+            return *fast;
+    }
+    if (format == FileFormat::Tiff && !text) {
+        if (std::optional<Result<QByteArray>> fast = encodeTiffFast(prepared->pixels()))
             return *fast;
     }
     if (format == FileFormat::Jpeg && !text) {
