@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang (libFuzzer + AddressSanitizer) in build-fuzz/ and runs one.
-#   scripts/fuzz.sh TARGET [SECONDS]     TARGET: pcx tga psd wmf emf; default 600 seconds
+#   scripts/fuzz.sh TARGET [SECONDS]     TARGET: pcx tga psd wmf emf tiff jpeg; default 600 s
 # Seeds come from tests/fixtures; the corpus grows in build-fuzz/corpus/TARGET, crashes land in
 # build-fuzz/artifacts/. Runs at low priority: the machine is shared.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-target=${1:?target: pcx tga psd wmf emf}
+target=${1:?target: pcx tga psd wmf emf tiff jpeg}
 seconds=${2:-600}
 BUILD_DIR=${BUILD_DIR:-build-fuzz}
 flags="-g -O1 -fno-omit-frame-pointer -fsanitize=address,fuzzer-no-link"
@@ -18,14 +18,15 @@ seeds="$BUILD_DIR/seeds/$target"
 mkdir -p "$corpus" "$seeds" "$BUILD_DIR/artifacts"
 case $target in
   pcx) pattern='*.pcx' ;; tga) pattern='*.tga' ;; psd) pattern='*.psd' ;;
-  wmf) pattern='*.wmf' ;; emf) pattern='*.emf' ;;
+  wmf) pattern='*.wmf' ;; emf) pattern='*.emf' ;; tiff) pattern='*.tif' ;; jpeg) pattern='*.jpg' ;;
 esac
 find tests/fixtures -name "$pattern" -exec cp {} "$seeds/" \;
 # Files written by our own encoders widen the seeds.
 if [ -x build/bin/quarzo-img ]; then
   for f in tests/fixtures/rgb.png tests/fixtures/rgba.png tests/fixtures/gray16.png \
            tests/fixtures/palette.png tests/fixtures/mono.png; do
-    build/bin/quarzo-img "$f" "$seeds/own-$(basename "$f" .png).$target" >/dev/null 2>&1 || true
+    ext=$target; [ "$target" = tiff ] && ext=tif; [ "$target" = jpeg ] && ext=jpg
+    build/bin/quarzo-img "$f" "$seeds/own-$(basename "$f" .png).$ext" >/dev/null 2>&1 || true
   done
 fi
 exec nice -n 15 "$BUILD_DIR/bin/fuzz_$target" -max_total_time="$seconds" -rss_limit_mb=3072 \

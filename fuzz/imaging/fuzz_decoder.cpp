@@ -1,5 +1,7 @@
 // libFuzzer entry for one of the engine's own decoders, chosen at compile time.
 #include "imaging/formats/Codecs.h"
+#include "imaging/formats/JpegDecoder.h"
+#include "imaging/formats/TiffDecoder.h"
 #include "imaging/PixelMemory.h"
 
 #include <QGuiApplication>
@@ -31,6 +33,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto result = quarzo::decodeWmf(bytes);
 #elif defined(QUARZO_FUZZ_EMF)
     auto result = quarzo::decodeEmf(bytes);
+#elif defined(QUARZO_FUZZ_TIFF)
+    auto result = quarzo::decodeTiffDirect(bytes).value_or(quarzo::Result<QImage>(QImage()));
+#elif defined(QUARZO_FUZZ_JPEG)
+    auto result = quarzo::decodeJpegDirect(bytes).value_or(quarzo::Result<QImage>(QImage()));
 #endif
     // A decoded image must be whole: touch its last pixel row.
     if (result.ok() && !result.value().isNull()) {

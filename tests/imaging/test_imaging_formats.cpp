@@ -177,6 +177,10 @@ class TestImagingFormats : public QObject {
                                      << "gray16.png" << 4 << 9 << 0;
         QTest::newRow("TIFF gray 16") << "gray16.tif"
                                       << "gray16.png" << 4 << 3 << 0;
+        QTest::newRow("TIFF RGBA raw") << "tiff-rgba-raw.tif"
+                                       << "rgba.png" << 6 << 3 << 0;
+        QTest::newRow("TIFF gray 16 big-endian raw") << "tiff-gray16-msb.tif"
+                                                     << "gray16.png" << 4 << 3 << 0;
         QTest::newRow("JPEG") << "jpeg.jpg"
                               << "rgb.png" << 5 << 1 << 40;
         QTest::newRow("BMP") << "bmp.bmp"
@@ -439,7 +443,8 @@ class TestImagingFormats : public QObject {
         QTest::newRow("unknown content") << QByteArray("hello, world") << "h.xyz" << qint64(321);
         for (const char* file :
              {"pcx-24.pcx", "pcx-8.pcx", "tga-raw.tga", "tga-rle-alpha.tga", "psd-rgb.psd",
-              "psd-gray16.psd", "jpeg.jpg", "rgb.png", "gray16.tif", "bmp.bmp", "frames.gif"})
+              "psd-gray16.psd", "jpeg.jpg", "rgb.png", "gray16.tif", "tiff-rgba-raw.tif",
+              "tiff-gray16-msb.tif", "bmp.bmp", "frames.gif"})
             QTest::addRow("%s cut in half", file)
                 << cut(file, 0.5) << QString::fromLatin1(file) << qint64(321);
         QTest::newRow("PCX wider than 65535")

@@ -3,6 +3,7 @@
 #include "imaging/formats/Codecs.h"
 #include "imaging/formats/FileFormat.h"
 #include "imaging/formats/JpegDecoder.h"
+#include "imaging/formats/TiffDecoder.h"
 #include "imaging/ImageLimits.h"
 #include "imaging/ImagingErrors.h"
 #include "imaging/PixelMemory.h"
@@ -95,6 +96,14 @@ Result<QImage> readOne(QImageReader& reader) {
 }
 
 Result<QList<QImage>> readWithQt(const QByteArray& data, FileFormat format, int page) {
+    // Plain uncompressed TIFF (what sensors write) is read directly.
+    if (format == FileFormat::Tiff && page <= 1) {
+        if (std::optional<Result<QImage>> direct = decodeTiffDirect(data)) {
+            if (!direct->ok())
+                return Error{direct->error().number, direct->error().description, kSource};
+            return QList<QImage>{std::move(*direct).value()};
+        }
+    }
     // JPEG goes straight through libjpeg-turbo into pooled memory when it can.
     if (format == FileFormat::Jpeg) {
         if (std::optional<Result<QImage>> direct = decodeJpegDirect(data)) {

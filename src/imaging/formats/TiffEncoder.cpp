@@ -1,7 +1,7 @@
 #include "imaging/formats/TiffEncoder.h"
 
-#include "imaging/RowBands.h"
 #include "imaging/formats/CodecSupport.h"
+#include "imaging/RowBands.h"
 
 #include <cstring>
 #include <vector>
@@ -23,11 +23,20 @@ std::optional<Result<QByteArray>> encodeTiffFast(const QImage& image) {
     int samples;
     int bits;
     switch (image.format()) {
-    case QImage::Format_Grayscale8: samples = 1, bits = 8; break;
-    case QImage::Format_Grayscale16: samples = 1, bits = 16; break;
-    case QImage::Format_RGB32: samples = 3, bits = 8; break;
-    case QImage::Format_ARGB32: samples = 4, bits = 8; break;
-    default: return std::nullopt;
+        case QImage::Format_Grayscale8:
+            samples = 1, bits = 8;
+            break;
+        case QImage::Format_Grayscale16:
+            samples = 1, bits = 16;
+            break;
+        case QImage::Format_RGB32:
+            samples = 3, bits = 8;
+            break;
+        case QImage::Format_ARGB32:
+            samples = 4, bits = 8;
+            break;
+        default:
+            return std::nullopt;
     }
     if (Q_BYTE_ORDER != Q_LITTLE_ENDIAN)
         return std::nullopt;
@@ -40,13 +49,13 @@ std::optional<Result<QByteArray>> encodeTiffFast(const QImage& image) {
         {256, 4, 1, quint32(w)},
         {257, 4, 1, quint32(h)},
         {258, 3, quint32(samples), quint32(bits)},
-        {259, 3, 1, 1},                          // no compression
-        {262, 3, 1, samples >= 3 ? 2u : 1u},     // RGB or black is zero
-        {273, 4, 1, 0},                          // strip offset, set below
+        {259, 3, 1, 1},                       // no compression
+        {262, 3, 1, samples >= 3 ? 2u : 1u},  // RGB or black is zero
+        {273, 4, 1, 0},                       // strip offset, set below
         {277, 3, 1, quint32(samples)},
         {278, 4, 1, quint32(h)},
         {279, 4, 1, quint32(dataBytes)},
-        {284, 3, 1, 1},                          // contiguous samples
+        {284, 3, 1, 1},  // contiguous samples
     };
     if (samples == 4)
         entries.push_back({338, 3, 1, 2});  // unassociated alpha
