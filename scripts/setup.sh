@@ -15,8 +15,8 @@ PACKAGES=(
   xvfb xauth imagemagick
   # benchmarks and tests
   libbenchmark-dev googletest sqlite3
-  # JPEG decoding and PNG encoding of the imaging engine (libjpeg-turbo, libpng)
-  libjpeg-dev libpng-dev
+  # JPEG and PNG coding of the imaging engine (libjpeg-turbo, libpng, libspng)
+  libjpeg-dev libpng-dev libspng-dev
   # fonts for the interface
   fonts-dejavu-core fonts-liberation
 )

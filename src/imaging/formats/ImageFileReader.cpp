@@ -3,6 +3,7 @@
 #include "imaging/formats/Codecs.h"
 #include "imaging/formats/FileFormat.h"
 #include "imaging/formats/JpegDecoder.h"
+#include "imaging/formats/PngDecoder.h"
 #include "imaging/formats/TiffDecoder.h"
 #include "imaging/ImageLimits.h"
 #include "imaging/ImagingErrors.h"
@@ -96,6 +97,17 @@ Result<QImage> readOne(QImageReader& reader) {
 }
 
 Result<QList<QImage>> readWithQt(const QByteArray& data, FileFormat format, int page) {
+    // The common PNG variants go through libspng into pooled memory.
+    if (format == FileFormat::Png) {
+        if (std::optional<Result<QImage>> direct = decodePngDirect(data)) {
+            if (!direct->ok())
+                return Error{direct->error().number, direct->error().description, kSource};
+            if (page > 1)
+                return imagingError(imaging_errors::kSubscriptOutOfRange,
+                                    QStringLiteral("The file has no page %1").arg(page), kSource);
+            return QList<QImage>{std::move(*direct).value()};
+        }
+    }
     // Plain uncompressed TIFF (what sensors write) is read directly.
     if (format == FileFormat::Tiff && page <= 1) {
         if (std::optional<Result<QImage>> direct = decodeTiffDirect(data)) {
