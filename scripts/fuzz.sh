@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang (libFuzzer + AddressSanitizer) in build-fuzz/ and runs one.
-#   scripts/fuzz.sh TARGET [SECONDS]     TARGET: pcx tga psd wmf emf tiff jpeg; default 600 s
+#   scripts/fuzz.sh TARGET [SECONDS]     TARGET: pcx tga psd wmf emf tiff jpeg png; default 600 s
 # Seeds come from tests/fixtures; the corpus grows in build-fuzz/corpus/TARGET, crashes land in
 # build-fuzz/artifacts/. Runs at low priority: the machine is shared.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-target=${1:?target: pcx tga psd wmf emf tiff jpeg}
+target=${1:?target: pcx tga psd wmf emf tiff jpeg png}
 seconds=${2:-600}
 BUILD_DIR=${BUILD_DIR:-build-fuzz}
 flags="-g -O1 -fno-omit-frame-pointer -fsanitize=address,fuzzer-no-link"
@@ -18,7 +18,8 @@ seeds="$BUILD_DIR/seeds/$target"
 mkdir -p "$corpus" "$seeds" "$BUILD_DIR/artifacts"
 case $target in
   pcx) pattern='*.pcx' ;; tga) pattern='*.tga' ;; psd) pattern='*.psd' ;;
-  wmf) pattern='*.wmf' ;; emf) pattern='*.emf' ;; tiff) pattern='*.tif' ;; jpeg) pattern='*.jpg' ;;
+  wmf) pattern='*.wmf' ;; emf) pattern='*.emf' ;; tiff) pattern='*.tif' ;;
+  jpeg) pattern='*.jpg' ;; png) pattern='*.png' ;;
 esac
 find tests/fixtures -name "$pattern" -exec cp {} "$seeds/" \;
 # Files written by our own encoders widen the seeds.

@@ -1,6 +1,7 @@
 // libFuzzer entry for one of the engine's own decoders, chosen at compile time.
 #include "imaging/formats/Codecs.h"
 #include "imaging/formats/JpegDecoder.h"
+#include "imaging/formats/PngDecoder.h"
 #include "imaging/formats/TiffDecoder.h"
 #include "imaging/PixelMemory.h"
 
@@ -37,6 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto result = quarzo::decodeTiffDirect(bytes).value_or(quarzo::Result<QImage>(QImage()));
 #elif defined(QUARZO_FUZZ_JPEG)
     auto result = quarzo::decodeJpegDirect(bytes).value_or(quarzo::Result<QImage>(QImage()));
+#elif defined(QUARZO_FUZZ_PNG)
+    auto result = quarzo::decodePngDirect(bytes).value_or(quarzo::Result<QImage>(QImage()));
 #endif
     // A decoded image must be whole: touch its last pixel row.
     if (result.ok() && !result.value().isNull()) {
