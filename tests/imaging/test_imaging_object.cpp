@@ -59,9 +59,10 @@ class TestImagingObject : public QObject {
         QVERIFY(object.images().setCurrent(2).ok());
         QVERIFY(object.images().remove(0).ok());
         QCOMPARE(widths(object), (QList<int>{2, 3}));
-        QCOMPARE(object.image().width(), 3);  // the current image stays current
-        QVERIFY(object.images().remove(1).ok());
+        QCOMPARE(object.image().width(), 3);                   // the current image stays current
+        QVERIFY(object.images().remove(object.image()).ok());  // by the image itself
         QCOMPARE(object.image().width(), 2);
+        QCOMPARE(object.images().remove(solid(2, 0)).error().number, qint64(9));
         QCOMPARE(object.images().remove(5).error().number, qint64(9));
         QCOMPARE(object.images().setCurrent(-1).error().number, qint64(9));
         QVERIFY(object.images().clear().ok());
