@@ -254,6 +254,17 @@ Result<QList<Image>> readImageFile(const QString& fileName, int page) {
         return imagingError(imaging_errors::kPathAccess,
                             QStringLiteral("Cannot read %1: %2").arg(fileName, file.errorString()),
                             kSource);
+    // The file is mapped, not copied: decoders read it in place.
+    const qint64 size = file.size();
+    if (size > 0) {
+        if (uchar* mapped = file.map(0, size)) {
+            const QByteArray data =
+                QByteArray::fromRawData(reinterpret_cast<const char*>(mapped), qsizetype(size));
+            Result<QList<Image>> images = readImageData(data, fileName, page);
+            file.unmap(mapped);
+            return images;
+        }
+    }
     const QByteArray data = file.readAll();
     return readImageData(data, fileName, page);
 }

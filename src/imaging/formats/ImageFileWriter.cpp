@@ -9,8 +9,13 @@
 #include "imaging/TypeConversion.h"
 
 #include <QBuffer>
+#include <QFileInfo>
 #include <QImageWriter>
-#include <QSaveFile>
+#include <QTemporaryFile>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 namespace quarzo {
 
@@ -139,12 +144,30 @@ Status writeImageFile(const Image& image, const QString& fileName, int formatCod
     Result<QByteArray> bytes = encodeImage(image, formatCode, option);
     if (!bytes)
         return bytes.error();
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes.value()) != bytes->size() ||
-        !file.commit())
+    // Written beside the target and renamed over it when complete: a failure never leaves a
+    // half-written file under the target's name. (No fsync: QSaveFile's costs more than the
+    // encoding of a large image.)
+    const QFileInfo target(fileName);
+    QTemporaryFile file(target.absolutePath() + QStringLiteral("/.") + target.fileName() +
+                        QStringLiteral(".XXXXXX"));
+    auto failed = [&](const QString& why) {
         return imagingError(imaging_errors::kPathAccess,
-                            QStringLiteral("Cannot write %1: %2").arg(fileName, file.errorString()),
-                            kSource);
+                            QStringLiteral("Cannot write %1: %2").arg(fileName, why), kSource);
+    };
+    if (target.isDir())
+        return failed(QStringLiteral("it is a folder"));
+    if (!file.open())
+        return failed(file.errorString());
+    if (file.write(bytes.value()) != bytes->size() || !file.flush())
+        return failed(file.errorString());
+    file.close();
+    if (std::rename(QFile::encodeName(file.fileName()).constData(),
+                    QFile::encodeName(target.absoluteFilePath()).constData()) != 0)
+        return failed(QString::fromLocal8Bit(std::strerror(errno)));
+    file.setAutoRemove(false);
+    // Permissions as a newly created file would have, not the temporary file's 0600.
+    QFile::setPermissions(target.absoluteFilePath(), QFile::ReadOwner | QFile::WriteOwner |
+                                                         QFile::ReadGroup | QFile::ReadOther);
     return Status::success();
 }
 
