@@ -17,6 +17,8 @@ PACKAGES=(
   libbenchmark-dev googletest sqlite3
   # patient archive: the SQLite library, zstd for the stored pictures
   libsqlite3-dev libzstd-dev
+  # JPEG and PNG coding of the imaging engine (libjpeg-turbo, libpng, libspng)
+  libjpeg-dev libpng-dev libspng-dev
   # fonts for the interface
   fonts-dejavu-core fonts-liberation fonts-comic-neue
 )

@@ -6,6 +6,15 @@ namespace quarzo {
 
 namespace {
 
+bool isGrayRamp(const QList<QRgb>& table) {
+    if (table.size() != 256)
+        return false;
+    for (int i = 0; i < 256; ++i)
+        if (table[i] != qRgb(i, i, i))
+            return false;
+    return true;
+}
+
 bool paletteHasAlpha(const QList<QRgb>& table) {
     return std::any_of(table.begin(), table.end(), [](QRgb c) { return qAlpha(c) != 255; });
 }
@@ -46,6 +55,9 @@ Image Image::fromQImage(const QImage& source) {
         case QImage::Format_MonoLSB:
             return Image(source.convertToFormat(QImage::Format_Mono), ImageType::Mono);
         case QImage::Format_Indexed8:
+            // A palette that is the gray ramp is how several formats store 8-bit gray.
+            if (isGrayRamp(source.colorTable()))
+                return Image(source.convertToFormat(QImage::Format_Grayscale8), ImageType::Gray8);
             return Image(source, paletteHasAlpha(source.colorTable()) ? ImageType::ColormappedAlpha
                                                                       : ImageType::Colormapped);
         case QImage::Format_Grayscale8:

@@ -50,6 +50,15 @@ Status Images::remove(int i, const QString& undoText) {
     });
 }
 
+Status Images::remove(const Image& image, const QString& undoText) {
+    if (image.index() < 0 || image.index() >= count() ||
+        !item(image.index()).sharesPixelsWith(image))
+        return imagingError(imaging_errors::kSubscriptOutOfRange,
+                            QStringLiteral("The image is not in this list"),
+                            QStringLiteral("Images.Remove"));
+    return remove(image.index(), undoText);
+}
+
 Status Images::clear(const QString& undoText) {
     return m_object.changeState(undoText, QStringLiteral("Clear Images"), [](ImagingState& state) {
         state.images.clear();

@@ -26,6 +26,8 @@ class Images {
     Status add(const Image& image, int position = 0, const QString& undoText = {});
     // Removes image i; the image after it (or the new last one) becomes current.
     Status remove(int i, const QString& undoText = {});
+    // Removes an image of this list, found by its index.
+    Status remove(const Image& image, const QString& undoText = {});
     Status clear(const QString& undoText = {});
     // Makes image i current; not an undo step.
     Status setCurrent(int i);

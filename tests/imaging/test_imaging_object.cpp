@@ -59,9 +59,10 @@ class TestImagingObject : public QObject {
         QVERIFY(object.images().setCurrent(2).ok());
         QVERIFY(object.images().remove(0).ok());
         QCOMPARE(widths(object), (QList<int>{2, 3}));
-        QCOMPARE(object.image().width(), 3);  // the current image stays current
-        QVERIFY(object.images().remove(1).ok());
+        QCOMPARE(object.image().width(), 3);                   // the current image stays current
+        QVERIFY(object.images().remove(object.image()).ok());  // by the image itself
         QCOMPARE(object.image().width(), 2);
+        QCOMPARE(object.images().remove(solid(2, 0)).error().number, qint64(9));
         QCOMPARE(object.images().remove(5).error().number, qint64(9));
         QCOMPARE(object.images().setCurrent(-1).error().number, qint64(9));
         QVERIFY(object.images().clear().ok());
@@ -283,6 +284,20 @@ class TestImagingObject : public QObject {
         QCOMPARE(object.exporter().toPicture().pixel(1, 1), qRgba(1, 2, 3, 4));
         QCOMPARE(object.importer().fromPicture(QImage()).error().number, qint64(91));
         QCOMPARE(object.undoCount(), 1);
+    }
+
+    void clipboardRoundTrip() {
+        ImagingObject source;
+        QCOMPARE(source.exporter().toClipboard().error().number, qint64(91));
+        QImage picture(3, 2, QImage::Format_RGB32);
+        picture.fill(qRgb(7, 8, 9));
+        source.importer().fromPicture(picture);
+        QVERIFY(source.exporter().toClipboard().ok());
+        ImagingObject target;
+        QVERIFY(target.importer().fromClipboard().ok());
+        QCOMPARE(target.image().width(), 3);
+        QCOMPARE(target.image().pixel(2, 1), (Color{7, 8, 9, 255, -1}));
+        QCOMPARE(target.undoDescription(0), QStringLiteral("Paste"));
     }
 
     void signalsFollowChanges() {

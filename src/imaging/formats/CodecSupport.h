@@ -25,16 +25,6 @@ inline Result<QImage> allocate(const QString& format, qint64 width, qint64 heigh
     return allocateImage(width, height, pixelFormat, imaging_errors::kInvalidFormat, format);
 }
 
-// True when a palette is the gray ramp 0..255 (a gray image stored with a palette).
-inline bool isGrayRamp(const QList<QRgb>& table) {
-    if (table.size() != 256)
-        return false;
-    for (int i = 0; i < 256; ++i)
-        if (table[i] != qRgb(i, i, i))
-            return false;
-    return true;
-}
-
 // Appends little- and big-endian integers to a byte array.
 inline void putU8(QByteArray& out, int v) {
     out.append(char(v & 0xFF));

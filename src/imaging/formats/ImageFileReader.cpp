@@ -2,6 +2,9 @@
 
 #include "imaging/formats/Codecs.h"
 #include "imaging/formats/FileFormat.h"
+#include "imaging/formats/JpegDecoder.h"
+#include "imaging/formats/PngDecoder.h"
+#include "imaging/formats/TiffDecoder.h"
 #include "imaging/ImageLimits.h"
 #include "imaging/ImagingErrors.h"
 #include "imaging/PixelMemory.h"
@@ -10,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QtEndian>
 
 namespace quarzo {
 
@@ -49,6 +53,21 @@ Status checkComplete(FileFormat format, const QByteArray& data) {
         const qsizetype tail = std::min<qsizetype>(data.size(), 4096);
         if (data.right(tail).lastIndexOf("\xFF\xD9") < 0)
             return formatError(QStringLiteral("The JPEG file is truncated"));
+    } else if (format == FileFormat::Bmp && data.size() >= 30) {
+        // Uncompressed bitmaps must hold every row.
+        const auto* u = reinterpret_cast<const uchar*>(data.constData());
+        const quint32 offset = qFromLittleEndian<quint32>(u + 10);
+        const quint32 header = qFromLittleEndian<quint32>(u + 14);
+        if (header >= 40 && data.size() >= 34) {
+            const qint64 width = qFromLittleEndian<qint32>(u + 18);
+            const qint64 height = std::abs(qint64(qFromLittleEndian<qint32>(u + 22)));
+            const int bits = qFromLittleEndian<quint16>(u + 28);
+            const quint32 compression = qFromLittleEndian<quint32>(u + 30);
+            const qint64 stride = (width * bits + 31) / 32 * 4;
+            if ((compression == 0 || compression == 3) && width > 0 &&
+                qint64(offset) + stride * height > data.size())
+                return formatError(QStringLiteral("The BMP file is truncated"));
+        }
     } else if (format == FileFormat::Gif) {
         const qsizetype tail = std::min<qsizetype>(data.size(), 16);
         if (!data.right(tail).contains('\x3B'))
@@ -78,6 +97,36 @@ Result<QImage> readOne(QImageReader& reader) {
 }
 
 Result<QList<QImage>> readWithQt(const QByteArray& data, FileFormat format, int page) {
+    // The common PNG variants go through libspng into pooled memory.
+    if (format == FileFormat::Png) {
+        if (std::optional<Result<QImage>> direct = decodePngDirect(data)) {
+            if (!direct->ok())
+                return Error{direct->error().number, direct->error().description, kSource};
+            if (page > 1)
+                return imagingError(imaging_errors::kSubscriptOutOfRange,
+                                    QStringLiteral("The file has no page %1").arg(page), kSource);
+            return QList<QImage>{std::move(*direct).value()};
+        }
+    }
+    // Plain uncompressed TIFF (what sensors write) is read directly.
+    if (format == FileFormat::Tiff && page <= 1) {
+        if (std::optional<Result<QImage>> direct = decodeTiffDirect(data)) {
+            if (!direct->ok())
+                return Error{direct->error().number, direct->error().description, kSource};
+            return QList<QImage>{std::move(*direct).value()};
+        }
+    }
+    // JPEG goes straight through libjpeg-turbo into pooled memory when it can.
+    if (format == FileFormat::Jpeg) {
+        if (std::optional<Result<QImage>> direct = decodeJpegDirect(data)) {
+            if (!direct->ok())
+                return Error{direct->error().number, direct->error().description, kSource};
+            if (page > 1)
+                return imagingError(imaging_errors::kSubscriptOutOfRange,
+                                    QStringLiteral("The file has no page %1").arg(page), kSource);
+            return QList<QImage>{std::move(*direct).value()};
+        }
+    }
     if (Status s = checkComplete(format, data); !s)
         return s.error();
     QBuffer buffer;
@@ -89,17 +138,23 @@ Result<QList<QImage>> readWithQt(const QByteArray& data, FileFormat format, int 
     if (!reader.canRead())
         return formatError(QStringLiteral("Not a valid %1 file")
                                .arg(QString::fromLatin1(qtFormatName(format)).toUpper()));
+    // GIF frames can only be read in sequence; the other formats jump to an image.
+    const bool sequential = format == FileFormat::Gif;
     const int count = std::max(1, reader.imageCount());
     QList<QImage> images;
     for (int i = 0; i < count; ++i) {
-        if (page > 0 && i != page - 1)
+        const bool wanted = page == 0 || i == page - 1;
+        if (!wanted && !sequential)
             continue;
-        if (i > 0 && !reader.jumpToImage(i))
+        if (i > 0 && !sequential && !reader.jumpToImage(i))
             return formatError(QStringLiteral("Cannot reach image %1 of the file").arg(i + 1));
         Result<QImage> image = readOne(reader);
         if (!image)
             return image.error();
-        images.append(std::move(image).value());
+        if (wanted)
+            images.append(std::move(image).value());
+        if (page > 0 && i == page - 1)
+            break;
     }
     if (images.isEmpty())
         return imagingError(imaging_errors::kSubscriptOutOfRange,
@@ -199,6 +254,17 @@ Result<QList<Image>> readImageFile(const QString& fileName, int page) {
         return imagingError(imaging_errors::kPathAccess,
                             QStringLiteral("Cannot read %1: %2").arg(fileName, file.errorString()),
                             kSource);
+    // The file is mapped, not copied: decoders read it in place.
+    const qint64 size = file.size();
+    if (size > 0) {
+        if (uchar* mapped = file.map(0, size)) {
+            const QByteArray data =
+                QByteArray::fromRawData(reinterpret_cast<const char*>(mapped), qsizetype(size));
+            Result<QList<Image>> images = readImageData(data, fileName, page);
+            file.unmap(mapped);
+            return images;
+        }
+    }
     const QByteArray data = file.readAll();
     return readImageData(data, fileName, page);
 }

@@ -2,12 +2,20 @@
 
 #include "imaging/formats/Codecs.h"
 #include "imaging/formats/FileFormat.h"
+#include "imaging/formats/JpegEncoder.h"
+#include "imaging/formats/PngEncoder.h"
+#include "imaging/formats/TiffEncoder.h"
 #include "imaging/ImagingErrors.h"
 #include "imaging/TypeConversion.h"
 
 #include <QBuffer>
+#include <QFileInfo>
 #include <QImageWriter>
-#include <QSaveFile>
+#include <QTemporaryFile>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 namespace quarzo {
 
@@ -27,6 +35,9 @@ ImageType typeForQtFormat(FileFormat format, ImageType type) {
                 default:
                     return ImageType::Rgb24;
             }
+        case FileFormat::Tiff:
+            // Qt writes TIFF palettes without alpha.
+            return type == ImageType::ColormappedAlpha ? ImageType::Rgba32 : type;
         case FileFormat::Bmp:
             return type == ImageType::Gray16Alpha ? ImageType::Gray8 : type;
         case FileFormat::Wbmp:
@@ -57,14 +68,33 @@ Result<QByteArray> encodeWithQt(const Image& image, FileFormat format, int optio
     Result<Image> prepared = convertImageType(image, typeForQtFormat(format, image.type()));
     if (!prepared)
         return prepared.error();
+    // Text entries go through Qt's writer, which stores them.
+    const bool text = image.textMetadata().keep && !image.textMetadata().entries.isEmpty();
+    if (format == FileFormat::Png && !text) {
+        if (std::optional<Result<QByteArray>> fast = encodePngFast(prepared->pixels()))
+            return *fast;
+    }
+    if (format == FileFormat::Tiff && !text) {
+        if (std::optional<Result<QByteArray>> fast = encodeTiffFast(prepared->pixels()))
+            return *fast;
+    }
+    if (format == FileFormat::Jpeg && !text) {
+        if (std::optional<Result<QByteArray>> direct =
+                encodeJpegDirect(prepared->pixels(), option >= 1 && option <= 100 ? option : 90))
+            return *direct;
+    }
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, qtWriterName(format));
     if (format == FileFormat::Jpeg)
         writer.setQuality(option >= 1 && option <= 100 ? option : 90);
+    // TIFF stays uncompressed, as sensors and libvips write it: several times faster to
+    // write and to read than LZW.
     if (format == FileFormat::Tiff)
-        writer.setCompression(1);  // LZW
+        writer.setCompression(0);
+    if (format == FileFormat::Png)
+        writer.setQuality(80);  // zlib's fast levels
     if (image.textMetadata().keep)
         for (const MetadataEntry& e : image.textMetadata().entries)
             writer.setText(e.key, e.value);
@@ -114,12 +144,30 @@ Status writeImageFile(const Image& image, const QString& fileName, int formatCod
     Result<QByteArray> bytes = encodeImage(image, formatCode, option);
     if (!bytes)
         return bytes.error();
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes.value()) != bytes->size() ||
-        !file.commit())
+    // Written beside the target and renamed over it when complete: a failure never leaves a
+    // half-written file under the target's name. (No fsync: QSaveFile's costs more than the
+    // encoding of a large image.)
+    const QFileInfo target(fileName);
+    QTemporaryFile file(target.absolutePath() + QStringLiteral("/.") + target.fileName() +
+                        QStringLiteral(".XXXXXX"));
+    auto failed = [&](const QString& why) {
         return imagingError(imaging_errors::kPathAccess,
-                            QStringLiteral("Cannot write %1: %2").arg(fileName, file.errorString()),
-                            kSource);
+                            QStringLiteral("Cannot write %1: %2").arg(fileName, why), kSource);
+    };
+    if (target.isDir())
+        return failed(QStringLiteral("it is a folder"));
+    if (!file.open())
+        return failed(file.errorString());
+    if (file.write(bytes.value()) != bytes->size() || !file.flush())
+        return failed(file.errorString());
+    file.close();
+    if (std::rename(QFile::encodeName(file.fileName()).constData(),
+                    QFile::encodeName(target.absoluteFilePath()).constData()) != 0)
+        return failed(QString::fromLocal8Bit(std::strerror(errno)));
+    file.setAutoRemove(false);
+    // Permissions as a newly created file would have, not the temporary file's 0600.
+    QFile::setPermissions(target.absoluteFilePath(), QFile::ReadOwner | QFile::WriteOwner |
+                                                         QFile::ReadGroup | QFile::ReadOther);
     return Status::success();
 }
 

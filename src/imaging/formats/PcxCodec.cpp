@@ -185,16 +185,10 @@ Result<QImage> decodePcx(QByteArrayView data) {
         QList<QRgb> table;
         if (bpp == 8) {
             table = trailingPalette(data);
-            if (table.isEmpty()) {
-                for (int i = 0; i < 256; ++i)
-                    table.append(qRgb(i, i, i));
-            }
+            if (table.isEmpty())
+                return codec::invalid(kPcx, QStringLiteral("the palette is missing"));
         } else {
             table = h.egaPalette.first(std::min<qsizetype>(colours, 16));
-        }
-        if (codec::isGrayRamp(table)) {
-            image.setColorTable(table);
-            return image.convertToFormat(QImage::Format_Grayscale8);
         }
         image.setColorTable(table);
     }

@@ -1,9 +1,11 @@
-// Photoshop reader (flattened composite) and writer.
+// Photoshop reader (flattened composite) and writer. The composite of a transparent document
+// holds its colours matted with white; the reader takes the matte out again.
 #include "imaging/formats/ByteReader.h"
 #include "imaging/formats/Codecs.h"
 #include "imaging/formats/CodecSupport.h"
 #include "imaging/TypeConversion.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace quarzo {
@@ -36,6 +38,17 @@ bool unpackBits(QByteArrayView packed, uchar* row, qsizetype rowBytes) {
         }
     }
     return out == rowBytes;
+}
+
+// A colour channel value over white: v * a + max * (1 - a), and back.
+quint32 mattedWithWhite(quint32 v, quint32 a, quint32 max) {
+    return (v * a + max * (max - a) + max / 2) / max;
+}
+quint32 unmattedFromWhite(quint32 m, quint32 a, quint32 max) {
+    if (a == 0)
+        return m;
+    const qint64 v = (qint64(m) - qint64(max - a)) * qint64(max);
+    return quint32(std::clamp<qint64>((v + a / 2) / a, 0, max));
 }
 
 void packBits(const uchar* s, qsizetype n, QByteArray& out) {
@@ -198,7 +211,10 @@ Result<QImage> decodePsd(QByteArrayView data) {
                     const quint16 g = mode == Rgb ? sample16(1, y, x) : r;
                     const quint16 b = mode == Rgb ? sample16(2, y, x) : r;
                     const quint16 a = alpha ? sample16(colourChannels, y, x) : 65535;
-                    reinterpret_cast<QRgba64*>(d)[x] = QRgba64::fromRgba64(r, g, b, a);
+                    reinterpret_cast<QRgba64*>(d)[x] =
+                        QRgba64::fromRgba64(quint16(unmattedFromWhite(r, a, 65535)),
+                                            quint16(unmattedFromWhite(g, a, 65535)),
+                                            quint16(unmattedFromWhite(b, a, 65535)), a);
                 }
                 break;
             default:
@@ -207,7 +223,10 @@ Result<QImage> decodePsd(QByteArrayView data) {
                     const int g = mode == Rgb ? sample8(1, y, x) : r;
                     const int b = mode == Rgb ? sample8(2, y, x) : r;
                     const int a = alpha ? sample8(colourChannels, y, x) : 255;
-                    reinterpret_cast<QRgb*>(d)[x] = qRgba(r, g, b, a);
+                    reinterpret_cast<QRgb*>(d)[x] =
+                        qRgba(int(unmattedFromWhite(quint32(r), quint32(a), 255)),
+                              int(unmattedFromWhite(quint32(g), quint32(a), 255)),
+                              int(unmattedFromWhite(quint32(b), quint32(a), 255)), a);
                 }
                 break;
         }
@@ -260,20 +279,23 @@ Result<QByteArray> encodePsd(const Image& source) {
     codec::putU16be(out, gray ? Gray : Rgb);
     codec::putU32be(out, 0);  // colour mode data
     codec::putU32be(out, 0);  // resources
-    codec::putU32be(out, 0);  // layers and masks
-
     // Row of channel c, big-endian samples.
     std::vector<uchar> row(static_cast<std::size_t>(rowBytes));
-    auto fillRow = [&](int c, int y) {
+    // Row of channel c, big-endian samples. The composite's colours are matted with white
+    // where the image is transparent, as Photoshop stores them; layer channels are not.
+    auto fillRow = [&](int c, int y, bool matte) {
         const uchar* s = image.constScanLine(y);
+        const int colourChannels = gray ? 1 : 3;
         for (int x = 0; x < w; ++x) {
             if (depth == 16) {
-                quint16 v;
-                if (image.format() == QImage::Format_Grayscale16)
+                quint32 v;
+                if (image.format() == QImage::Format_Grayscale16) {
                     v = reinterpret_cast<const quint16*>(s)[x];
-                else {
+                } else {
                     const QRgba64 p = reinterpret_cast<const QRgba64*>(s)[x];
                     v = c == 0 ? p.red() : p.alpha();
+                    if (c == 0 && matte)
+                        v = mattedWithWhite(v, p.alpha(), 65535);
                 }
                 row[std::size_t(2 * x)] = uchar(v >> 8);
                 row[std::size_t(2 * x + 1)] = uchar(v);
@@ -281,21 +303,62 @@ Result<QByteArray> encodePsd(const Image& source) {
                 row[std::size_t(x)] = s[x];
             } else {
                 const QRgb p = reinterpret_cast<const QRgb*>(s)[x];
-                const int colourChannels = gray ? 1 : 3;
-                row[std::size_t(x)] = uchar(c == colourChannels ? qAlpha(p)
-                                            : c == 0            ? qRed(p)
-                                            : c == 1            ? qGreen(p)
-                                                                : qBlue(p));
+                quint32 v = quint32(c == colourChannels ? qAlpha(p)
+                                    : c == 0            ? qRed(p)
+                                    : c == 1            ? qGreen(p)
+                                                        : qBlue(p));
+                if (c < colourChannels && matte && alpha)
+                    v = mattedWithWhite(v, quint32(qAlpha(p)), 255);
+                row[std::size_t(x)] = uchar(v);
             }
         }
     };
+
+    // Readers take the extra channel of the composite as its transparency only when the
+    // layer section says so (a negative layer count); it then holds the image as one layer.
+    if (!alpha) {
+        codec::putU32be(out, 0);  // layers and masks
+    } else {
+        const qint64 channelBytes = 2 + qint64(rowBytes) * h;
+        QByteArray layers;
+        codec::putU16be(layers, 0xFFFF);  // -1 layer: the first alpha is the merged alpha
+        for (int v : {0, 0, h, w})
+            codec::putU32be(layers, quint32(v));
+        codec::putU16be(layers, quint32(channels));
+        for (int c = 0; c < channels; ++c) {
+            codec::putU16be(layers, c == channels - 1 ? 0xFFFF : quint32(c));
+            codec::putU32be(layers, quint32(channelBytes));
+        }
+        layers.append("8BIMnorm", 8);
+        codec::putU8(layers, 255);  // opacity
+        codec::putU8(layers, 0);
+        codec::putU8(layers, 0);
+        codec::putU8(layers, 0);
+        codec::putU32be(layers, 12);  // extra data: mask, blending ranges, name
+        codec::putU32be(layers, 0);
+        codec::putU32be(layers, 0);
+        layers.append("\x01\x30\x00\x00", 4);  // name "0", padded to 4
+        for (int c = 0; c < channels; ++c) {
+            codec::putU16be(layers, 0);  // raw
+            for (int y = 0; y < h; ++y) {
+                fillRow(c, y, false);
+                layers.append(reinterpret_cast<const char*>(row.data()), rowBytes);
+            }
+        }
+        if (layers.size() & 1)
+            layers.append('\0');
+        codec::putU32be(out, quint32(layers.size() + 8));
+        codec::putU32be(out, quint32(layers.size()));
+        out.append(layers);
+        codec::putU32be(out, 0);  // global mask
+    }
 
     if (depth == 16) {
         codec::putU16be(out, 0);  // raw
         out.reserve(out.size() + rowBytes * h * channels);
         for (int c = 0; c < channels; ++c)
             for (int y = 0; y < h; ++y) {
-                fillRow(c, y);
+                fillRow(c, y, true);
                 out.append(reinterpret_cast<const char*>(row.data()), rowBytes);
             }
         return out;
@@ -305,7 +368,7 @@ Result<QByteArray> encodePsd(const Image& source) {
     out.append(QByteArray(qsizetype(channels) * h * 2, '\0'));
     for (int c = 0; c < channels; ++c) {
         for (int y = 0; y < h; ++y) {
-            fillRow(c, y);
+            fillRow(c, y, true);
             const qsizetype before = out.size();
             packBits(row.data(), rowBytes, out);
             const qsizetype n = out.size() - before;

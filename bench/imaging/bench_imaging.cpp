@@ -1,0 +1,242 @@
+// Benchmarks of the imaging engine on 24-megapixel images (6000 x 4000).
+//
+//   cmake -B build -DQUARZO_BUILD_BENCH=ON && cmake --build build --target bench_imaging
+//   build/bin/bench_imaging --benchmark_min_time=1
+//
+// Decoding and conversions run twice: with the buffer cache (the engine's normal state, buffers
+// reused) and with the cache off, where every result maps fresh memory: the difference is the
+// cost of allocation.
+
+#include "imaging/formats/ImageFileReader.h"
+#include "imaging/formats/ImageFileWriter.h"
+#include "imaging/ImagingObject.h"
+#include "imaging/PixelMemory.h"
+#include "imaging/TypeConversion.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QMap>
+
+#include <cstring>
+
+#ifdef QUARZO_BENCH_LIBJPEG
+#include <jpeglib.h>
+#include <cstdio>
+#endif
+
+using namespace quarzo;
+
+namespace {
+
+constexpr int kWidth = 6000;
+constexpr int kHeight = 4000;
+
+// A photograph-like picture: smooth gradients with fine deterministic noise.
+const Image& picture() {
+    static const Image image = [] {
+        QImage pixels(kWidth, kHeight, QImage::Format_RGB32);
+        quint32 seed = 12345;
+        for (int y = 0; y < kHeight; ++y) {
+            auto* row = reinterpret_cast<QRgb*>(pixels.scanLine(y));
+            for (int x = 0; x < kWidth; ++x) {
+                seed = seed * 1664525u + 1013904223u;
+                const int noise = int(seed >> 28) - 8;
+                row[x] = qRgb(std::clamp(x * 255 / kWidth + noise, 0, 255),
+                              std::clamp(y * 255 / kHeight + noise, 0, 255),
+                              std::clamp((x + y) * 255 / (kWidth + kHeight) - noise, 0, 255));
+            }
+        }
+        return Image(pixels, ImageType::Rgb24);
+    }();
+    return image;
+}
+
+const Image& pictureOfType(ImageType type) {
+    static QMap<int, Image> cache;
+    if (!cache.contains(int(type)))
+        cache.insert(int(type), convertImageType(picture(), type).value());
+    return cache[int(type)];
+}
+
+const QByteArray& encoded(int code) {
+    static QMap<int, QByteArray> cache;
+    if (!cache.contains(code))
+        cache.insert(code, encodeImage(picture(), code, 90).value());
+    return cache[code];
+}
+
+const char* extensionOf(int code) {
+    return code == 1 ? "x.jpg" : code == 2 ? "x.png" : "x.tif";
+}
+
+// Cache on: the engine's normal state. Cache off: every buffer is mapped afresh.
+void useCache(bool on) {
+    PixelMemory::instance().setCacheLimit(on ? qint64(768) << 20 : 0);
+}
+
+void reportMemory(benchmark::State& state, const PixelMemory::Statistics& before) {
+    const PixelMemory::Statistics after = PixelMemory::instance().statistics();
+    state.counters["fresh_maps"] = benchmark::Counter(
+        double(after.freshMappings - before.freshMappings), benchmark::Counter::kAvgIterations);
+    state.counters["MPix/s"] = benchmark::Counter(double(kWidth) * kHeight / 1e6,
+                                                  benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void BM_Decode(benchmark::State& state) {
+    const int code = int(state.range(0));
+    useCache(state.range(1) != 0);
+    const QByteArray& bytes = encoded(code);
+    const auto before = PixelMemory::instance().statistics();
+    for (auto _ : state) {
+        Result<QList<Image>> images = readImageData(bytes, QString::fromLatin1(extensionOf(code)));
+        if (!images)
+            state.SkipWithError("decode failed");
+        benchmark::DoNotOptimize(images);
+    }
+    reportMemory(state, before);
+    useCache(true);
+}
+// Arguments: format code (1 JPEG, 2 PNG, 3 TIFF), buffer cache on/off.
+BENCHMARK(BM_Decode)
+    ->ArgsProduct({{1, 2, 3}, {1, 0}})
+    ->ArgNames({"format", "cache"})
+    ->Unit(benchmark::kMillisecond);
+
+void BM_Encode(benchmark::State& state) {
+    const int code = int(state.range(0));
+    const Image& image = picture();
+    qint64 size = 0;
+    for (auto _ : state) {
+        Result<QByteArray> bytes = encodeImage(image, code, 90);
+        size = bytes ? bytes->size() : 0;
+        benchmark::DoNotOptimize(bytes);
+    }
+    state.counters["MB"] = double(size) / 1e6;
+}
+BENCHMARK(BM_Encode)->Arg(1)->Arg(2)->Arg(3)->ArgName("format")->Unit(benchmark::kMillisecond);
+
+void BM_ConvertType(benchmark::State& state) {
+    const Image& source = pictureOfType(ImageType(state.range(0)));
+    const ImageType target = ImageType(state.range(1));
+    useCache(state.range(2) != 0);
+    const auto before = PixelMemory::instance().statistics();
+    for (auto _ : state) {
+        Result<Image> converted = convertImageType(source, target);
+        benchmark::DoNotOptimize(converted);
+    }
+    reportMemory(state, before);
+    useCache(true);
+}
+// Arguments: from type, to type, buffer cache on/off.
+BENCHMARK(BM_ConvertType)
+    ->Args({5, 3, 1})
+    ->Args({5, 3, 0})
+    ->Args({5, 6, 1})
+    ->Args({5, 6, 0})
+    ->Args({3, 5, 1})
+    ->Args({4, 5, 1})
+    ->Args({5, 4, 1})
+    ->ArgNames({"from", "to", "cache"})
+    ->Unit(benchmark::kMillisecond);
+
+// Recording an undo step of a 24-megapixel image: a snapshot of the list, no pixel copy.
+void BM_UndoSnapshot(benchmark::State& state) {
+    ImagingObject object;
+    object.images().add(picture(), 0, QStringLiteral("no undo"));
+    for (auto _ : state) {
+        object.setUndoPoint(QStringLiteral("step"));
+    }
+    state.counters["undo_steps"] = object.undoCount();
+}
+BENCHMARK(BM_UndoSnapshot);
+
+// Three undo steps of a point operation on a 24-megapixel RGB image: buffers held.
+void BM_PointOperationSteps(benchmark::State& state) {
+    PixelMemory& memory = PixelMemory::instance();
+    for (auto _ : state) {
+        state.PauseTiming();
+        memory.trim();
+        ImagingObject object;
+        object.images().add(convertImageType(picture(), ImageType::Rgba32).value(), 0,
+                            QStringLiteral("no undo"));
+        state.ResumeTiming();
+        for (int i = 0; i < 6; ++i)
+            object.convertType(i % 2 == 0 ? 5 : 6);
+        state.PauseTiming();
+        const qint64 buffer = qint64(kWidth) * kHeight * 4;
+        state.counters["buffers_held"] = double(memory.statistics().liveBytes) /
+                                         double((buffer + (2 << 20) - 1) / (2 << 20) * (2 << 20));
+        state.counters["undo_steps"] = object.undoCount();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_PointOperationSteps)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Allocation alone: a 96 MB image buffer, every page written once.
+void BM_AllocateAndTouch(benchmark::State& state) {
+    useCache(state.range(0) != 0);
+    for (auto _ : state) {
+        QImage image = PixelMemory::instance().createImage(kWidth, kHeight, QImage::Format_RGB32);
+        for (qsizetype at = 0; at < image.sizeInBytes(); at += 4096)
+            image.bits()[at] = 1;
+        benchmark::DoNotOptimize(image.constBits());
+    }
+    useCache(true);
+}
+BENCHMARK(BM_AllocateAndTouch)->Arg(1)->Arg(0)->ArgName("cache")->Unit(benchmark::kMillisecond);
+
+// The same with plain QImage allocation (malloc, no huge-page advice).
+void BM_AllocateAndTouchQImage(benchmark::State& state) {
+    for (auto _ : state) {
+        QImage image(kWidth, kHeight, QImage::Format_RGB32);
+        for (qsizetype at = 0; at < image.sizeInBytes(); at += 4096)
+            image.bits()[at] = 1;
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+BENCHMARK(BM_AllocateAndTouchQImage)->Unit(benchmark::kMillisecond);
+
+// A memcpy of the same 96 MB, for scale.
+void BM_CopyBuffer(benchmark::State& state) {
+    QImage from = PixelMemory::instance().createImage(kWidth, kHeight, QImage::Format_RGB32);
+    QImage to = PixelMemory::instance().createImage(kWidth, kHeight, QImage::Format_RGB32);
+    std::memset(from.bits(), 1, std::size_t(from.sizeInBytes()));
+    std::memset(to.bits(), 1, std::size_t(to.sizeInBytes()));
+    for (auto _ : state) {
+        std::memcpy(to.bits(), from.constBits(), std::size_t(from.sizeInBytes()));
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_CopyBuffer)->Unit(benchmark::kMillisecond);
+
+#ifdef QUARZO_BENCH_LIBJPEG
+// libjpeg-turbo alone, decoding into one reused buffer (BGRX, the layout of QImage RGB32).
+void BM_LibjpegTurboDecodeReusedBuffer(benchmark::State& state) {
+    const QByteArray& bytes = encoded(1);
+    QImage target = PixelMemory::instance().createImage(kWidth, kHeight, QImage::Format_RGB32);
+    std::memset(target.bits(), 0, std::size_t(target.sizeInBytes()));
+    for (auto _ : state) {
+        jpeg_decompress_struct info;
+        jpeg_error_mgr errors;
+        info.err = jpeg_std_error(&errors);
+        jpeg_create_decompress(&info);
+        jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(bytes.constData()),
+                     static_cast<unsigned long>(bytes.size()));
+        jpeg_read_header(&info, TRUE);
+        info.out_color_space = JCS_EXT_BGRX;
+        jpeg_start_decompress(&info);
+        while (info.output_scanline < info.output_height) {
+            JSAMPROW row = target.bits() + qsizetype(info.output_scanline) * target.bytesPerLine();
+            jpeg_read_scanlines(&info, &row, 1);
+        }
+        jpeg_finish_decompress(&info);
+        jpeg_destroy_decompress(&info);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_LibjpegTurboDecodeReusedBuffer)->Unit(benchmark::kMillisecond);
+#endif
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "core/Error.h"
+
+#include <QByteArray>
+#include <QImage>
+
+#include <optional>
+
+namespace quarzo {
+
+// Encodes RGB32, ARGB32, Grayscale8 and Grayscale16 images with libpng tuned for speed (zlib
+// level 1, run-length strategy, Sub filter: the settings OpenCV uses); 16-bit gray stays 16-bit.
+// Returns nothing for other formats, which Qt's writer handles.
+std::optional<Result<QByteArray>> encodePngFast(const QImage& image);
+
+}  // namespace quarzo
