@@ -33,12 +33,24 @@ QImage pattern(QImage::Format format, int width = 37, int height = 23) {
     if (format == QImage::Format_ARGB32_Premultiplied ||
         format == QImage::Format_RGBA64_Premultiplied) {
         // Premultiplied pixels must be valid: no colour above its alpha.
-        image = image.convertToFormat(format == QImage::Format_ARGB32_Premultiplied
-                                          ? QImage::Format_ARGB32
-                                          : QImage::Format_RGBA64)
+        image = image
+                    .convertToFormat(format == QImage::Format_ARGB32_Premultiplied
+                                         ? QImage::Format_ARGB32
+                                         : QImage::Format_RGBA64)
                     .convertToFormat(format);
     }
     return image;
+}
+
+// Bytes this process has read through system calls (page-cache hits included).
+qint64 bytesRead() {
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : io.readAll().split('\n'))
+        if (line.startsWith("rchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    return -1;
 }
 
 bool samePixels(const QImage& a, const QImage& b) {
@@ -76,14 +88,14 @@ struct Workspace {
 
 class TestBindings : public QObject {
     Q_OBJECT
-private Q_SLOTS:
+  private Q_SLOTS:
     void encodingKeepsEveryPixelAndTheFormat_data() {
         QTest::addColumn<int>("format");
         for (QImage::Format format :
              {QImage::Format_RGB32, QImage::Format_ARGB32, QImage::Format_ARGB32_Premultiplied,
               QImage::Format_Grayscale8, QImage::Format_Grayscale16, QImage::Format_RGBA64,
-              QImage::Format_RGBA64_Premultiplied, QImage::Format_Indexed8,
-              QImage::Format_RGB888, QImage::Format_Mono})
+              QImage::Format_RGBA64_Premultiplied, QImage::Format_Indexed8, QImage::Format_RGB888,
+              QImage::Format_Mono})
             QTest::newRow(QByteArray::number(int(format)).constData()) << int(format);
     }
     void encodingKeepsEveryPixelAndTheFormat() {
@@ -233,6 +245,46 @@ private Q_SLOTS:
         QVERIFY(cursor.close().ok());
         QCOMPARE(f.stored(id, "cognome").toString(), QStringLiteral("Bianco"));
         QVERIFY(!f.stored(id, "TeleRX").isNull());
+    }
+
+    // Searches, moves and seeks read the row without its picture: only the picture surface
+    // reads it, when the picture is asked for. Measured on the bytes this process reads.
+    void onlyThePictureSurfaceReadsThePicture() {
+        ArchiveFixture f;
+        f.addPatient("Rossi", "Anna");
+        const qint64 id = f.addPatient("Rossini", "Luca");
+        f.addPatient("Bianchi", "Rosa");
+        QByteArray eightMegabytes(8 << 20, Qt::Uninitialized);
+        QRandomGenerator(3).fillRange(reinterpret_cast<quint32*>(eightMegabytes.data()),
+                                      eightMegabytes.size() / 4);
+        SqliteStatement store;
+        QVERIFY(store.prepare(f.sql(), "UPDATE Pazienti SET TeleRX = ?1 WHERE ID = ?2").ok());
+        store.bindBlob(1, eightMegabytes);
+        store.bind(2, id);
+        QVERIFY(store.run().ok());
+        f.closeSql();
+
+        DataCursor search;
+        search.setDatabaseName(f.path());
+        Workspace w(f.path());
+        const qint64 before = bytesRead();
+        QVERIFY(before >= 0);
+        search.setRecordSource(patientsearch::surnameContains("ross"));
+        QVERIFY(search.refresh().ok());
+        int rows = 0;
+        for (; !search.isEof(); ++rows)
+            QVERIFY(search.moveNext().ok());
+        QCOMPARE(rows, 2);
+        QVERIFY(w.cursor.refresh().ok());
+        for (int i = 0; i < 4; ++i)
+            QVERIFY(w.cursor.moveNext().ok());
+        QVERIFY(w.cursor.moveLast().ok());
+        w.seek(id);
+        QVERIFY(w.picture.hasPicture());
+        const qint64 browsing = bytesRead() - before;
+        QVERIFY2(browsing < (1 << 20), qPrintable(QString::number(browsing)));
+        w.picture.picture();  // decodes nothing sensible, but reads the bytes
+        QVERIFY(bytesRead() - before > (8 << 20));
     }
 
     void nothingIsChangedWithoutACurrentRecord() {

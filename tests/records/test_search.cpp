@@ -26,28 +26,45 @@ QStringList search(DataCursor& cursor, const RecordSource& source, const char* f
 
 class TestSearch : public QObject {
     Q_OBJECT
-private Q_SLOTS:
+  private Q_SLOTS:
     void patterns_data() {
         QTest::addColumn<QString>("pattern");
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("match");
-        QTest::newRow("contains") << "*Ros*" << "Di Rosa" << true;
-        QTest::newRow("case") << "*ros*" << "ROSSI" << true;
-        QTest::newRow("accented case") << "*Nicolò*" << "NICOLÒ" << true;
-        QTest::newRow("accent is not another letter") << "*Nicolo*" << "Nicolò" << false;
-        QTest::newRow("apostrophe") << "*D'Am*" << "D'Amico" << true;
-        QTest::newRow("question mark: exactly one character") << "*R?ss*" << "Rosa" << false;
-        QTest::newRow("question mark matches") << "*R?ss*" << "Rossi" << true;
-        QTest::newRow("star inside") << "*Ma*ni*" << "Mancini" << true;
-        QTest::newRow("no match") << "*Ros*" << "Bianchi" << false;
-        QTest::newRow("percent is literal") << "*a%b*" << "axxb" << false;
-        QTest::newRow("percent matches itself") << "*a%b*" << "la%bella" << true;
-        QTest::newRow("underscore is literal") << "*a_b*" << "axb" << false;
-        QTest::newRow("bracket is literal") << "*[a]*" << "a" << false;
-        QTest::newRow("empty text, any run") << "**" << "" << true;
-        QTest::newRow("emoji") << "*😀*" << "Rossi 😀" << true;
-        QTest::newRow("backtracking") << "*aab*" << "aaaab" << true;
-        QTest::newRow("whole pattern without stars") << "Rossi" << "Rossini" << false;
+        QTest::newRow("contains") << "*Ros*"
+                                  << "Di Rosa" << true;
+        QTest::newRow("case") << "*ros*"
+                              << "ROSSI" << true;
+        QTest::newRow("accented case") << "*Nicolò*"
+                                       << "NICOLÒ" << true;
+        QTest::newRow("accent is not another letter") << "*Nicolo*"
+                                                      << "Nicolò" << false;
+        QTest::newRow("apostrophe") << "*D'Am*"
+                                    << "D'Amico" << true;
+        QTest::newRow("question mark: exactly one character") << "*R?ss*"
+                                                              << "Rosa" << false;
+        QTest::newRow("question mark matches") << "*R?ss*"
+                                               << "Rossi" << true;
+        QTest::newRow("star inside") << "*Ma*ni*"
+                                     << "Mancini" << true;
+        QTest::newRow("no match") << "*Ros*"
+                                  << "Bianchi" << false;
+        QTest::newRow("percent is literal") << "*a%b*"
+                                            << "axxb" << false;
+        QTest::newRow("percent matches itself") << "*a%b*"
+                                                << "la%bella" << true;
+        QTest::newRow("underscore is literal") << "*a_b*"
+                                               << "axb" << false;
+        QTest::newRow("bracket is literal") << "*[a]*"
+                                            << "a" << false;
+        QTest::newRow("empty text, any run") << "**"
+                                             << "" << true;
+        QTest::newRow("emoji") << "*😀*"
+                               << "Rossi 😀" << true;
+        QTest::newRow("backtracking") << "*aab*"
+                                      << "aaaab" << true;
+        QTest::newRow("whole pattern without stars") << "Rossi"
+                                                     << "Rossini" << false;
     }
     void patterns() {
         QFETCH(QString, pattern);

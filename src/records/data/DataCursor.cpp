@@ -21,7 +21,9 @@ const QString kSource = QStringLiteral("Data1");
 // The key of a relative move: the current record once it has been written.
 constexpr qint64 kFromCurrent = -1;
 
-Error cursorError(const QString& text) { return Error{dberrors::kEngineBase, text, kSource}; }
+Error cursorError(const QString& text) {
+    return Error{dberrors::kInvalidOperation, text, kSource};
+}
 
 QString selectList() {
     QStringList columns;
@@ -35,7 +37,7 @@ QString selectList() {
 
 // The prepared reads of one cursor on one source.
 class CursorStatements {
-public:
+  public:
     enum Kind { First, Last, Next, Previous, Key, Count };
 
     Status prepare(SqliteConnection& connection, const RecordSource& source) {
@@ -72,7 +74,7 @@ public:
     }
     SqliteStatement& statement(Kind kind) { return m_reads[kind]; }
 
-private:
+  private:
     RecordSource m_source = RecordSource::table();
     SqliteStatement m_reads[Count];
 };
@@ -88,17 +90,25 @@ DataCursor::~DataCursor() {
     m_statements.reset();
 }
 
-bool DataCursor::isOpen() const { return m_place != Place::Closed; }
+bool DataCursor::isOpen() const {
+    return m_place != Place::Closed;
+}
 
 bool DataCursor::hasCurrentRecord() const {
     return m_place == Place::Row || m_place == Place::NewRecord;
 }
 
-bool DataCursor::isNewRecord() const { return m_place == Place::NewRecord; }
+bool DataCursor::isNewRecord() const {
+    return m_place == Place::NewRecord;
+}
 
-bool DataCursor::isEof() const { return m_place == Place::Empty || m_place == Place::AfterLast; }
+bool DataCursor::isEof() const {
+    return m_place == Place::Empty || m_place == Place::AfterLast;
+}
 
-bool DataCursor::isBof() const { return m_place == Place::Empty || m_place == Place::BeforeFirst; }
+bool DataCursor::isBof() const {
+    return m_place == Place::Empty || m_place == Place::BeforeFirst;
+}
 
 qint64 DataCursor::currentId() const {
     if (!hasCurrentRecord())
@@ -326,8 +336,8 @@ Status DataCursor::deleteRecord() {
     if (m_place != Place::Row)
         return fail(cursorError(QStringLiteral("Nessun record corrente da eliminare.")));
     SqliteStatement remove;
-    if (Status s = remove.prepare(*m_connection,
-                                  QStringLiteral("DELETE FROM \"%1\" WHERE \"ID\" = ?1").arg(kTable));
+    if (Status s = remove.prepare(
+            *m_connection, QStringLiteral("DELETE FROM \"%1\" WHERE \"ID\" = ?1").arg(kTable));
         !s)
         return fail(s.error());
     remove.bind(1, m_anchor);
@@ -423,10 +433,9 @@ Status DataCursor::write() {
         QStringList marks;
         for (int i = 1; i <= names.size(); ++i)
             marks << QStringLiteral("?%1").arg(i);
-        sql = names.isEmpty()
-                  ? QStringLiteral("INSERT INTO \"%1\" DEFAULT VALUES").arg(kTable)
-                  : QStringLiteral("INSERT INTO \"%1\" (%2) VALUES (%3)")
-                        .arg(kTable, names.join(u','), marks.join(u','));
+        sql = names.isEmpty() ? QStringLiteral("INSERT INTO \"%1\" DEFAULT VALUES").arg(kTable)
+                              : QStringLiteral("INSERT INTO \"%1\" (%2) VALUES (%3)")
+                                    .arg(kTable, names.join(u','), marks.join(u','));
     } else {
         QStringList sets;
         for (int i = 0; i < columns.size(); ++i)
@@ -521,8 +530,9 @@ void DataCursor::drawNewId() {
     if (!store.run())
         return;
     if (m_connection->changes() == 0) {
-        if (!store.prepare(*m_connection,
-                           QStringLiteral("INSERT INTO %1 (name, seq) VALUES (?1, ?2)").arg(sequence)))
+        if (!store.prepare(
+                *m_connection,
+                QStringLiteral("INSERT INTO %1 (name, seq) VALUES (?1, ?2)").arg(sequence)))
             return;
         store.bind(1, kTable);
         store.bind(2, id);
@@ -545,9 +555,9 @@ void DataCursor::showRecord() {
     for (const auto& binding : m_bindings) {
         const Field field = binding->field();
         if (field == kPicture)
-            binding->show(current && m_place != Place::NewRecord ? QVariant(m_pictureBytes)
-                                                                  : QVariant(),
-                          m_anchor);
+            binding->show(
+                current && m_place != Place::NewRecord ? QVariant(m_pictureBytes) : QVariant(),
+                m_anchor);
         else
             binding->show(current ? m_values[field] : QVariant(), m_anchor);
     }
@@ -558,8 +568,9 @@ Result<QByteArray> DataCursor::readPictureBytes(qint64 id) const {
     if (!m_connection)
         return cursorError(QStringLiteral("L'archivio non è aperto."));
     SqliteStatement read;
-    if (Status s = read.prepare(*m_connection, QStringLiteral("SELECT %1 FROM \"%2\" WHERE \"ID\" = ?1")
-                                                  .arg(quoted(kPicture), kTable));
+    if (Status s =
+            read.prepare(*m_connection, QStringLiteral("SELECT %1 FROM \"%2\" WHERE \"ID\" = ?1")
+                                            .arg(quoted(kPicture), kTable));
         !s)
         return s.error();
     read.bind(1, id);

@@ -47,7 +47,7 @@ enum class CursorAction {
 // the file.
 class DataCursor : public QObject {
     Q_OBJECT
-public:
+  public:
     explicit DataCursor(QObject* parent = nullptr);
     ~DataCursor() override;
 
@@ -113,7 +113,7 @@ public:
     // False while the cursor itself fills the controls (that is no change).
     bool noteEdit();
 
-Q_SIGNALS:
+  Q_SIGNALS:
     // The engine failed on an operation of this cursor.
     void dataError(const quarzo::Error& error);
     // The cursor is about to leave or write its current record; `changed` tells whether it
@@ -122,7 +122,7 @@ Q_SIGNALS:
     // Another record became current (or none).
     void afterMove();
 
-private:
+  private:
     enum class Place { Closed, Empty, BeforeFirst, AfterLast, Row, NoCurrent, NewRecord };
     enum class Fetch { First, Last, Next, Previous, Key };
 

@@ -8,8 +8,12 @@ QString dataErrorText(const Error& error) {
     return QStringLiteral("Intercettato errore dei dati:") + error.description;
 }
 
-void showDataError(const Error& error) { prompts().message(dataErrorText(error)); }
+void showDataError(const Error& error) {
+    prompts().message(dataErrorText(error));
+}
 
-void showCancelledAction() { prompts().message(kCancelledAction, MessageIcon::Critical); }
+void showCancelledAction() {
+    prompts().message(kCancelledAction, MessageIcon::Critical);
+}
 
 }  // namespace quarzo::datamessages

@@ -16,15 +16,16 @@ namespace {
 constexpr char kMagic[8] = {'Q', 'Z', 'P', 'I', 'C', '\x01', '\r', '\n'};
 constexpr int kLevel = 1;
 // Row data beyond this size is taken for damage (a 16-bit RGBA image of 16000 x 16000 fits).
-constexpr quint64 kLargestPicture = quint64(2) << 30;  // zstd's fast end: large radiographs are written quickly
+constexpr quint64 kLargestPicture =
+    quint64(2) << 30;  // zstd's fast end: large radiographs are written quickly
 
 class Writer {
-public:
+  public:
     explicit Writer(QByteArray& out) : m_out(out) {}
     void u32(quint32 v) { append(qToLittleEndian(v)); }
     void u64(quint64 v) { append(qToLittleEndian(v)); }
 
-private:
+  private:
     template <typename T>
     void append(T v) {
         m_out.append(reinterpret_cast<const char*>(&v), sizeof v);
@@ -33,13 +34,13 @@ private:
 };
 
 class Reader {
-public:
+  public:
     explicit Reader(const QByteArray& in) : m_in(in) {}
     bool u32(quint32& v) { return take(v); }
     bool u64(quint64& v) { return take(v); }
     qsizetype position() const { return m_at; }
 
-private:
+  private:
     template <typename T>
     bool take(T& v) {
         if (m_at + qsizetype(sizeof v) > m_in.size())
@@ -90,8 +91,7 @@ QImage decodeOwn(const QByteArray& bytes) {
     image.setDotsPerMeterY(int(dpmY));
 
     // Row by row straight into the image, undoing the differences as each row arrives.
-    std::unique_ptr<ZSTD_DCtx, decltype(&ZSTD_freeDCtx)> context(ZSTD_createDCtx(),
-                                                                 &ZSTD_freeDCtx);
+    std::unique_ptr<ZSTD_DCtx, decltype(&ZSTD_freeDCtx)> context(ZSTD_createDCtx(), &ZSTD_freeDCtx);
     if (!context)
         return {};
     ZSTD_inBuffer input{frame, frameBytes, 0};
@@ -102,8 +102,8 @@ QImage decodeOwn(const QByteArray& bytes) {
         while (output.pos < output.size) {
             const size_t inputBefore = input.pos;
             pending = ZSTD_decompressStream(context.get(), &output, &input);
-            if (ZSTD_isError(pending) || (input.pos == inputBefore && output.pos < output.size &&
-                                          input.pos == input.size))
+            if (ZSTD_isError(pending) ||
+                (input.pos == inputBefore && output.pos < output.size && input.pos == input.size))
                 return {};
         }
         if (y > 0) {
@@ -149,8 +149,7 @@ QByteArray encode(const QImage& image) {
     header.u64(quint64(rawSize));
 
     // The frame carries its size and a checksum, so damaged pictures are refused.
-    std::unique_ptr<ZSTD_CCtx, decltype(&ZSTD_freeCCtx)> context(ZSTD_createCCtx(),
-                                                                 &ZSTD_freeCCtx);
+    std::unique_ptr<ZSTD_CCtx, decltype(&ZSTD_freeCCtx)> context(ZSTD_createCCtx(), &ZSTD_freeCCtx);
     if (!context)
         return {};
     ZSTD_CCtx_setParameter(context.get(), ZSTD_c_compressionLevel, kLevel);
