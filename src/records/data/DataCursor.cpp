@@ -10,6 +10,10 @@
 
 #include <QStringList>
 
+#include <limits>
+#include <optional>
+#include <utility>
+
 namespace quarzo {
 
 using namespace patients;

@@ -70,6 +70,8 @@ Result<std::shared_ptr<SqliteConnection>> SqliteConnection::open(const QString& 
     }
     sqlite3_extended_result_codes(db, 1);
     sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    // Every commit reaches the disk before it is reported done (rollback journal, the default).
+    sqlite3_exec(db, "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr);
     return std::shared_ptr<SqliteConnection>(new SqliteConnection(db, path));
 }
 
