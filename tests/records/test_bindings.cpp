@@ -141,6 +141,36 @@ class TestBindings : public QObject {
         QVERIFY(picturecodec::decode(bytes).isNull());
     }
 
+    // Damaged pictures of every kind are refused or read, never a crash: bytes flipped, cut,
+    // or repeated, in the header and in the frame.
+    void mutatedPicturesNeverCrash() {
+        const QByteArray good = picturecodec::encode(pattern(QImage::Format_Indexed8, 64, 48));
+        QRandomGenerator random(99);
+        int refused = 0;
+        for (int round = 0; round < 3000; ++round) {
+            QByteArray bytes = good;
+            const int edits = 1 + int(random.bounded(4));
+            for (int e = 0; e < edits; ++e) {
+                const qsizetype at = random.bounded(qint64(bytes.size()));
+                switch (random.bounded(3)) {
+                    case 0:
+                        bytes[at] = char(random.bounded(256));
+                        break;
+                    case 1:
+                        bytes.truncate(at);
+                        break;
+                    default:
+                        bytes.insert(at, bytes.mid(at, random.bounded(1, 40)));
+                        break;
+                }
+                if (bytes.isEmpty())
+                    break;
+            }
+            refused += picturecodec::decode(bytes).isNull();
+        }
+        QVERIFY(refused > 2500);  // the checksum catches nearly every damaged frame
+    }
+
     void aStoredPictureComesBackWithTheSamePixels() {
         ArchiveFixture f;
         const qint64 id = f.addPatient("Bianchi");

@@ -1,6 +1,8 @@
 #include "ArchiveFixture.h"
 
+#include "core/Regional.h"
 #include "records/data/DataCursor.h"
+#include "records/data/PatientListLine.h"
 #include "records/data/WildcardPattern.h"
 
 using namespace quarzo;
@@ -129,6 +131,41 @@ class TestSearch : public QObject {
         QCOMPARE(search(cursor, patientsearch::surnameContains("' OR '1'='1")),
                  QStringList{"x' OR '1'='1"});
         QCOMPARE(f.rowCount(), 3);
+    }
+
+    void listLinesAndTheIdTakenBackFromThem_data() {
+        QTest::addColumn<qint64>("id");
+        QTest::addColumn<QString>("idText");
+        QTest::newRow("two digits") << qint64(15) << "   15";
+        QTest::newRow("five digits") << qint64(99999) << "99999";
+        QTest::newRow("six digits: the last five") << qint64(123456) << "23456";
+    }
+    void listLinesAndTheIdTakenBackFromThem() {
+        QFETCH(qint64, id);
+        QFETCH(QString, idText);
+        ArchiveFixture f;
+        SqliteStatement insert;
+        QVERIFY(insert.prepare(f.sql(), "INSERT INTO Pazienti (ID, cognome, Nome, \"Data RX\", "
+                                        "Operatore) VALUES (?1, 'Rossi', 'Mario', '2004-03-12', "
+                                        "'Bianchi')")
+                    .ok());
+        insert.bind(1, id);
+        QVERIFY(insert.run().ok());
+        QVERIFY(f.sql().execute("INSERT INTO Pazienti (cognome) VALUES ('Rossini')").ok());
+        DataCursor cursor;
+        cursor.setDatabaseName(f.path());
+        cursor.setRecordSource(patientsearch::surnameContains("Ross"));
+        QVERIFY(cursor.refresh().ok());
+        const QString line = patientlist::lineOf(cursor);
+        QCOMPARE(line, QStringLiteral("Rossi,    Mario;     Data:      ") +
+                           shortDate(QDate(2004, 3, 12)) +
+                           QStringLiteral(";     Riferimento:      Bianchi;     ID:      ") +
+                           QString::number(id));
+        QCOMPARE(patientlist::idTextOf(line), idText);
+        QVERIFY(cursor.moveNext().ok());
+        QCOMPARE(patientlist::lineOf(cursor),
+                 QStringLiteral("Rossini,    ;     Data:      ;     Riferimento:      ;     ID:      ") +
+                     QString::number(id + 1));
     }
 
     void theSourceChangesOnlyAtTheNextRefresh() {
