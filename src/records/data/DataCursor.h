@@ -7,8 +7,8 @@
 #include <QObject>
 #include <QVariant>
 
-#include <array>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QLabel;
@@ -19,8 +19,9 @@ namespace quarzo {
 
 class FieldBinding;
 class PictureSurface;
+class RowReader;
 class SqliteConnection;
-class CursorStatements;
+struct StoredRow;
 
 // Why a cursor is about to leave or write its current record.
 enum class CursorAction {
@@ -124,17 +125,19 @@ class DataCursor : public QObject {
 
   private:
     enum class Place { Closed, Empty, BeforeFirst, AfterLast, Row, NoCurrent, NewRecord };
-    enum class Fetch { First, Last, Next, Previous, Key };
+    enum class Go { First, Last, Next, Previous, Key };
 
     Status open();
     Status ensureOpen();
     Status leave(CursorAction action);
     Status write();
-    Status fetch(Fetch kind, qint64 key, bool* found);
-    Status moveTo(Fetch kind, qint64 key, CursorAction action);
-    void placeOnFetched(bool found, Fetch kind, qint64 key);
+    Status moveTo(Go where, qint64 key, CursorAction action);
+    Status reread();
+    void placeOn(const std::optional<StoredRow>& row, Go where, qint64 key);
+    void emptyRow();
     void drawNewId();
     void showRecord();
+    void showIn(FieldBinding& binding);
     void clearEdits();
     Status fail(const Error& error);
     Status failOpening(const Error& engine);
@@ -144,12 +147,11 @@ class DataCursor : public QObject {
     RecordSource m_source = RecordSource::table();
     RecordSource m_nextSource = RecordSource::table();
     std::shared_ptr<SqliteConnection> m_connection;
-    std::unique_ptr<CursorStatements> m_statements;
+    std::unique_ptr<RowReader> m_reader;
 
     Place m_place = Place::Closed;
     qint64 m_anchor = 0;  // the row's ID, the key sought, or the row before a new record
-    std::array<QVariant, patients::kFieldCount> m_values;
-    qint64 m_pictureBytes = 0;
+    std::unique_ptr<StoredRow> m_row;
     bool m_indexSet = false;
 
     bool m_changed = false;

@@ -17,6 +17,8 @@ QString lineOf(const DataCursor& cursor) {
            QStringLiteral("ID:      ") + text(patients::kId, u"ID");
 }
 
-QString idTextOf(const QString& line) { return line.right(5); }
+QString idTextOf(const QString& line) {
+    return line.right(5);
+}
 
 }  // namespace quarzo::patientlist
