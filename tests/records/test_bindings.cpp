@@ -135,6 +135,9 @@ class TestBindings : public QObject {
             noise[i] = char(noise[i] ^ 0x5a);
         QTest::newRow("scrambled pixels") << noise;
         QTest::newRow("not a picture") << QByteArray("Diario clinico");
+        // A header that asks for 9 GB of pixels with a frame of a few bytes.
+        QTest::newRow("size out of all proportion") << QByteArray::fromBase64(
+            "UVpQSUMBDQoFAAAABKUAAATcAAAQAAAAYQ8AAGEPAAAAAAAAQAAAAAAAAAAotS/9JEA=");
     }
     void damagedBytesGiveNoPicture() {
         QFETCH(QByteArray, bytes);

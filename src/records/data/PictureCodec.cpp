@@ -16,6 +16,10 @@ namespace {
 constexpr char kMagic[8] = {'Q', 'Z', 'P', 'I', 'C', '\x01', '\r', '\n'};
 constexpr int kLevel = 1;
 // Row data beyond this size is taken for damage (a 16-bit RGBA image of 16000 x 16000 fits).
+// No zstd frame holds more than this many bytes per byte of its own (one-byte blocks that
+// repeat a byte 128 KB times), plus one block.
+constexpr quint64 kHighestRatio = 32768;
+constexpr quint64 kLargestBlock = 128 * 1024;
 constexpr quint64 kLargestPicture =
     quint64(2) << 30;  // zstd's fast end: large radiographs are written quickly
 
@@ -76,10 +80,15 @@ QImage decodeOwn(const QByteArray& bytes) {
     quint64 rawSize = 0;
     if (!in.u64(rawSize) || rawSize > kLargestPicture)
         return {};
-    // The frame must say the same size before anything that large is allocated.
+    // Every size must agree before anything that large is allocated: the header's, the
+    // frame's, and what the frame's length can hold at zstd's highest ratio.
+    const quint64 bitsPerPixel = QImage::toPixelFormat(QImage::Format(format)).bitsPerPixel();
     const char* frame = bytes.constData() + in.position();
     const size_t frameBytes = size_t(bytes.size() - in.position());
-    if (ZSTD_getFrameContentSize(frame, frameBytes) != rawSize)
+    if (bitsPerPixel == 0 || (quint64(width) * bitsPerPixel + 7) / 8 != rowBytes ||
+        quint64(rowBytes) * height != rawSize ||
+        rawSize > quint64(frameBytes) * kHighestRatio + kLargestBlock ||
+        ZSTD_getFrameContentSize(frame, frameBytes) != rawSize)
         return {};
     QImage image{int(width), int(height), QImage::Format(format)};
     if (image.isNull() || quint64(packedRowBytes(image)) != rowBytes ||
