@@ -238,19 +238,7 @@ Result<qint64> reserveId(SqliteConnection& connection) {
 }
 
 Result<QByteArray> readPicture(SqliteConnection& connection, qint64 id) {
-    SqliteStatement read;
-    if (Status s =
-            read.prepare(connection, QStringLiteral("SELECT %1 FROM \"%2\" WHERE \"ID\" = ?1")
-                                         .arg(quoted(kPicture), kTable));
-        !s)
-        return s.error();
-    read.bind(1, id);
-    const Result<bool> row = read.step();
-    if (!row)
-        return row.error();
-    QByteArray bytes = *row ? read.blob(0) : QByteArray();
-    read.reset();
-    return bytes;
+    return connection.readBlob(kTable, info(kPicture).name, id);
 }
 
 }  // namespace patienttable

@@ -58,6 +58,18 @@ class Reader {
     qsizetype m_at = 0;
 };
 
+// The row differences, in loops the compiler can vectorise (the rows never overlap).
+void subtractRow(uchar* __restrict out, const uchar* __restrict line, const uchar* __restrict above,
+                 qsizetype n) {
+    for (qsizetype b = 0; b < n; ++b)
+        out[b] = uchar(line[b] - above[b]);
+}
+
+void addRow(uchar* __restrict line, const uchar* __restrict above, qsizetype n) {
+    for (qsizetype b = 0; b < n; ++b)
+        line[b] = uchar(line[b] + above[b]);
+}
+
 qsizetype packedRowBytes(const QImage& image) {
     return (qsizetype(image.width()) * image.depth() + 7) / 8;
 }
@@ -115,11 +127,8 @@ QImage decodeOwn(const QByteArray& bytes) {
                 (input.pos == inputBefore && output.pos < output.size && input.pos == input.size))
                 return {};
         }
-        if (y > 0) {
-            const uchar* above = image.constScanLine(int(y) - 1);
-            for (quint32 b = 0; b < rowBytes; ++b)
-                line[b] = uchar(line[b] + above[b]);
-        }
+        if (y > 0)
+            addRow(line, image.constScanLine(int(y) - 1), rowBytes);
     }
     // The end of the frame, where its checksum is checked.
     while (pending != 0) {
@@ -177,9 +186,7 @@ QByteArray encode(const QImage& image) {
         if (y == 0) {
             std::memcpy(d, line, size_t(rowBytes));
         } else {
-            const uchar* above = image.constScanLine(y - 1);
-            for (qsizetype b = 0; b < rowBytes; ++b)
-                d[b] = uchar(line[b] - above[b]);
+            subtractRow(d, line, image.constScanLine(y - 1), rowBytes);
         }
         ZSTD_inBuffer input{d, size_t(rowBytes), 0};
         while (input.pos < input.size)

@@ -83,6 +83,26 @@ bool SqliteConnection::isReadOnly() const {
     return sqlite3_db_readonly(m_db, "main") == 1;
 }
 
+Result<QByteArray> SqliteConnection::readBlob(const QString& table, const QString& column,
+                                              qint64 rowid) {
+    sqlite3_blob* blob = nullptr;
+    const int opened = sqlite3_blob_open(m_db, "main", table.toUtf8().constData(),
+                                         column.toUtf8().constData(), rowid, 0, &blob);
+    if (opened != SQLITE_OK) {
+        sqlite3_blob_close(blob);
+        // SQLITE_ERROR: no such row, or the value is null (or not a blob): no picture.
+        if ((opened & 0xff) == SQLITE_ERROR)
+            return QByteArray();
+        return error(opened, kSource);
+    }
+    QByteArray bytes(sqlite3_blob_bytes(blob), Qt::Uninitialized);
+    const int read = sqlite3_blob_read(blob, bytes.data(), int(bytes.size()), 0);
+    sqlite3_blob_close(blob);
+    if (read != SQLITE_OK)
+        return error(read, kSource);
+    return bytes;
+}
+
 qint64 SqliteConnection::lastInsertId() const {
     return sqlite3_last_insert_rowid(m_db);
 }

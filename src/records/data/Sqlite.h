@@ -49,6 +49,10 @@ class SqliteConnection {
 
     // Runs SQL text of the program's own (never user text) without results.
     Status execute(const char* sql);
+    // Reads a whole blob straight into the returned array; empty for a null value or a row
+    // that does not exist.
+    Result<QByteArray> readBlob(const QString& table, const QString& column, qint64 rowid);
+
     qint64 lastInsertId() const;
     // Rows changed by the last statement.
     qint64 changes() const;
