@@ -320,6 +320,19 @@ class TestBindings : public QObject {
         QVERIFY(bytesRead() - before > (8 << 20));
     }
 
+    void readingAMissingPictureGivesNoBytes() {
+        ArchiveFixture f;
+        const qint64 id = f.addPatient("Bianchi");
+        DataCursor cursor;
+        cursor.setDatabaseName(f.path());
+        QVERIFY(cursor.refresh().ok());
+        for (qint64 missing : {id, qint64(404)}) {
+            const Result<QByteArray> bytes = cursor.readPictureBytes(missing);
+            QVERIFY(bytes.ok());
+            QVERIFY(bytes->isEmpty());
+        }
+    }
+
     void nothingIsChangedWithoutACurrentRecord() {
         ArchiveFixture f;
         Workspace w(f.path());
