@@ -320,7 +320,9 @@ class TestCursor : public QObject {
         QVERIFY(card.cursor.seek("=", QString::number(id)).ok());
         card.surname.setText("Bianco");
         card.archived.setText("31 02 2004");
-        QVERIFY(!card.cursor.moveNext().ok());
+        const Status refused = card.cursor.moveNext();
+        QVERIFY(!refused.ok());
+        QVERIFY(datamessages::isCancelledByBoundControl(refused.error()));
         QCOMPARE(card.cursor.currentId(), id);
         QCOMPARE(card.archived.text(), QStringLiteral("31 02 2004"));
         QCOMPARE(f.prompts().messages().size(), 1);
@@ -511,7 +513,9 @@ class TestCursor : public QObject {
         QCOMPARE(card.surname.text(), QStringLiteral("Bianchi"));
         card.surname.setText("Bianco");
         card.notes.setPlainText("appunti");
-        QVERIFY(!card.cursor.moveNext().ok());
+        const Status engineFailure = card.cursor.moveNext();
+        QVERIFY(!engineFailure.ok());
+        QVERIFY(!datamessages::isCancelledByBoundControl(engineFailure.error()));
         QVERIFY(!card.cursor.refresh().ok());
         QVERIFY(!card.cursor.close().ok());
         QCOMPARE(card.cursor.currentId(), id);

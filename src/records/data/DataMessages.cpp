@@ -1,6 +1,7 @@
 #include "records/data/DataMessages.h"
 
 #include "platform/Prompts.h"
+#include "records/data/Sqlite.h"
 
 namespace quarzo::datamessages {
 
@@ -10,6 +11,10 @@ QString dataErrorText(const Error& error) {
 
 void showDataError(const Error& error) {
     prompts().message(dataErrorText(error));
+}
+
+bool isCancelledByBoundControl(const Error& error) {
+    return error.number == dberrors::kRefusedByBoundControl;
 }
 
 void showCancelledAction() {
