@@ -33,7 +33,7 @@ namespace {
 struct Card {
     Card() {
         cursor.setDatabaseName(bencharchive::defaultPath());
-        const char16_t* fields[] = {u"ID",       u"cognome", u"Nome",   u"Indirizzo",
+        const char16_t* fields[] = {u"ID",        u"cognome",         u"Nome",    u"Indirizzo",
                                     u"Operatore", u"Data di nascita", u"Data RX", u"Teluff"};
         for (int i = 0; i < 8; ++i)
             cursor.bindTextBox(&boxes[i], QStringView(fields[i]));
@@ -96,10 +96,18 @@ void moves(benchmark::State& state, Status (DataCursor::*move)(), bool restartAt
     }
 }
 
-void BM_CardMoveNext(benchmark::State& s) { moves<Card>(s, &DataCursor::moveNext, true); }
-void BM_CardMovePrevious(benchmark::State& s) { moves<Card>(s, &DataCursor::movePrevious, true); }
-void BM_CardMoveLast(benchmark::State& s) { moves<Card>(s, &DataCursor::moveLast, false); }
-void BM_WorkspaceMoveNext(benchmark::State& s) { moves<Workspace>(s, &DataCursor::moveNext, true); }
+void BM_CardMoveNext(benchmark::State& s) {
+    moves<Card>(s, &DataCursor::moveNext, true);
+}
+void BM_CardMovePrevious(benchmark::State& s) {
+    moves<Card>(s, &DataCursor::movePrevious, true);
+}
+void BM_CardMoveLast(benchmark::State& s) {
+    moves<Card>(s, &DataCursor::moveLast, false);
+}
+void BM_WorkspaceMoveNext(benchmark::State& s) {
+    moves<Workspace>(s, &DataCursor::moveNext, true);
+}
 BENCHMARK(BM_CardMoveNext)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CardMovePrevious)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CardMoveLast)->Unit(benchmark::kMicrosecond);
@@ -111,12 +119,17 @@ void seeks(benchmark::State& state) {
     check(state, window.cursor.refresh());
     QRandomGenerator random(7);
     for (auto _ : state) {
-        const QString key = QStringLiteral("   %1").arg(random.bounded(1, bencharchive::kRecords + 1));
+        const QString key =
+            QStringLiteral("   %1").arg(random.bounded(1, bencharchive::kRecords + 1));
         check(state, window.cursor.seek(QStringLiteral("="), key));
     }
 }
-void BM_CardSeekById(benchmark::State& s) { seeks<Card>(s); }
-void BM_WorkspaceSeekById(benchmark::State& s) { seeks<Workspace>(s); }
+void BM_CardSeekById(benchmark::State& s) {
+    seeks<Card>(s);
+}
+void BM_WorkspaceSeekById(benchmark::State& s) {
+    seeks<Workspace>(s);
+}
 BENCHMARK(BM_CardSeekById)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WorkspaceSeekById)->Unit(benchmark::kMicrosecond);
 
@@ -130,7 +143,8 @@ void BM_WorkspaceSeekAndShowPicture(benchmark::State& state) {
         const QImage shown = window.picture.picture();
         if (shown.isNull())
             state.SkipWithError("no picture");
-        id = id % (bencharchive::kRecords - bencharchive::kPictureEvery) + bencharchive::kPictureEvery;
+        id = id % (bencharchive::kRecords - bencharchive::kPictureEvery) +
+             bencharchive::kPictureEvery;
     }
 }
 BENCHMARK(BM_WorkspaceSeekAndShowPicture)->Unit(benchmark::kMillisecond);
@@ -206,7 +220,11 @@ void BM_WriteRecordWith20MBPicture(benchmark::State& state) {
     }
     state.counters["stored_MB"] = double(bytes) / 1e6;
 }
-BENCHMARK(BM_WriteRecordWith20MBPicture)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_WriteRecordWith20MBPicture)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 }  // namespace
 

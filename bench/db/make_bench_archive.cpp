@@ -19,11 +19,11 @@ using namespace quarzo;
 
 namespace {
 
-const char* const kSurnames[] = {"Rossi",  "Russo",   "Ferrari", "Esposito", "Bianchi",
-                                 "Romano", "Colombo", "Ricci",   "Marino",   "Greco",
-                                 "Bruno",  "Gallo",   "Conti",   "De Luca",  "Mancini",
-                                 "Costa",  "Giordano", "Rizzo",  "Lombardi", "Moretti"};
-const char* const kNames[] = {"Mario", "Anna", "Luca", "Giulia", "Marco",
+const char* const kSurnames[] = {"Rossi",  "Russo",    "Ferrari", "Esposito", "Bianchi",
+                                 "Romano", "Colombo",  "Ricci",   "Marino",   "Greco",
+                                 "Bruno",  "Gallo",    "Conti",   "De Luca",  "Mancini",
+                                 "Costa",  "Giordano", "Rizzo",   "Lombardi", "Moretti"};
+const char* const kNames[] = {"Mario", "Anna",  "Luca",  "Giulia", "Marco",
                               "Sara",  "Paolo", "Elena", "Nicolò", "Chiara"};
 
 QByteArray fiveMegabytePicture() {
@@ -57,8 +57,8 @@ int main(int argc, char* argv[]) {
     QElapsedTimer timer;
     timer.start();
     SqliteStatement insert;
-    insert.prepare(db, QStringLiteral(
-                           "INSERT INTO Pazienti (cognome, Nome, Indirizzo, \"Data di nascita\", "
+    insert.prepare(
+        db, QStringLiteral("INSERT INTO Pazienti (cognome, Nome, Indirizzo, \"Data di nascita\", "
                            "Operatore, \"Data RX\", Teluff, \"Diario clinico\", TeleRX) "
                            "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)"));
     const int rows = bencharchive::kRecords - 1;  // with the reserved record

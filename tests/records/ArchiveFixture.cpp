@@ -10,11 +10,12 @@ namespace quarzo::testing {
 ReadOnlyFile::ReadOnlyFile(QString path) : m_path(std::move(path)) {
     if (geteuid() == 0) {
         // Root writes through permission bits: only the immutable attribute stops it.
-        m_immutable = QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), m_path}) == 0;
+        m_immutable =
+            QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), m_path}) == 0;
         m_ok = m_immutable;
     } else {
-        m_ok = QFile::setPermissions(m_path, QFileDevice::ReadOwner | QFileDevice::ReadGroup |
-                                                 QFileDevice::ReadOther);
+        m_ok = QFile::setPermissions(
+            m_path, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
     }
 }
 

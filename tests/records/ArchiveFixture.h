@@ -6,8 +6,8 @@
 #include "records/data/Sqlite.h"
 
 #include <QTemporaryDir>
-#include <QVariant>
 #include <QtTest>
+#include <QVariant>
 
 #include <initializer_list>
 #include <memory>
@@ -17,7 +17,7 @@ namespace quarzo::testing {
 // A temporary application folder with a fresh archive, scripted prompts and a fixed clock
 // (13 December 2026).
 class ArchiveFixture {
-public:
+  public:
     ArchiveFixture() : m_clock(QDateTime(QDate(2026, 12, 13), QTime(10, 0))) {
         QVERIFY(m_folder.isValid());
         const Status created = archive::create(path());
@@ -49,8 +49,8 @@ public:
     // Adds a patient with a surname and a name; returns its ID.
     qint64 addPatient(const QString& surname, const QString& name = QStringLiteral("Mario")) {
         SqliteStatement insert;
-        insert.prepare(sql(), QStringLiteral(
-                                  "INSERT INTO Pazienti (cognome, Nome) VALUES (?1, ?2)"));
+        insert.prepare(sql(),
+                       QStringLiteral("INSERT INTO Pazienti (cognome, Nome) VALUES (?1, ?2)"));
         insert.bind(1, surname);
         insert.bind(2, name);
         const Status s = insert.run();
@@ -62,13 +62,14 @@ public:
     // One column of one row, as stored; null when the row or value is missing.
     QVariant stored(qint64 id, const QString& column) {
         SqliteStatement read;
-        read.prepare(sql(), QStringLiteral("SELECT \"%1\" FROM Pazienti WHERE ID = ?1").arg(column));
+        read.prepare(sql(),
+                     QStringLiteral("SELECT \"%1\" FROM Pazienti WHERE ID = ?1").arg(column));
         read.bind(1, id);
         QVariant value;
         const Result<bool> row = read.step();
         if (row && *row && !read.isNull(0))
-            value = column == QLatin1String("TeleRX") ? QVariant(read.blob(0))
-                                                      : QVariant(read.text(0));
+            value =
+                column == QLatin1String("TeleRX") ? QVariant(read.blob(0)) : QVariant(read.text(0));
         read.reset();
         return value;
     }
@@ -82,7 +83,7 @@ public:
         return n;
     }
 
-private:
+  private:
     QTemporaryDir m_folder;
     ScriptedPrompts m_prompts;
     FixedClock m_clock;
@@ -91,12 +92,12 @@ private:
 
 // Makes a file unwritable for the duration of a test, also for root (immutable attribute).
 class ReadOnlyFile {
-public:
+  public:
     explicit ReadOnlyFile(QString path);
     ~ReadOnlyFile();
     bool ok() const { return m_ok; }
 
-private:
+  private:
     QString m_path;
     bool m_ok = false;
     bool m_immutable = false;

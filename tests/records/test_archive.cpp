@@ -26,7 +26,7 @@ void makeDatabase(const QString& path, const char* sql) {
 
 class TestArchive : public QObject {
     Q_OBJECT
-private Q_SLOTS:
+  private Q_SLOTS:
     void createdArchiveHoldsOnlyTheReservedRecordAndPassesTheCheck() {
         ArchiveFixture f;
         QVERIFY(archive::check(f.folder()).ok());
@@ -40,9 +40,9 @@ private Q_SLOTS:
         while (*columns.step())
             names << columns.text(1);
         columns.reset();
-        QCOMPARE(names, (QStringList{"ID", "cognome", "Nome", "Indirizzo", "Data di nascita",
-                                     "Operatore", "Data RX", "Teluff", "Diario clinico",
-                                     "TeleRX"}));
+        QCOMPARE(names,
+                 (QStringList{"ID", "cognome", "Nome", "Indirizzo", "Data di nascita", "Operatore",
+                              "Data RX", "Teluff", "Diario clinico", "TeleRX"}));
     }
 
     void createNeverReplacesAFile() {
@@ -59,19 +59,18 @@ private Q_SLOTS:
         QTest::addColumn<qint64>("number");
         QTest::addColumn<QString>("cause");
         QTest::newRow("missing") << "missing" << dberrors::kArchiveMissing << "non esiste";
-        QTest::newRow("text file") << "text" << dberrors::kArchiveNotDatabase
-                                   << "non contiene un database";
+        QTest::newRow("text file")
+            << "text" << dberrors::kArchiveNotDatabase << "non contiene un database";
         QTest::newRow("folder") << "folder" << dberrors::kArchiveNotDatabase << "non è un file";
-        QTest::newRow("empty file") << "empty" << dberrors::kArchiveLayout
-                                    << "manca la tabella Pazienti";
-        QTest::newRow("field missing") << "noDataRx" << dberrors::kArchiveLayout
-                                       << "manca il campo \"Data RX\"";
-        QTest::newRow("ID not a counter") << "textId" << dberrors::kArchiveLayout
-                                          << "il campo \"ID\" non è la chiave";
+        QTest::newRow("empty file")
+            << "empty" << dberrors::kArchiveLayout << "manca la tabella Pazienti";
+        QTest::newRow("field missing")
+            << "noDataRx" << dberrors::kArchiveLayout << "manca il campo \"Data RX\"";
+        QTest::newRow("ID not a counter")
+            << "textId" << dberrors::kArchiveLayout << "il campo \"ID\" non è la chiave";
         QTest::newRow("locked") << "locked" << dberrors::kArchiveLocked
                                 << "bloccato da un altro programma";
-        QTest::newRow("read-only") << "readonly" << dberrors::kArchiveReadOnly
-                                   << "di sola lettura";
+        QTest::newRow("read-only") << "readonly" << dberrors::kArchiveReadOnly << "di sola lettura";
     }
     void checkNamesTheFileAndTheCause() {
         QFETCH(QString, setup);

@@ -33,12 +33,24 @@ QImage pattern(QImage::Format format, int width = 37, int height = 23) {
     if (format == QImage::Format_ARGB32_Premultiplied ||
         format == QImage::Format_RGBA64_Premultiplied) {
         // Premultiplied pixels must be valid: no colour above its alpha.
-        image = image.convertToFormat(format == QImage::Format_ARGB32_Premultiplied
-                                          ? QImage::Format_ARGB32
-                                          : QImage::Format_RGBA64)
+        image = image
+                    .convertToFormat(format == QImage::Format_ARGB32_Premultiplied
+                                         ? QImage::Format_ARGB32
+                                         : QImage::Format_RGBA64)
                     .convertToFormat(format);
     }
     return image;
+}
+
+// Bytes this process has read through system calls (page-cache hits included).
+qint64 bytesRead() {
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : io.readAll().split('\n'))
+        if (line.startsWith("rchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    return -1;
 }
 
 bool samePixels(const QImage& a, const QImage& b) {
@@ -76,14 +88,14 @@ struct Workspace {
 
 class TestBindings : public QObject {
     Q_OBJECT
-private Q_SLOTS:
+  private Q_SLOTS:
     void encodingKeepsEveryPixelAndTheFormat_data() {
         QTest::addColumn<int>("format");
         for (QImage::Format format :
              {QImage::Format_RGB32, QImage::Format_ARGB32, QImage::Format_ARGB32_Premultiplied,
               QImage::Format_Grayscale8, QImage::Format_Grayscale16, QImage::Format_RGBA64,
-              QImage::Format_RGBA64_Premultiplied, QImage::Format_Indexed8,
-              QImage::Format_RGB888, QImage::Format_Mono})
+              QImage::Format_RGBA64_Premultiplied, QImage::Format_Indexed8, QImage::Format_RGB888,
+              QImage::Format_Mono})
             QTest::newRow(QByteArray::number(int(format)).constData()) << int(format);
     }
     void encodingKeepsEveryPixelAndTheFormat() {
@@ -123,10 +135,43 @@ private Q_SLOTS:
             noise[i] = char(noise[i] ^ 0x5a);
         QTest::newRow("scrambled pixels") << noise;
         QTest::newRow("not a picture") << QByteArray("Diario clinico");
+        // A header that asks for 9 GB of pixels with a frame of a few bytes.
+        QTest::newRow("size out of all proportion") << QByteArray::fromBase64(
+            "UVpQSUMBDQoFAAAABKUAAATcAAAQAAAAYQ8AAGEPAAAAAAAAQAAAAAAAAAAotS/9JEA=");
     }
     void damagedBytesGiveNoPicture() {
         QFETCH(QByteArray, bytes);
         QVERIFY(picturecodec::decode(bytes).isNull());
+    }
+
+    // Damaged pictures of every kind are refused or read, never a crash: bytes flipped, cut,
+    // or repeated, in the header and in the frame.
+    void mutatedPicturesNeverCrash() {
+        const QByteArray good = picturecodec::encode(pattern(QImage::Format_Indexed8, 64, 48));
+        QRandomGenerator random(99);
+        int refused = 0;
+        for (int round = 0; round < 3000; ++round) {
+            QByteArray bytes = good;
+            const int edits = 1 + int(random.bounded(4));
+            for (int e = 0; e < edits; ++e) {
+                const qsizetype at = random.bounded(qint64(bytes.size()));
+                switch (random.bounded(3)) {
+                    case 0:
+                        bytes[at] = char(random.bounded(256));
+                        break;
+                    case 1:
+                        bytes.truncate(at);
+                        break;
+                    default:
+                        bytes.insert(at, bytes.mid(at, random.bounded(1, 40)));
+                        break;
+                }
+                if (bytes.isEmpty())
+                    break;
+            }
+            refused += picturecodec::decode(bytes).isNull();
+        }
+        QVERIFY(refused > 2500);  // the checksum catches nearly every damaged frame
     }
 
     void aStoredPictureComesBackWithTheSamePixels() {
@@ -233,6 +278,59 @@ private Q_SLOTS:
         QVERIFY(cursor.close().ok());
         QCOMPARE(f.stored(id, "cognome").toString(), QStringLiteral("Bianco"));
         QVERIFY(!f.stored(id, "TeleRX").isNull());
+    }
+
+    // Searches, moves and seeks read the row without its picture: only the picture surface
+    // reads it, when the picture is asked for. Measured on the bytes this process reads.
+    void onlyThePictureSurfaceReadsThePicture() {
+        ArchiveFixture f;
+        f.addPatient("Rossi", "Anna");
+        const qint64 id = f.addPatient("Rossini", "Luca");
+        f.addPatient("Bianchi", "Rosa");
+        QByteArray eightMegabytes(8 << 20, Qt::Uninitialized);
+        QRandomGenerator(3).fillRange(reinterpret_cast<quint32*>(eightMegabytes.data()),
+                                      eightMegabytes.size() / 4);
+        SqliteStatement store;
+        QVERIFY(store.prepare(f.sql(), "UPDATE Pazienti SET TeleRX = ?1 WHERE ID = ?2").ok());
+        store.bindBlob(1, eightMegabytes);
+        store.bind(2, id);
+        QVERIFY(store.run().ok());
+        f.closeSql();
+
+        DataCursor search;
+        search.setDatabaseName(f.path());
+        Workspace w(f.path());
+        const qint64 before = bytesRead();
+        QVERIFY(before >= 0);
+        search.setRecordSource(patientsearch::surnameContains("ross"));
+        QVERIFY(search.refresh().ok());
+        int rows = 0;
+        for (; !search.isEof(); ++rows)
+            QVERIFY(search.moveNext().ok());
+        QCOMPARE(rows, 2);
+        QVERIFY(w.cursor.refresh().ok());
+        for (int i = 0; i < 4; ++i)
+            QVERIFY(w.cursor.moveNext().ok());
+        QVERIFY(w.cursor.moveLast().ok());
+        w.seek(id);
+        QVERIFY(w.picture.hasPicture());
+        const qint64 browsing = bytesRead() - before;
+        QVERIFY2(browsing < (1 << 20), qPrintable(QString::number(browsing)));
+        w.picture.picture();  // decodes nothing sensible, but reads the bytes
+        QVERIFY(bytesRead() - before > (8 << 20));
+    }
+
+    void readingAMissingPictureGivesNoBytes() {
+        ArchiveFixture f;
+        const qint64 id = f.addPatient("Bianchi");
+        DataCursor cursor;
+        cursor.setDatabaseName(f.path());
+        QVERIFY(cursor.refresh().ok());
+        for (qint64 missing : {id, qint64(404)}) {
+            const Result<QByteArray> bytes = cursor.readPictureBytes(missing);
+            QVERIFY(bytes.ok());
+            QVERIFY(bytes->isEmpty());
+        }
     }
 
     void nothingIsChangedWithoutACurrentRecord() {

@@ -3,9 +3,11 @@
 #include "core/Regional.h"
 #include "records/data/DataCursor.h"
 #include "records/data/DataMessages.h"
+#include "records/data/RecordNavigator.h"
 
 #include <QLineEdit>
 #include <QTextEdit>
+#include <QToolButton>
 
 using namespace quarzo;
 using namespace quarzo::testing;
@@ -42,7 +44,7 @@ qint64 addWithId(ArchiveFixture& f, qint64 id, const QString& surname) {
 
 class TestCursor : public QObject {
     Q_OBJECT
-private Q_SLOTS:
+  private Q_SLOTS:
     void emptyTableHasBothFlagsAndMovesStayHarmless() {
         ArchiveFixture f;
         QVERIFY(f.sql().execute("DELETE FROM Pazienti").ok());
@@ -119,6 +121,21 @@ private Q_SLOTS:
         QVERIFY(!card.cursor.seek("=", "1").ok());
         QVERIFY(!card.cursor.setIndex("Cognome").ok());
         QCOMPARE(errors.count(), 2);
+    }
+
+    void theReservedRecordIsMarkedByTheTextOne_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("reserved");
+        QTest::newRow("1") << "1" << true;
+        QTest::newRow("01") << "01" << false;
+        QTest::newRow("blank and 1") << " 1" << false;
+        QTest::newRow("11") << "11" << false;
+        QTest::newRow("empty") << "" << false;
+    }
+    void theReservedRecordIsMarkedByTheTextOne() {
+        QFETCH(QString, text);
+        QFETCH(bool, reserved);
+        QCOMPARE(patients::isReservedIdText(text), reserved);
     }
 
     void fieldsAreReadByNameWithoutRegardToCase() {
@@ -303,11 +320,16 @@ private Q_SLOTS:
         QVERIFY(card.cursor.seek("=", QString::number(id)).ok());
         card.surname.setText("Bianco");
         card.archived.setText("31 02 2004");
-        QVERIFY(!card.cursor.moveNext().ok());
+        const Status refused = card.cursor.moveNext();
+        QVERIFY(!refused.ok());
+        QVERIFY(datamessages::isCancelledByBoundControl(refused.error()));
         QCOMPARE(card.cursor.currentId(), id);
         QCOMPARE(card.archived.text(), QStringLiteral("31 02 2004"));
         QCOMPARE(f.prompts().messages().size(), 1);
         QVERIFY(f.prompts().messages()[0].text.startsWith("Intercettato errore dei dati:\""));
+        QCOMPARE(f.prompts().messages()[0].text,
+                 QStringLiteral("Intercettato errore dei dati:\"31 02 2004\" non è una data "
+                                "valida per il campo \"Data RX\"."));
         QCOMPARE(f.prompts().messages()[0].title, QStringLiteral("Quarzo"));
         QCOMPARE(f.stored(id, "cognome").toString(), QStringLiteral("Bianchi"));
         card.archived.setText("29 02 2004");
@@ -401,8 +423,9 @@ private Q_SLOTS:
         QVERIFY(first->moveFirst().ok());
         QVERIFY(second->moveFirst().ok());
         QCOMPARE(f.stored(id, "cognome").toString(), QStringLiteral("Bianco"));
-        QCOMPARE(f.stored(id, "Diario clinico").toString(),
-                 cardFirst ? QStringLiteral("dall'area di lavoro") : QStringLiteral("dalla scheda"));
+        QCOMPARE(
+            f.stored(id, "Diario clinico").toString(),
+            cardFirst ? QStringLiteral("dall'area di lavoro") : QStringLiteral("dalla scheda"));
         SqliteStatement check;
         QVERIFY(check.prepare(f.sql(), "PRAGMA integrity_check").ok());
         QVERIFY(*check.step());
@@ -414,14 +437,21 @@ private Q_SLOTS:
         QTest::addColumn<QString>("surname");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("address");
-        QTest::newRow("quotes and apostrophes")
-            << "D'Amico" << "\"Gianni\" 'o'" << "Via dell'Orso 3; tel. \"02\" -- DROP";
-        QTest::newRow("accents") << "Nicolò Società" << "ÀÈÌÒÙ àèìòù ç" << "Piazza Duomo, Città";
-        QTest::newRow("emoji") << "Rossi 😀" << "👩‍⚕️ Anna" << "🦷 via 🏥 n. 1";
+        QTest::newRow("quotes and apostrophes") << "D'Amico"
+                                                << "\"Gianni\" 'o'"
+                                                << "Via dell'Orso 3; tel. \"02\" -- DROP";
+        QTest::newRow("accents") << "Nicolò Società"
+                                 << "ÀÈÌÒÙ àèìòù ç"
+                                 << "Piazza Duomo, Città";
+        QTest::newRow("emoji") << "Rossi 😀"
+                               << "👩‍⚕️ Anna"
+                               << "🦷 via 🏥 n. 1";
         QTest::newRow("maximum widths")
             << QString(30, u'C') << QString(29, u'N') + QStringLiteral("ò")
             << QString(49, u'I') + QStringLiteral("é");
-        QTest::newRow("blanks kept") << "  Rossi  " << " " << "a  b";
+        QTest::newRow("blanks kept") << "  Rossi  "
+                                     << " "
+                                     << "a  b";
     }
     void textsAreStoredAndReadBackExactly() {
         QFETCH(QString, surname);
@@ -483,7 +513,9 @@ private Q_SLOTS:
         QCOMPARE(card.surname.text(), QStringLiteral("Bianchi"));
         card.surname.setText("Bianco");
         card.notes.setPlainText("appunti");
-        QVERIFY(!card.cursor.moveNext().ok());
+        const Status engineFailure = card.cursor.moveNext();
+        QVERIFY(!engineFailure.ok());
+        QVERIFY(!datamessages::isCancelledByBoundControl(engineFailure.error()));
         QVERIFY(!card.cursor.refresh().ok());
         QVERIFY(!card.cursor.close().ok());
         QCOMPARE(card.cursor.currentId(), id);
@@ -503,6 +535,37 @@ private Q_SLOTS:
         QCOMPARE(card.surname.text(), QStringLiteral("Nuovo"));
     }
 
+    void theNavigatorStopsAtTheEndsAndReportsFailures() {
+        ArchiveFixture f;
+        const qint64 b = f.addPatient("Bianchi");
+        const qint64 c = f.addPatient("Conti");
+        Card card(f.path());
+        RecordNavigator navigator(card.cursor);
+        QObject::connect(&card.cursor, &DataCursor::dataError, &datamessages::showDataError);
+        QVERIFY(card.cursor.refresh().ok());
+        auto click = [&](const char* name) {
+            auto* button = navigator.findChild<QToolButton*>(QString::fromLatin1(name));
+            QVERIFY(button);
+            button->click();
+        };
+        click("navPrevious");
+        QCOMPARE(card.cursor.currentId(), 1);
+        click("navLast");
+        QCOMPARE(card.cursor.currentId(), c);
+        click("navNext");
+        QCOMPARE(card.cursor.currentId(), c);
+        click("navPrevious");
+        QCOMPARE(card.cursor.currentId(), b);
+        card.birth.setText("32 13 2000");
+        click("navFirst");
+        QCOMPARE(card.cursor.currentId(), b);
+        QCOMPARE(f.prompts().messages().size(), 1);
+        QVERIFY(f.prompts().messages()[0].text.startsWith("Intercettato errore dei dati:"));
+        card.birth.clear();
+        click("navFirst");
+        QCOMPARE(card.cursor.currentId(), 1);
+    }
+
     void aMissingArchiveReachesTheDataError() {
         QTemporaryDir folder;
         ScriptedPrompts prompts;
@@ -514,9 +577,9 @@ private Q_SLOTS:
         QVERIFY(!cursor.moveNext().ok());
         QCOMPARE(errors.count(), 2);
         const QString described = errors[0][0].value<Error>().description;
-        QVERIFY2(described.contains(archive::pathIn(folder.path())) &&
-                     described.contains("non esiste"),
-                 qPrintable(described));
+        QVERIFY2(
+            described.contains(archive::pathIn(folder.path())) && described.contains("non esiste"),
+            qPrintable(described));
         QVERIFY(!cursor.isOpen());
         QVERIFY(!QFile::exists(archive::pathIn(folder.path())));
         installPrompts(nullptr);

@@ -11,7 +11,7 @@ using namespace quarzo::testing;
 
 class TestRecordRules : public QObject {
     Q_OBJECT
-private Q_SLOTS:
+  private Q_SLOTS:
     void numbersAsAWhole_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("number");
@@ -83,11 +83,10 @@ private Q_SLOTS:
             << four << QStringList{"Rossi", "Mario", "3 1 90", "", "Bianchi"} << false;
         QTest::newRow("four: blanks count as filled")
             << four << QStringList{" ", " ", "", " ", " "} << true;
-        QTest::newRow("two: names only") << two << QStringList{"Rossi", "Mario", "", "", ""}
-                                         << true;
+        QTest::newRow("two: names only")
+            << two << QStringList{"Rossi", "Mario", "", "", ""} << true;
         QTest::newRow("two: no name") << two << QStringList{"Rossi", "", "", "", ""} << false;
-        QTest::newRow("two: no surname") << two << QStringList{"", "Mario", "", "", ""}
-                                         << false;
+        QTest::newRow("two: no surname") << two << QStringList{"", "Mario", "", "", ""} << false;
         QTest::newRow("extended: the marker is never filled") << extended << all << false;
     }
     void completenessChecks() {

@@ -7,8 +7,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
-#include <QThread>
 #include <QRandomGenerator>
+#include <QThread>
 
 #include <csignal>
 
@@ -54,7 +54,7 @@ QString integrity(ArchiveFixture& f) {
 
 class TestReliability : public QObject {
     Q_OBJECT
-private Q_SLOTS:
+  private Q_SLOTS:
     // The writer is killed while it writes a record with a large picture: the archive always
     // opens, passes the integrity check, and holds the record wholly as before or as after.
     void killedWhileWritingLeavesAWholeRecord() {
@@ -103,9 +103,10 @@ private Q_SLOTS:
             generation = std::max(stored, lastReported) + 1;
             f.closeSql();
         }
-        qInfo("%d kills, %d generations written, %d kills before the write under way was "
-              "committed, %d kills left a journal to roll back",
-              killLoops(), generation - 1, interrupted, hotJournals);
+        qInfo(
+            "%d kills, %d generations written, %d kills before the write under way was "
+            "committed, %d kills left a journal to roll back",
+            killLoops(), generation - 1, interrupted, hotJournals);
         // The archive is still usable by a cursor.
         DataCursor cursor;
         cursor.setDatabaseName(f.path());

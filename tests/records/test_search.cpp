@@ -1,6 +1,8 @@
 #include "ArchiveFixture.h"
 
+#include "core/Regional.h"
 #include "records/data/DataCursor.h"
+#include "records/data/PatientListLine.h"
 #include "records/data/WildcardPattern.h"
 
 using namespace quarzo;
@@ -26,28 +28,45 @@ QStringList search(DataCursor& cursor, const RecordSource& source, const char* f
 
 class TestSearch : public QObject {
     Q_OBJECT
-private Q_SLOTS:
+  private Q_SLOTS:
     void patterns_data() {
         QTest::addColumn<QString>("pattern");
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("match");
-        QTest::newRow("contains") << "*Ros*" << "Di Rosa" << true;
-        QTest::newRow("case") << "*ros*" << "ROSSI" << true;
-        QTest::newRow("accented case") << "*Nicolò*" << "NICOLÒ" << true;
-        QTest::newRow("accent is not another letter") << "*Nicolo*" << "Nicolò" << false;
-        QTest::newRow("apostrophe") << "*D'Am*" << "D'Amico" << true;
-        QTest::newRow("question mark: exactly one character") << "*R?ss*" << "Rosa" << false;
-        QTest::newRow("question mark matches") << "*R?ss*" << "Rossi" << true;
-        QTest::newRow("star inside") << "*Ma*ni*" << "Mancini" << true;
-        QTest::newRow("no match") << "*Ros*" << "Bianchi" << false;
-        QTest::newRow("percent is literal") << "*a%b*" << "axxb" << false;
-        QTest::newRow("percent matches itself") << "*a%b*" << "la%bella" << true;
-        QTest::newRow("underscore is literal") << "*a_b*" << "axb" << false;
-        QTest::newRow("bracket is literal") << "*[a]*" << "a" << false;
-        QTest::newRow("empty text, any run") << "**" << "" << true;
-        QTest::newRow("emoji") << "*😀*" << "Rossi 😀" << true;
-        QTest::newRow("backtracking") << "*aab*" << "aaaab" << true;
-        QTest::newRow("whole pattern without stars") << "Rossi" << "Rossini" << false;
+        QTest::newRow("contains") << "*Ros*"
+                                  << "Di Rosa" << true;
+        QTest::newRow("case") << "*ros*"
+                              << "ROSSI" << true;
+        QTest::newRow("accented case") << "*Nicolò*"
+                                       << "NICOLÒ" << true;
+        QTest::newRow("accent is not another letter") << "*Nicolo*"
+                                                      << "Nicolò" << false;
+        QTest::newRow("apostrophe") << "*D'Am*"
+                                    << "D'Amico" << true;
+        QTest::newRow("question mark: exactly one character") << "*R?ss*"
+                                                              << "Rosa" << false;
+        QTest::newRow("question mark matches") << "*R?ss*"
+                                               << "Rossi" << true;
+        QTest::newRow("star inside") << "*Ma*ni*"
+                                     << "Mancini" << true;
+        QTest::newRow("no match") << "*Ros*"
+                                  << "Bianchi" << false;
+        QTest::newRow("percent is literal") << "*a%b*"
+                                            << "axxb" << false;
+        QTest::newRow("percent matches itself") << "*a%b*"
+                                                << "la%bella" << true;
+        QTest::newRow("underscore is literal") << "*a_b*"
+                                               << "axb" << false;
+        QTest::newRow("bracket is literal") << "*[a]*"
+                                            << "a" << false;
+        QTest::newRow("empty text, any run") << "**"
+                                             << "" << true;
+        QTest::newRow("emoji") << "*😀*"
+                               << "Rossi 😀" << true;
+        QTest::newRow("backtracking") << "*aab*"
+                                      << "aaaab" << true;
+        QTest::newRow("whole pattern without stars") << "Rossi"
+                                                     << "Rossini" << false;
     }
     void patterns() {
         QFETCH(QString, pattern);
@@ -112,6 +131,41 @@ private Q_SLOTS:
         QCOMPARE(search(cursor, patientsearch::surnameContains("' OR '1'='1")),
                  QStringList{"x' OR '1'='1"});
         QCOMPARE(f.rowCount(), 3);
+    }
+
+    void listLinesAndTheIdTakenBackFromThem_data() {
+        QTest::addColumn<qint64>("id");
+        QTest::addColumn<QString>("idText");
+        QTest::newRow("two digits") << qint64(15) << "   15";
+        QTest::newRow("five digits") << qint64(99999) << "99999";
+        QTest::newRow("six digits: the last five") << qint64(123456) << "23456";
+    }
+    void listLinesAndTheIdTakenBackFromThem() {
+        QFETCH(qint64, id);
+        QFETCH(QString, idText);
+        ArchiveFixture f;
+        SqliteStatement insert;
+        QVERIFY(insert.prepare(f.sql(), "INSERT INTO Pazienti (ID, cognome, Nome, \"Data RX\", "
+                                        "Operatore) VALUES (?1, 'Rossi', 'Mario', '2004-03-12', "
+                                        "'Bianchi')")
+                    .ok());
+        insert.bind(1, id);
+        QVERIFY(insert.run().ok());
+        QVERIFY(f.sql().execute("INSERT INTO Pazienti (cognome) VALUES ('Rossini')").ok());
+        DataCursor cursor;
+        cursor.setDatabaseName(f.path());
+        cursor.setRecordSource(patientsearch::surnameContains("Ross"));
+        QVERIFY(cursor.refresh().ok());
+        const QString line = patientlist::lineOf(cursor);
+        QCOMPARE(line, QStringLiteral("Rossi,    Mario;     Data:      ") +
+                           shortDate(QDate(2004, 3, 12)) +
+                           QStringLiteral(";     Riferimento:      Bianchi;     ID:      ") +
+                           QString::number(id));
+        QCOMPARE(patientlist::idTextOf(line), idText);
+        QVERIFY(cursor.moveNext().ok());
+        QCOMPARE(patientlist::lineOf(cursor),
+                 QStringLiteral("Rossini,    ;     Data:      ;     Riferimento:      ;     ID:      ") +
+                     QString::number(id + 1));
     }
 
     void theSourceChangesOnlyAtTheNextRefresh() {

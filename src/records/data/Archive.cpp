@@ -39,20 +39,26 @@ QString schemaSql() {
             columns += QStringLiteral(",\n  ");
         columns += u'"' + field.name + QStringLiteral("\" ") + type;
     }
-    return QStringLiteral("CREATE TABLE \"%1\" (\n  %2\n);\n"
-                          "INSERT INTO \"%1\" (\"ID\") VALUES (%3);\n")
+    return QStringLiteral(
+               "CREATE TABLE \"%1\" (\n  %2\n);\n"
+               "INSERT INTO \"%1\" (\"ID\") VALUES (%3);\n")
         .arg(kTable, columns)
         .arg(kReservedId);
 }
 
-Error problem(qint64 number, const QString& text) { return Error{number, text, kSource}; }
+Error problem(qint64 number, const QString& text) {
+    return Error{number, text, kSource};
+}
 
-QString nativePath(const QString& path) { return QDir::toNativeSeparators(path); }
+QString nativePath(const QString& path) {
+    return QDir::toNativeSeparators(path);
+}
 
 Status verifyLayout(SqliteConnection& connection, const QString& path) {
     using namespace patients;
     SqliteStatement info;
-    if (Status s = info.prepare(connection, QStringLiteral("PRAGMA table_info(\"%1\")").arg(kTable));
+    if (Status s =
+            info.prepare(connection, QStringLiteral("PRAGMA table_info(\"%1\")").arg(kTable));
         !s)
         return s;
     bool seen[kFieldCount] = {};
@@ -87,9 +93,10 @@ Status verifyLayout(SqliteConnection& connection, const QString& path) {
                            start + QStringLiteral("nella tabella %1 manca il campo \"%2\".")
                                        .arg(kTable, fields()[i].name));
     if (!idIsKey)
-        return problem(dberrors::kArchiveLayout,
-                       start + QStringLiteral("il campo \"ID\" non è la chiave numerica %1.")
-                                   .arg(kPrimaryKey));
+        return problem(
+            dberrors::kArchiveLayout,
+            start +
+                QStringLiteral("il campo \"ID\" non è la chiave numerica %1.").arg(kPrimaryKey));
     return {};
 }
 
@@ -151,13 +158,16 @@ Status create(const QString& path) {
     }
     if (!QFile::rename(building, path)) {
         QFile::remove(building);
-        return problem(dberrors::kArchiveExists,
-                       QStringLiteral("Il file \"%1\" non può essere creato.").arg(nativePath(path)));
+        return problem(
+            dberrors::kArchiveExists,
+            QStringLiteral("Il file \"%1\" non può essere creato.").arg(nativePath(path)));
     }
     return {};
 }
 
-Status check(const QString& applicationFolder) { return checkFile(pathIn(applicationFolder)); }
+Status check(const QString& applicationFolder) {
+    return checkFile(pathIn(applicationFolder));
+}
 
 Status checkFile(const QString& path) {
     const QString file = nativePath(path);

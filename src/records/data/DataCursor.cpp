@@ -1,14 +1,14 @@
 #include "records/data/DataCursor.h"
 
 #include "records/data/Archive.h"
-
 #include "records/data/FieldBinding.h"
-#include "records/data/FieldValues.h"
+#include "records/data/PatientTable.h"
 #include "records/data/PictureCodec.h"
 #include "records/data/Sqlite.h"
 #include "records/data/WildcardPattern.h"
 
-#include <QStringList>
+#include <limits>
+#include <utility>
 
 namespace quarzo {
 
@@ -21,63 +21,30 @@ const QString kSource = QStringLiteral("Data1");
 // The key of a relative move: the current record once it has been written.
 constexpr qint64 kFromCurrent = -1;
 
-Error cursorError(const QString& text) { return Error{dberrors::kEngineBase, text, kSource}; }
-
-QString selectList() {
-    QStringList columns;
-    for (int f = 0; f < kPicture; ++f)
-        columns << quoted(Field(f));
-    columns << QStringLiteral("length(%1)").arg(quoted(kPicture));
-    return columns.join(u',');
+Error cursorError(const QString& text) {
+    return Error{dberrors::kInvalidOperation, text, kSource};
 }
+
+Field boundField(QStringView name) {
+    const auto field = fieldByName(name);
+    Q_ASSERT_X(field, "DataCursor", "bound to a field that the patient table does not have");
+    return field.value_or(kSurname);
+}
+
+// Shows values in the bound controls without counting it as a change.
+class Filling {
+  public:
+    explicit Filling(bool& flag) : m_flag(flag), m_was(std::exchange(flag, true)) {}
+    ~Filling() { m_flag = m_was; }
+
+  private:
+    bool& m_flag;
+    bool m_was;
+};
 
 }  // namespace
 
-// The prepared reads of one cursor on one source.
-class CursorStatements {
-public:
-    enum Kind { First, Last, Next, Previous, Key, Count };
-
-    Status prepare(SqliteConnection& connection, const RecordSource& source) {
-        m_source = source;
-        for (int kind = 0; kind < Count; ++kind) {
-            QStringList conditions;
-            if (kind == Next)
-                conditions << QStringLiteral("\"ID\" > ?1");
-            else if (kind == Previous)
-                conditions << QStringLiteral("\"ID\" < ?1");
-            else if (kind == Key)
-                conditions << QStringLiteral("\"ID\" = ?1");
-            if (const auto field = source.filterField())
-                conditions << QStringLiteral("quarzo_like(?2, %1)").arg(quoted(*field));
-            QString sql = QStringLiteral("SELECT %1 FROM \"%2\"").arg(selectList(), kTable);
-            if (!conditions.isEmpty())
-                sql += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
-            const bool descending = kind == Last || kind == Previous;
-            sql += descending ? QStringLiteral(" ORDER BY \"ID\" DESC LIMIT 1")
-                              : QStringLiteral(" ORDER BY \"ID\" LIMIT 1");
-            if (Status s = m_reads[kind].prepare(connection, sql); !s)
-                return s;
-        }
-        return {};
-    }
-
-    // Runs one read; the statement stays positioned on the row until done() is called.
-    Result<bool> read(Kind kind, qint64 key) {
-        SqliteStatement& statement = m_reads[kind];
-        statement.bind(1, key);
-        if (!m_source.isTable())
-            statement.bind(2, m_source.pattern());
-        return statement.step();
-    }
-    SqliteStatement& statement(Kind kind) { return m_reads[kind]; }
-
-private:
-    RecordSource m_source = RecordSource::table();
-    SqliteStatement m_reads[Count];
-};
-
-DataCursor::DataCursor(QObject* parent) : QObject(parent) {}
+DataCursor::DataCursor(QObject* parent) : QObject(parent), m_row(std::make_unique<StoredRow>()) {}
 
 DataCursor::~DataCursor() {
     // A window that forgot to close its cursor still gets its last edits written.
@@ -85,25 +52,30 @@ DataCursor::~DataCursor() {
         const QSignalBlocker quiet(this);
         write();
     }
-    m_statements.reset();
 }
 
-bool DataCursor::isOpen() const { return m_place != Place::Closed; }
+bool DataCursor::isOpen() const {
+    return m_place != Place::Closed;
+}
 
 bool DataCursor::hasCurrentRecord() const {
     return m_place == Place::Row || m_place == Place::NewRecord;
 }
 
-bool DataCursor::isNewRecord() const { return m_place == Place::NewRecord; }
+bool DataCursor::isNewRecord() const {
+    return m_place == Place::NewRecord;
+}
 
-bool DataCursor::isEof() const { return m_place == Place::Empty || m_place == Place::AfterLast; }
+bool DataCursor::isEof() const {
+    return m_place == Place::Empty || m_place == Place::AfterLast;
+}
 
-bool DataCursor::isBof() const { return m_place == Place::Empty || m_place == Place::BeforeFirst; }
+bool DataCursor::isBof() const {
+    return m_place == Place::Empty || m_place == Place::BeforeFirst;
+}
 
 qint64 DataCursor::currentId() const {
-    if (!hasCurrentRecord())
-        return 0;
-    return m_values[kId].toLongLong();
+    return hasCurrentRecord() ? m_row->values[kId].toLongLong() : 0;
 }
 
 QVariant DataCursor::value(QStringView fieldName) const {
@@ -111,12 +83,12 @@ QVariant DataCursor::value(QStringView fieldName) const {
     if (!field || !hasCurrentRecord())
         return {};
     if (*field == kPicture) {
-        if (m_pictureBytes <= 0 || m_place == Place::NewRecord)
+        if (m_row->pictureBytes <= 0 || isNewRecord())
             return {};
         const Result<QByteArray> bytes = readPictureBytes(currentId());
         return bytes ? QVariant(*bytes) : QVariant();
     }
-    return m_values[*field];
+    return m_row->values[*field];
 }
 
 Status DataCursor::fail(const Error& error) {
@@ -136,12 +108,12 @@ Status DataCursor::open() {
     if (!opened)
         return failOpening(opened.error());
     registerWildcardFunction(opened.value()->handle());
-    auto statements = std::make_unique<CursorStatements>();
-    if (Status s = statements->prepare(*opened.value(), m_nextSource); !s)
+    auto reader = std::make_unique<RowReader>();
+    if (Status s = reader->prepare(*opened.value(), m_nextSource); !s)
         return failOpening(s.error());
-    m_statements.reset();
+    m_reader.reset();
     m_connection = opened.value();
-    m_statements = std::move(statements);
+    m_reader = std::move(reader);
     m_source = m_nextSource;
     m_place = Place::BeforeFirst;
     return {};
@@ -152,7 +124,7 @@ Status DataCursor::ensureOpen() {
         return {};
     if (Status s = open(); !s)
         return s;
-    return moveTo(Fetch::First, 0, CursorAction::MoveFirst);
+    return moveTo(Go::First, 0, CursorAction::MoveFirst);
 }
 
 Status DataCursor::refresh() {
@@ -161,19 +133,19 @@ Status DataCursor::refresh() {
             return s;
     if (Status s = open(); !s)
         return s;
-    return moveTo(Fetch::First, 0, CursorAction::MoveFirst);
+    return moveTo(Go::First, 0, CursorAction::MoveFirst);
 }
 
 Status DataCursor::moveFirst() {
     if (Status s = ensureOpen(); !s)
         return s;
-    return moveTo(Fetch::First, 0, CursorAction::MoveFirst);
+    return moveTo(Go::First, 0, CursorAction::MoveFirst);
 }
 
 Status DataCursor::moveLast() {
     if (Status s = ensureOpen(); !s)
         return s;
-    return moveTo(Fetch::Last, 0, CursorAction::MoveLast);
+    return moveTo(Go::Last, 0, CursorAction::MoveLast);
 }
 
 Status DataCursor::moveNext() {
@@ -184,9 +156,9 @@ Status DataCursor::moveNext() {
         case Place::AfterLast:
             return {};  // already past the end: nowhere further to go
         case Place::BeforeFirst:
-            return moveTo(Fetch::First, 0, CursorAction::MoveNext);
+            return moveTo(Go::First, 0, CursorAction::MoveNext);
         default:
-            return moveTo(Fetch::Next, kFromCurrent, CursorAction::MoveNext);
+            return moveTo(Go::Next, kFromCurrent, CursorAction::MoveNext);
     }
 }
 
@@ -198,9 +170,9 @@ Status DataCursor::movePrevious() {
         case Place::BeforeFirst:
             return {};
         case Place::AfterLast:
-            return moveTo(Fetch::Last, 0, CursorAction::MovePrevious);
+            return moveTo(Go::Last, 0, CursorAction::MovePrevious);
         default:
-            return moveTo(Fetch::Previous, kFromCurrent, CursorAction::MovePrevious);
+            return moveTo(Go::Previous, kFromCurrent, CursorAction::MovePrevious);
     }
 }
 
@@ -224,78 +196,67 @@ Status DataCursor::seek(const QString& comparison, const QString& key) {
         // No row has such a key.
         if (Status s = leave(CursorAction::Find); !s)
             return s;
-        m_place = Place::NoCurrent;
+        placeOn(std::nullopt, Go::Key, 0);
         showRecord();
         Q_EMIT afterMove();
         return {};
     }
-    return moveTo(Fetch::Key, id, CursorAction::Find);
+    return moveTo(Go::Key, id, CursorAction::Find);
 }
 
-Status DataCursor::moveTo(Fetch kind, qint64 key, CursorAction action) {
+Status DataCursor::moveTo(Go where, qint64 key, CursorAction action) {
     if (Status s = leave(action); !s)
         return s;
     if (key == kFromCurrent)
         key = m_anchor;
-    bool found = false;
-    if (Status s = fetch(kind, key, &found); !s)
-        return s;
-    placeOnFetched(found, kind, key);
+    const Result<std::optional<StoredRow>> row =
+        m_reader->read(static_cast<RowReader::Read>(where), key);
+    if (!row)
+        return fail(row.error());
+    placeOn(*row, where, key);
     showRecord();
     Q_EMIT afterMove();
     return {};
 }
 
-void DataCursor::placeOnFetched(bool found, Fetch kind, qint64 key) {
-    if (found) {
+// Reads the current row again after it was written.
+Status DataCursor::reread() {
+    const Result<std::optional<StoredRow>> row = m_reader->read(RowReader::Read::Key, m_anchor);
+    if (!row)
+        return fail(row.error());
+    placeOn(*row, Go::Key, m_anchor);
+    showRecord();
+    return {};
+}
+
+void DataCursor::placeOn(const std::optional<StoredRow>& row, Go where, qint64 key) {
+    if (row) {
+        *m_row = *row;
         m_place = Place::Row;
-        m_anchor = m_values[kId].toLongLong();
+        m_anchor = m_row->values[kId].toLongLong();
         return;
     }
-    switch (kind) {
-        case Fetch::First:
-        case Fetch::Last:
+    emptyRow();
+    switch (where) {
+        case Go::First:
+        case Go::Last:
             m_place = Place::Empty;
             break;
-        case Fetch::Next:
+        case Go::Next:
             m_place = Place::AfterLast;
             break;
-        case Fetch::Previous:
+        case Go::Previous:
             m_place = Place::BeforeFirst;
             break;
-        case Fetch::Key:
+        case Go::Key:
             m_place = Place::NoCurrent;
             m_anchor = key;
             break;
     }
 }
 
-Status DataCursor::fetch(Fetch kind, qint64 key, bool* found) {
-    const auto statementKind = static_cast<CursorStatements::Kind>(kind);
-    const Result<bool> row = m_statements->read(statementKind, key);
-    if (!row)
-        return fail(row.error());
-    *found = *row;
-    SqliteStatement& statement = m_statements->statement(statementKind);
-    if (*found) {
-        for (int f = 0; f < kPicture; ++f) {
-            const Field field = Field(f);
-            if (statement.isNull(f))
-                m_values[f] = QVariant();
-            else if (info(field).kind == FieldKind::Counter)
-                m_values[f] = statement.integer(f);
-            else if (info(field).kind == FieldKind::Date)
-                m_values[f] = dateFromColumn(statement.text(f));
-            else
-                m_values[f] = statement.text(f);
-        }
-        m_pictureBytes = statement.isNull(kPicture) ? 0 : statement.integer(kPicture);
-    } else {
-        m_values.fill(QVariant());
-        m_pictureBytes = 0;
-    }
-    statement.reset();
-    return {};
+void DataCursor::emptyRow() {
+    *m_row = StoredRow();
 }
 
 Status DataCursor::addNew() {
@@ -303,11 +264,11 @@ Status DataCursor::addNew() {
         return s;
     if (Status s = leave(CursorAction::AddNew); !s)
         return s;
+    // A move from the new record goes on from the row it was added after.
     if (m_place != Place::Row && m_place != Place::NoCurrent)
         m_anchor = m_place == Place::AfterLast ? std::numeric_limits<qint64>::max() : 0;
     m_place = Place::NewRecord;
-    m_values.fill(QVariant());
-    m_pictureBytes = 0;
+    emptyRow();
     showRecord();
     Q_EMIT afterMove();
     return {};
@@ -325,18 +286,11 @@ Status DataCursor::deleteRecord() {
     }
     if (m_place != Place::Row)
         return fail(cursorError(QStringLiteral("Nessun record corrente da eliminare.")));
-    SqliteStatement remove;
-    if (Status s = remove.prepare(*m_connection,
-                                  QStringLiteral("DELETE FROM \"%1\" WHERE \"ID\" = ?1").arg(kTable));
-        !s)
-        return fail(s.error());
-    remove.bind(1, m_anchor);
-    if (Status s = remove.run(); !s)
+    if (Status s = patienttable::remove(*m_connection, m_anchor); !s)
         return fail(s.error());
     clearEdits();
     m_place = Place::NoCurrent;
-    m_values.fill(QVariant());
-    m_pictureBytes = 0;
+    emptyRow();
     showRecord();
     return {};
 }
@@ -348,18 +302,13 @@ Status DataCursor::update() {
         return s;
     if (m_place != Place::Row)
         return {};  // nothing current, or a new record that nothing changed
-    bool found = false;
-    if (Status s = fetch(Fetch::Key, m_anchor, &found); !s)
-        return s;
-    placeOnFetched(found, Fetch::Key, m_anchor);
-    showRecord();
-    return {};
+    return reread();
 }
 
 void DataCursor::cancelUpdate() {
     clearEdits();
-    if (m_place == Place::NewRecord)
-        m_values.fill(QVariant());
+    if (isNewRecord())
+        emptyRow();
     showRecord();
 }
 
@@ -368,10 +317,10 @@ Status DataCursor::close() {
         return {};
     if (Status s = leave(CursorAction::Unload); !s)
         return s;
-    m_statements.reset();
+    m_reader.reset();
     m_connection.reset();
     m_place = Place::Closed;
-    m_values.fill(QVariant());
+    emptyRow();
     return {};
 }
 
@@ -385,89 +334,39 @@ Status DataCursor::leave(CursorAction action) {
 }
 
 Status DataCursor::write() {
-    // Gather the edited fields; the last edit wins when two controls share a field.
-    std::array<std::optional<QVariant>, kFieldCount> edits;
-    QByteArray picture;
-    bool pictureEdited = false;
+    // The edited fields; the last edit wins when two controls share a field.
+    RecordEdits edits;
     for (const auto& binding : m_bindings) {
-        if (!binding->isEdited() || binding->field() == kId)
+        const Field field = binding->field();
+        if (!binding->isEdited() || field == kId)
             continue;
-        if (binding->field() == kPicture) {
-            picture = picturecodec::encode(binding->editedPicture());
-            pictureEdited = true;
+        if (field == kPicture) {
+            edits.picture = picturecodec::encode(binding->editedPicture());
             continue;
         }
-        Result<QVariant> value = binding->editedValue();
+        const Result<QVariant> value = binding->editedValue();
         if (!value)
             return fail(value.error());
-        edits[binding->field()] = toColumn(*value);
+        edits.fields[field] = *value;
     }
 
-    QStringList columns;
-    QList<QVariant> values;
-    for (int f = 0; f < kPicture; ++f)
-        if (edits[f]) {
-            columns << quoted(Field(f));
-            values << *edits[f];
-        }
-    if (pictureEdited)
-        columns << quoted(kPicture);
-
-    const bool inserting = m_place == Place::NewRecord;
-    const qint64 drawnId = inserting ? m_values[kId].toLongLong() : m_anchor;
-    QString sql;
-    if (inserting) {
-        QStringList names = columns;
-        if (drawnId > 0)
-            names.prepend(quoted(kId));
-        QStringList marks;
-        for (int i = 1; i <= names.size(); ++i)
-            marks << QStringLiteral("?%1").arg(i);
-        sql = names.isEmpty()
-                  ? QStringLiteral("INSERT INTO \"%1\" DEFAULT VALUES").arg(kTable)
-                  : QStringLiteral("INSERT INTO \"%1\" (%2) VALUES (%3)")
-                        .arg(kTable, names.join(u','), marks.join(u','));
-    } else {
-        QStringList sets;
-        for (int i = 0; i < columns.size(); ++i)
-            sets << QStringLiteral("%1 = ?%2").arg(columns[i]).arg(i + 1);
-        sql = QStringLiteral("UPDATE \"%1\" SET %2 WHERE \"ID\" = ?%3")
-                  .arg(kTable, sets.join(u','))
-                  .arg(columns.size() + 1);
-    }
-    if (!inserting && columns.isEmpty()) {
+    if (isNewRecord()) {
+        const Result<qint64> inserted =
+            patienttable::insert(*m_connection, m_row->values[kId].toLongLong(), edits);
+        if (!inserted)
+            return fail(inserted.error());
+        m_anchor = *inserted;
+        m_row->values[kId] = m_anchor;
+        m_place = Place::Row;
         clearEdits();
         return {};
     }
 
-    WriteTransaction transaction(*m_connection);
-    if (Status s = transaction.begin(); !s)
-        return fail(s.error());
-    SqliteStatement statement;
-    if (Status s = statement.prepare(*m_connection, sql); !s)
-        return fail(s.error());
-    int index = 1;
-    if (inserting && drawnId > 0)
-        statement.bind(index++, drawnId);
-    for (const QVariant& value : values)
-        statement.bind(index++, value);
-    if (pictureEdited)
-        statement.bindBlob(index++, picture);
-    if (!inserting)
-        statement.bind(index++, m_anchor);
-    if (Status s = statement.run(); !s)
-        return fail(s.error());
-    const bool missing = !inserting && m_connection->changes() == 0;
-    if (Status s = transaction.commit(); !s)
-        return fail(s.error());
-
-    if (inserting) {
-        m_anchor = m_connection->lastInsertId();
-        m_values[kId] = m_anchor;
-        m_place = Place::Row;
-    }
+    const Result<bool> updated = patienttable::update(*m_connection, m_anchor, edits);
+    if (!updated)
+        return fail(updated.error());
     clearEdits();
-    if (missing)
+    if (!*updated)
         Q_EMIT dataError(cursorError(
             QStringLiteral("Il record ID n. %1 non è più nell'archivio: è stato eliminato e le "
                            "modifiche non sono state salvate.")
@@ -482,12 +381,10 @@ void DataCursor::clearEdits() {
 }
 
 bool DataCursor::noteEdit() {
-    if (m_filling || m_place == Place::Closed)
-        return false;
-    if (!hasCurrentRecord())
-        return false;  // nothing to change: no current record
+    if (m_filling || !hasCurrentRecord())
+        return false;  // the cursor is filling the controls, or there is no record to change
     m_changed = true;
-    if (m_place == Place::NewRecord && m_values[kId].isNull())
+    if (isNewRecord() && m_row->values[kId].isNull())
         drawNewId();
     return true;
 }
@@ -496,101 +393,42 @@ bool DataCursor::noteEdit() {
 // shown) before the record is inserted. If the archive cannot be written, the engine gives the
 // ID at insertion instead.
 void DataCursor::drawNewId() {
-    const QString sequence = QStringLiteral("sqlite_sequence");
-    WriteTransaction transaction(*m_connection);
-    if (!transaction.begin())
+    const Result<qint64> id = patienttable::reserveId(*m_connection);
+    if (!id)
         return;
-    SqliteStatement next;
-    if (!next.prepare(*m_connection,
-                      QStringLiteral("SELECT max(coalesce((SELECT seq FROM %1 WHERE name = ?1), 0),"
-                                     " coalesce((SELECT max(\"ID\") FROM \"%2\"), 0)) + 1")
-                          .arg(sequence, kTable)))
-        return;
-    next.bind(1, kTable);
-    const Result<bool> row = next.step();
-    if (!row || !*row)
-        return;
-    const qint64 id = next.integer(0);
-    next.reset();
-    SqliteStatement store;
-    if (!store.prepare(*m_connection,
-                       QStringLiteral("UPDATE %1 SET seq = ?2 WHERE name = ?1").arg(sequence)))
-        return;
-    store.bind(1, kTable);
-    store.bind(2, id);
-    if (!store.run())
-        return;
-    if (m_connection->changes() == 0) {
-        if (!store.prepare(*m_connection,
-                           QStringLiteral("INSERT INTO %1 (name, seq) VALUES (?1, ?2)").arg(sequence)))
-            return;
-        store.bind(1, kTable);
-        store.bind(2, id);
-        if (!store.run())
-            return;
-    }
-    if (!transaction.commit())
-        return;
-    m_values[kId] = id;
-    const bool filling = std::exchange(m_filling, true);
+    m_row->values[kId] = *id;
+    const Filling filling(m_filling);
     for (const auto& binding : m_bindings)
         if (binding->field() == kId)
-            binding->show(m_values[kId], id);
-    m_filling = filling;
+            binding->show(m_row->values[kId], *id);
 }
 
 void DataCursor::showRecord() {
-    const bool filling = std::exchange(m_filling, true);
-    const bool current = hasCurrentRecord();
-    for (const auto& binding : m_bindings) {
-        const Field field = binding->field();
-        if (field == kPicture)
-            binding->show(current && m_place != Place::NewRecord ? QVariant(m_pictureBytes)
-                                                                  : QVariant(),
-                          m_anchor);
-        else
-            binding->show(current ? m_values[field] : QVariant(), m_anchor);
-    }
-    m_filling = filling;
+    const Filling filling(m_filling);
+    for (const auto& binding : m_bindings)
+        showIn(*binding);
+}
+
+// The picture of a stored row is shown from the archive; a new record has none yet.
+void DataCursor::showIn(FieldBinding& binding) {
+    const Field field = binding.field();
+    if (field == kPicture)
+        binding.show(m_place == Place::Row ? QVariant(m_row->pictureBytes) : QVariant(), m_anchor);
+    else
+        binding.show(hasCurrentRecord() ? m_row->values[field] : QVariant(), m_anchor);
 }
 
 Result<QByteArray> DataCursor::readPictureBytes(qint64 id) const {
     if (!m_connection)
         return cursorError(QStringLiteral("L'archivio non è aperto."));
-    SqliteStatement read;
-    if (Status s = read.prepare(*m_connection, QStringLiteral("SELECT %1 FROM \"%2\" WHERE \"ID\" = ?1")
-                                                  .arg(quoted(kPicture), kTable));
-        !s)
-        return s.error();
-    read.bind(1, id);
-    const Result<bool> row = read.step();
-    if (!row)
-        return row.error();
-    QByteArray bytes = *row ? read.blob(0) : QByteArray();
-    read.reset();
-    return bytes;
+    return patienttable::readPicture(*m_connection, id);
 }
 
 void DataCursor::addBinding(std::unique_ptr<FieldBinding> binding) {
-    FieldBinding* added = binding.get();
     m_bindings.push_back(std::move(binding));
-    const bool filling = std::exchange(m_filling, true);
-    if (hasCurrentRecord()) {
-        const Field field = added->field();
-        added->show(field == kPicture ? QVariant(m_pictureBytes) : m_values[field], m_anchor);
-    } else {
-        added->show(QVariant(), m_anchor);
-    }
-    m_filling = filling;
+    const Filling filling(m_filling);
+    showIn(*m_bindings.back());
 }
-
-namespace {
-Field boundField(QStringView name) {
-    const auto field = fieldByName(name);
-    Q_ASSERT_X(field, "DataCursor", "bound to a field that the patient table does not have");
-    return field.value_or(kSurname);
-}
-}  // namespace
 
 void DataCursor::bindTextBox(QLineEdit* box, QStringView fieldName) {
     addBinding(std::make_unique<TextBoxBinding>(*this, boundField(fieldName), box));

@@ -7,8 +7,8 @@
 #include <QObject>
 #include <QVariant>
 
-#include <array>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QLabel;
@@ -19,8 +19,9 @@ namespace quarzo {
 
 class FieldBinding;
 class PictureSurface;
+class RowReader;
 class SqliteConnection;
-class CursorStatements;
+struct StoredRow;
 
 // Why a cursor is about to leave or write its current record.
 enum class CursorAction {
@@ -47,7 +48,7 @@ enum class CursorAction {
 // the file.
 class DataCursor : public QObject {
     Q_OBJECT
-public:
+  public:
     explicit DataCursor(QObject* parent = nullptr);
     ~DataCursor() override;
 
@@ -113,7 +114,7 @@ public:
     // False while the cursor itself fills the controls (that is no change).
     bool noteEdit();
 
-Q_SIGNALS:
+  Q_SIGNALS:
     // The engine failed on an operation of this cursor.
     void dataError(const quarzo::Error& error);
     // The cursor is about to leave or write its current record; `changed` tells whether it
@@ -122,19 +123,21 @@ Q_SIGNALS:
     // Another record became current (or none).
     void afterMove();
 
-private:
+  private:
     enum class Place { Closed, Empty, BeforeFirst, AfterLast, Row, NoCurrent, NewRecord };
-    enum class Fetch { First, Last, Next, Previous, Key };
+    enum class Go { First, Last, Next, Previous, Key };
 
     Status open();
     Status ensureOpen();
     Status leave(CursorAction action);
     Status write();
-    Status fetch(Fetch kind, qint64 key, bool* found);
-    Status moveTo(Fetch kind, qint64 key, CursorAction action);
-    void placeOnFetched(bool found, Fetch kind, qint64 key);
+    Status moveTo(Go where, qint64 key, CursorAction action);
+    Status reread();
+    void placeOn(const std::optional<StoredRow>& row, Go where, qint64 key);
+    void emptyRow();
     void drawNewId();
     void showRecord();
+    void showIn(FieldBinding& binding);
     void clearEdits();
     Status fail(const Error& error);
     Status failOpening(const Error& engine);
@@ -144,12 +147,11 @@ private:
     RecordSource m_source = RecordSource::table();
     RecordSource m_nextSource = RecordSource::table();
     std::shared_ptr<SqliteConnection> m_connection;
-    std::unique_ptr<CursorStatements> m_statements;
+    std::unique_ptr<RowReader> m_reader;
 
     Place m_place = Place::Closed;
     qint64 m_anchor = 0;  // the row's ID, the key sought, or the row before a new record
-    std::array<QVariant, patients::kFieldCount> m_values;
-    qint64 m_pictureBytes = 0;
+    std::unique_ptr<StoredRow> m_row;
     bool m_indexSet = false;
 
     bool m_changed = false;

@@ -15,6 +15,10 @@ QString dataErrorText(const Error& error);
 // dataError() signal here.
 void showDataError(const Error& error);
 
+// True for a failure caused by a bound control whose value could not be stored: the windows
+// answer such a failure of one of their commands with showCancelledAction().
+bool isCancelledByBoundControl(const Error& error);
+
 inline const QString kCancelledAction = QStringLiteral("Quarzo ha intercettato un errore!");
 // A database action cancelled by a bound control: critical icon, OK button.
 void showCancelledAction();

@@ -23,7 +23,9 @@ void TextBinding::show(const QVariant& stored, qint64) {
     setShownText(m_text);
 }
 
-Result<QVariant> TextBinding::editedValue() const { return storedValue(field(), m_text); }
+Result<QVariant> TextBinding::editedValue() const {
+    return storedValue(field(), m_text);
+}
 
 void TextBinding::textEdited(const QString& text) {
     if (noteEdit())

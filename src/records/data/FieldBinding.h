@@ -22,7 +22,7 @@ class PictureSurface;
 // One control bound to a field of a cursor's current record. The binding keeps the control's
 // last edit itself, so an edit is written even when the control is gone by then.
 class FieldBinding {
-public:
+  public:
     FieldBinding(DataCursor& cursor, patients::Field field) : m_cursor(cursor), m_field(field) {}
     virtual ~FieldBinding() = default;
 
@@ -38,12 +38,12 @@ public:
     // The picture an edit stores, for `TeleRX`.
     virtual QImage editedPicture() const { return {}; }
 
-protected:
+  protected:
     // The control changed: an edit unless the cursor is filling it.
     bool noteEdit();
     DataCursor& cursor() { return m_cursor; }
 
-private:
+  private:
     DataCursor& m_cursor;
     patients::Field m_field;
     bool m_edited = false;
@@ -51,58 +51,58 @@ private:
 
 // A bound text: text box, label or notes box.
 class TextBinding : public FieldBinding {
-public:
+  public:
     using FieldBinding::FieldBinding;
     void show(const QVariant& stored, qint64 id) override;
     Result<QVariant> editedValue() const override;
 
-protected:
+  protected:
     ~TextBinding() override { QObject::disconnect(m_connection); }
     virtual void setShownText(const QString& text) = 0;
     void textEdited(const QString& text);
     QMetaObject::Connection m_connection;
 
-private:
+  private:
     QString m_text;
 };
 
 class TextBoxBinding final : public TextBinding {
-public:
+  public:
     TextBoxBinding(DataCursor& cursor, patients::Field field, QLineEdit* box);
 
-private:
+  private:
     void setShownText(const QString& text) override;
     QPointer<QLineEdit> m_box;
 };
 
 class LabelBinding final : public TextBinding {
-public:
+  public:
     LabelBinding(DataCursor& cursor, patients::Field field, QLabel* label);
 
-private:
+  private:
     void setShownText(const QString& text) override;
     QPointer<QLabel> m_label;
 };
 
 // The notes are kept as plain text.
 class NotesBinding final : public TextBinding {
-public:
+  public:
     NotesBinding(DataCursor& cursor, patients::Field field, QTextEdit* notes);
 
-private:
+  private:
     void setShownText(const QString& text) override;
     QPointer<QTextEdit> m_notes;
 };
 
 class PictureBinding final : public FieldBinding {
-public:
+  public:
     PictureBinding(DataCursor& cursor, patients::Field field, PictureSurface* surface);
     ~PictureBinding() override { QObject::disconnect(m_connection); }
     void show(const QVariant& stored, qint64 id) override;
     Result<QVariant> editedValue() const override { return QVariant(); }
     QImage editedPicture() const override { return m_picture; }
 
-private:
+  private:
     QPointer<PictureSurface> m_surface;
     QImage m_picture;
     QMetaObject::Connection m_connection;

@@ -43,7 +43,7 @@ Result<QVariant> storedValue(patients::Field field, const QString& text) {
                 return QVariant();
             const auto date = readDateText(text);
             if (!date)
-                return Error{dberrors::kInvalidValue,
+                return Error{dberrors::kRefusedByBoundControl,
                              QStringLiteral("\"%1\" non è una data valida per il campo \"%2\".")
                                  .arg(text, info.name),
                              QStringLiteral("Archivio")};

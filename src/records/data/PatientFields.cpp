@@ -26,6 +26,8 @@ std::optional<Field> fieldByName(QStringView name) {
     return std::nullopt;
 }
 
-QString quoted(Field field) { return u'"' + info(field).name + u'"'; }
+QString quoted(Field field) {
+    return u'"' + info(field).name + u'"';
+}
 
 }  // namespace quarzo::patients

@@ -17,13 +17,17 @@ inline const QString kTable = QStringLiteral("Pazienti");
 inline const QString kPrimaryKey = QStringLiteral("PrimaryKey");
 // The row with this ID is the reserved record.
 constexpr qint64 kReservedId = 1;
+// The card marks the reserved record by the text of its ID box: exactly "1" ("01" is not).
+inline bool isReservedIdText(const QString& idBoxText) {
+    return idBoxText == QLatin1String("1");
+}
 
 enum class FieldKind { Counter, Text, Date, Memo, Picture };
 
 struct FieldInfo {
-    QString name;     // as the archive spells it, blanks included
+    QString name;  // as the archive spells it, blanks included
     FieldKind kind;
-    int cardWidth;    // characters accepted by the card's box; 0 when unlimited or not typed
+    int cardWidth;  // characters accepted by the card's box; 0 when unlimited or not typed
 };
 
 enum Field {
@@ -41,7 +45,9 @@ enum Field {
 };
 
 const std::array<FieldInfo, kFieldCount>& fields();
-inline const FieldInfo& info(Field field) { return fields()[field]; }
+inline const FieldInfo& info(Field field) {
+    return fields()[field];
+}
 
 // The field of that name, matched without regard to case ("Cognome" is `cognome`).
 std::optional<Field> fieldByName(QStringView name);

@@ -16,15 +16,20 @@ namespace {
 constexpr char kMagic[8] = {'Q', 'Z', 'P', 'I', 'C', '\x01', '\r', '\n'};
 constexpr int kLevel = 1;
 // Row data beyond this size is taken for damage (a 16-bit RGBA image of 16000 x 16000 fits).
-constexpr quint64 kLargestPicture = quint64(2) << 30;  // zstd's fast end: large radiographs are written quickly
+// No zstd frame holds more than this many bytes per byte of its own (one-byte blocks that
+// repeat a byte 128 KB times), plus one block.
+constexpr quint64 kHighestRatio = 32768;
+constexpr quint64 kLargestBlock = 128 * 1024;
+constexpr quint64 kLargestPicture =
+    quint64(2) << 30;  // zstd's fast end: large radiographs are written quickly
 
 class Writer {
-public:
+  public:
     explicit Writer(QByteArray& out) : m_out(out) {}
     void u32(quint32 v) { append(qToLittleEndian(v)); }
     void u64(quint64 v) { append(qToLittleEndian(v)); }
 
-private:
+  private:
     template <typename T>
     void append(T v) {
         m_out.append(reinterpret_cast<const char*>(&v), sizeof v);
@@ -33,13 +38,13 @@ private:
 };
 
 class Reader {
-public:
+  public:
     explicit Reader(const QByteArray& in) : m_in(in) {}
     bool u32(quint32& v) { return take(v); }
     bool u64(quint64& v) { return take(v); }
     qsizetype position() const { return m_at; }
 
-private:
+  private:
     template <typename T>
     bool take(T& v) {
         if (m_at + qsizetype(sizeof v) > m_in.size())
@@ -52,6 +57,18 @@ private:
     const QByteArray& m_in;
     qsizetype m_at = 0;
 };
+
+// The row differences, in loops the compiler can vectorise (the rows never overlap).
+void subtractRow(uchar* __restrict out, const uchar* __restrict line, const uchar* __restrict above,
+                 qsizetype n) {
+    for (qsizetype b = 0; b < n; ++b)
+        out[b] = uchar(line[b] - above[b]);
+}
+
+void addRow(uchar* __restrict line, const uchar* __restrict above, qsizetype n) {
+    for (qsizetype b = 0; b < n; ++b)
+        line[b] = uchar(line[b] + above[b]);
+}
 
 qsizetype packedRowBytes(const QImage& image) {
     return (qsizetype(image.width()) * image.depth() + 7) / 8;
@@ -75,10 +92,15 @@ QImage decodeOwn(const QByteArray& bytes) {
     quint64 rawSize = 0;
     if (!in.u64(rawSize) || rawSize > kLargestPicture)
         return {};
-    // The frame must say the same size before anything that large is allocated.
+    // Every size must agree before anything that large is allocated: the header's, the
+    // frame's, and what the frame's length can hold at zstd's highest ratio.
+    const quint64 bitsPerPixel = QImage::toPixelFormat(QImage::Format(format)).bitsPerPixel();
     const char* frame = bytes.constData() + in.position();
     const size_t frameBytes = size_t(bytes.size() - in.position());
-    if (ZSTD_getFrameContentSize(frame, frameBytes) != rawSize)
+    if (bitsPerPixel == 0 || (quint64(width) * bitsPerPixel + 7) / 8 != rowBytes ||
+        quint64(rowBytes) * height != rawSize ||
+        rawSize > quint64(frameBytes) * kHighestRatio + kLargestBlock ||
+        ZSTD_getFrameContentSize(frame, frameBytes) != rawSize)
         return {};
     QImage image{int(width), int(height), QImage::Format(format)};
     if (image.isNull() || quint64(packedRowBytes(image)) != rowBytes ||
@@ -90,8 +112,7 @@ QImage decodeOwn(const QByteArray& bytes) {
     image.setDotsPerMeterY(int(dpmY));
 
     // Row by row straight into the image, undoing the differences as each row arrives.
-    std::unique_ptr<ZSTD_DCtx, decltype(&ZSTD_freeDCtx)> context(ZSTD_createDCtx(),
-                                                                 &ZSTD_freeDCtx);
+    std::unique_ptr<ZSTD_DCtx, decltype(&ZSTD_freeDCtx)> context(ZSTD_createDCtx(), &ZSTD_freeDCtx);
     if (!context)
         return {};
     ZSTD_inBuffer input{frame, frameBytes, 0};
@@ -102,15 +123,12 @@ QImage decodeOwn(const QByteArray& bytes) {
         while (output.pos < output.size) {
             const size_t inputBefore = input.pos;
             pending = ZSTD_decompressStream(context.get(), &output, &input);
-            if (ZSTD_isError(pending) || (input.pos == inputBefore && output.pos < output.size &&
-                                          input.pos == input.size))
+            if (ZSTD_isError(pending) ||
+                (input.pos == inputBefore && output.pos < output.size && input.pos == input.size))
                 return {};
         }
-        if (y > 0) {
-            const uchar* above = image.constScanLine(int(y) - 1);
-            for (quint32 b = 0; b < rowBytes; ++b)
-                line[b] = uchar(line[b] + above[b]);
-        }
+        if (y > 0)
+            addRow(line, image.constScanLine(int(y) - 1), rowBytes);
     }
     // The end of the frame, where its checksum is checked.
     while (pending != 0) {
@@ -149,8 +167,7 @@ QByteArray encode(const QImage& image) {
     header.u64(quint64(rawSize));
 
     // The frame carries its size and a checksum, so damaged pictures are refused.
-    std::unique_ptr<ZSTD_CCtx, decltype(&ZSTD_freeCCtx)> context(ZSTD_createCCtx(),
-                                                                 &ZSTD_freeCCtx);
+    std::unique_ptr<ZSTD_CCtx, decltype(&ZSTD_freeCCtx)> context(ZSTD_createCCtx(), &ZSTD_freeCCtx);
     if (!context)
         return {};
     ZSTD_CCtx_setParameter(context.get(), ZSTD_c_compressionLevel, kLevel);
@@ -169,9 +186,7 @@ QByteArray encode(const QImage& image) {
         if (y == 0) {
             std::memcpy(d, line, size_t(rowBytes));
         } else {
-            const uchar* above = image.constScanLine(y - 1);
-            for (qsizetype b = 0; b < rowBytes; ++b)
-                d[b] = uchar(line[b] - above[b]);
+            subtractRow(d, line, image.constScanLine(y - 1), rowBytes);
         }
         ZSTD_inBuffer input{d, size_t(rowBytes), 0};
         while (input.pos < input.size)

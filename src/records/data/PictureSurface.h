@@ -11,7 +11,7 @@ namespace quarzo {
 // the top-left corner. A stored picture is decoded only when it is drawn or asked for.
 class PictureSurface : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit PictureSurface(QWidget* parent = nullptr);
 
     bool hasPicture() const { return m_present; }
@@ -28,14 +28,14 @@ public:
     // Used by the cursor: shows a stored picture, loaded when first needed. No change.
     void showStored(bool present, std::function<QImage()> loader);
 
-Q_SIGNALS:
+  Q_SIGNALS:
     // setPicture() was called.
     void pictureSet(const QImage& picture);
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
 
-private:
+  private:
     bool m_present = false;
     mutable QImage m_image;
     mutable std::function<QImage()> m_loader;

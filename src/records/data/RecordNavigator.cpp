@@ -25,11 +25,10 @@ RecordNavigator::RecordNavigator(DataCursor& cursor, QWidget* parent)
     };
     add("navFirst", QStringLiteral("|◀"), QStringLiteral("Primo record"),
         [](DataCursor& c) { c.moveFirst(); });
-    add("navPrevious", QStringLiteral("◀"), QStringLiteral("Record precedente"),
-        [](DataCursor& c) {
-            if (c.movePrevious() && c.isBof())
-                c.moveFirst();
-        });
+    add("navPrevious", QStringLiteral("◀"), QStringLiteral("Record precedente"), [](DataCursor& c) {
+        if (c.movePrevious() && c.isBof())
+            c.moveFirst();
+    });
     layout->addStretch(1);
     add("navNext", QStringLiteral("▶"), QStringLiteral("Record successivo"), [](DataCursor& c) {
         if (c.moveNext() && c.isEof())

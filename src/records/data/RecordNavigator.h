@@ -12,10 +12,10 @@ class DataCursor;
 // cursor's dataError() signal.
 class RecordNavigator : public QWidget {
     Q_OBJECT
-public:
+  public:
     RecordNavigator(DataCursor& cursor, QWidget* parent = nullptr);
 
-private:
+  private:
     QPointer<DataCursor> m_cursor;
 };
 

@@ -11,8 +11,9 @@ QString incompleteMessage(CompletenessCheck check) {
     const QString start = QStringLiteral("Raccolta dei dati indispensabili non completa!");
     switch (check) {
         case CompletenessCheck::FourFields:
-            return start + QStringLiteral("  I campi obbligatori sono: nome, cognome, data di "
-                                          "archiviazione dell'immagine, riferimento.");
+            return start + QStringLiteral(
+                               "  I campi obbligatori sono: nome, cognome, data di "
+                               "archiviazione dell'immagine, riferimento.");
         case CompletenessCheck::TwoFields:
             return start + QStringLiteral("  I campi obbligatori sono: nome, cognome.");
         case CompletenessCheck::Extended:
@@ -49,9 +50,7 @@ bool readsAsNumber(QStringView text, const QLocale& locale) {
     const QString group = locale.groupSeparator();
     qsizetype i = 0;
     const qsizetype n = t.size();
-    auto at = [&](const QString& token) {
-        return !token.isEmpty() && t.mid(i).startsWith(token);
-    };
+    auto at = [&](const QString& token) { return !token.isEmpty() && t.mid(i).startsWith(token); };
     auto digit = [&] { return i < n && t[i] >= u'0' && t[i] <= u'9'; };
 
     if (i < n && (t[i] == u'+' || t[i] == u'-'))
@@ -91,7 +90,9 @@ bool readsAsNumber(QStringView text, const QLocale& locale) {
     return i == n;
 }
 
-bool readsAsDate(QStringView text) { return readDateText(text).has_value(); }
+bool readsAsDate(QStringView text) {
+    return readDateText(text).has_value();
+}
 
 namespace {
 

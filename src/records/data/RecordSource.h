@@ -12,7 +12,7 @@ namespace quarzo {
 // field matches a pattern of the user (`*` and `?` wildcards, letters without regard to case),
 // also in table order. The pattern always reaches the engine as a bound parameter.
 class RecordSource {
-public:
+  public:
     static RecordSource table() { return RecordSource(); }
     static RecordSource fieldMatches(patients::Field field, const QString& pattern) {
         RecordSource source;
@@ -27,7 +27,7 @@ public:
 
     friend bool operator==(const RecordSource&, const RecordSource&) = default;
 
-private:
+  private:
     RecordSource() = default;
     std::optional<patients::Field> m_field;
     QString m_pattern;

@@ -16,8 +16,9 @@ const QString kSource = QStringLiteral("Archivio");
 QString describeEngineResult(int resultCode) {
     switch (resultCode & 0xff) {
         case SQLITE_READONLY:
-            return QStringLiteral("L'archivio è di sola lettura: le modifiche non possono "
-                                  "essere salvate.");
+            return QStringLiteral(
+                "L'archivio è di sola lettura: le modifiche non possono "
+                "essere salvate.");
         case SQLITE_BUSY:
         case SQLITE_LOCKED:
             return QStringLiteral("L'archivio è bloccato da un altro programma.");
@@ -69,16 +70,46 @@ Result<std::shared_ptr<SqliteConnection>> SqliteConnection::open(const QString& 
     }
     sqlite3_extended_result_codes(db, 1);
     sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    // Every commit reaches the disk before it is reported done (rollback journal, the default).
+    sqlite3_exec(db, "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr);
     return std::shared_ptr<SqliteConnection>(new SqliteConnection(db, path));
 }
 
-SqliteConnection::~SqliteConnection() { sqlite3_close_v2(m_db); }
+SqliteConnection::~SqliteConnection() {
+    sqlite3_close_v2(m_db);
+}
 
-bool SqliteConnection::isReadOnly() const { return sqlite3_db_readonly(m_db, "main") == 1; }
+bool SqliteConnection::isReadOnly() const {
+    return sqlite3_db_readonly(m_db, "main") == 1;
+}
 
-qint64 SqliteConnection::lastInsertId() const { return sqlite3_last_insert_rowid(m_db); }
+Result<QByteArray> SqliteConnection::readBlob(const QString& table, const QString& column,
+                                              qint64 rowid) {
+    sqlite3_blob* blob = nullptr;
+    const int opened = sqlite3_blob_open(m_db, "main", table.toUtf8().constData(),
+                                         column.toUtf8().constData(), rowid, 0, &blob);
+    if (opened != SQLITE_OK) {
+        sqlite3_blob_close(blob);
+        // SQLITE_ERROR: no such row, or the value is null (or not a blob): no picture.
+        if ((opened & 0xff) == SQLITE_ERROR)
+            return QByteArray();
+        return error(opened, kSource);
+    }
+    QByteArray bytes(sqlite3_blob_bytes(blob), Qt::Uninitialized);
+    const int read = sqlite3_blob_read(blob, bytes.data(), int(bytes.size()), 0);
+    sqlite3_blob_close(blob);
+    if (read != SQLITE_OK)
+        return error(read, kSource);
+    return bytes;
+}
 
-qint64 SqliteConnection::changes() const { return sqlite3_changes64(m_db); }
+qint64 SqliteConnection::lastInsertId() const {
+    return sqlite3_last_insert_rowid(m_db);
+}
+
+qint64 SqliteConnection::changes() const {
+    return sqlite3_changes64(m_db);
+}
 
 Status SqliteConnection::execute(const char* sql) {
     const int rc = sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr);
@@ -92,7 +123,9 @@ Error SqliteConnection::error(int resultCode, const QString& source) const {
                  source};
 }
 
-SqliteStatement::~SqliteStatement() { sqlite3_finalize(m_stmt); }
+SqliteStatement::~SqliteStatement() {
+    sqlite3_finalize(m_stmt);
+}
 
 Status SqliteStatement::prepare(SqliteConnection& connection, const QString& sql) {
     sqlite3_finalize(m_stmt);
@@ -123,8 +156,7 @@ void SqliteStatement::bind(int index, const QVariant& value) {
             break;
         case QMetaType::QByteArray: {
             const QByteArray bytes = value.toByteArray();
-            sqlite3_bind_blob64(m_stmt, index, bytes.constData(), bytes.size(),
-                                SQLITE_TRANSIENT);
+            sqlite3_bind_blob64(m_stmt, index, bytes.constData(), bytes.size(), SQLITE_TRANSIENT);
             break;
         }
         default: {
@@ -169,13 +201,17 @@ void SqliteStatement::reset() {
     sqlite3_clear_bindings(m_stmt);
 }
 
-int SqliteStatement::columnCount() const { return sqlite3_column_count(m_stmt); }
+int SqliteStatement::columnCount() const {
+    return sqlite3_column_count(m_stmt);
+}
 
 bool SqliteStatement::isNull(int column) const {
     return sqlite3_column_type(m_stmt, column) == SQLITE_NULL;
 }
 
-qint64 SqliteStatement::integer(int column) const { return sqlite3_column_int64(m_stmt, column); }
+qint64 SqliteStatement::integer(int column) const {
+    return sqlite3_column_int64(m_stmt, column);
+}
 
 QString SqliteStatement::text(int column) const {
     const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));

@@ -22,7 +22,11 @@ constexpr qint64 kArchiveReadOnly = 3903;
 constexpr qint64 kArchiveLocked = 3904;
 constexpr qint64 kArchiveLayout = 3905;
 constexpr qint64 kArchiveExists = 3906;
-constexpr qint64 kInvalidValue = 3907;
+// A bound control's value cannot be stored in its field (a date box whose text is no date):
+// the write, and the operation that caused it, are cancelled by the bound control.
+constexpr qint64 kRefusedByBoundControl = 3907;
+// No current record, no index, a comparison other than "=": a call the cursor cannot do.
+constexpr qint64 kInvalidOperation = 3908;
 }  // namespace dberrors
 
 // The Italian description of an engine result code, for the user.
@@ -30,7 +34,7 @@ QString describeEngineResult(int resultCode);
 
 // One open connection to an archive file. The file is never created by opening it.
 class SqliteConnection {
-public:
+  public:
     enum class Mode { ReadWrite, ReadOnly, Create };
 
     static Result<std::shared_ptr<SqliteConnection>> open(const QString& path, Mode mode);
@@ -45,13 +49,17 @@ public:
 
     // Runs SQL text of the program's own (never user text) without results.
     Status execute(const char* sql);
+    // Reads a whole blob straight into the returned array; empty for a null value or a row
+    // that does not exist.
+    Result<QByteArray> readBlob(const QString& table, const QString& column, qint64 rowid);
+
     qint64 lastInsertId() const;
     // Rows changed by the last statement.
     qint64 changes() const;
     // The error of the last failing call on this connection.
     Error error(int resultCode, const QString& source) const;
 
-private:
+  private:
     SqliteConnection(sqlite3* db, QString path) : m_db(db), m_path(std::move(path)) {}
     sqlite3* m_db = nullptr;
     QString m_path;
@@ -60,7 +68,7 @@ private:
 // A prepared statement with bound parameters. Every use ends with reset(), so that no
 // statement keeps a lock on the file between two operations.
 class SqliteStatement {
-public:
+  public:
     SqliteStatement() = default;
     ~SqliteStatement();
     SqliteStatement(const SqliteStatement&) = delete;
@@ -86,20 +94,20 @@ public:
     QString text(int column) const;
     QByteArray blob(int column) const;
 
-private:
+  private:
     SqliteConnection* m_connection = nullptr;
     sqlite3_stmt* m_stmt = nullptr;
 };
 
 // One transaction that takes the write lock at once; rolled back unless committed.
 class WriteTransaction {
-public:
+  public:
     explicit WriteTransaction(SqliteConnection& connection) : m_connection(connection) {}
     ~WriteTransaction();
     Status begin();
     Status commit();
 
-private:
+  private:
     SqliteConnection& m_connection;
     bool m_open = false;
 };

@@ -84,7 +84,9 @@ QString WildcardPattern::containing(const QString& typed) {
     return QStringLiteral("*") + typed + QStringLiteral("*");
 }
 
-bool WildcardPattern::matches(QStringView text) const { return matchFolded(foldedCodePoints(text)); }
+bool WildcardPattern::matches(QStringView text) const {
+    return matchFolded(foldedCodePoints(text));
+}
 
 bool WildcardPattern::matchesUtf8(const char* text, int length) const {
     thread_local std::u32string folded;

@@ -13,7 +13,7 @@ namespace quarzo {
 // one character, every other character for itself. Letters match without regard to case,
 // accented letters included (ò matches Ò).
 class WildcardPattern {
-public:
+  public:
     explicit WildcardPattern(QStringView pattern);
 
     bool matches(QStringView text) const;
@@ -23,7 +23,7 @@ public:
     // The pattern that finds the typed text anywhere: `*` + typed + `*`.
     static QString containing(const QString& typed);
 
-private:
+  private:
     bool matchFolded(const std::u32string& text) const;
 
     std::u32string m_folded;  // case-folded code points; `*` and `?` kept as they are
