@@ -62,3 +62,17 @@ QString shortDate(QDate date, const QLocale& locale) {
 }
 
 }  // namespace quarzo
+
+namespace quarzo {
+
+QString dateTimeText(const QDateTime& dateTime, const QLocale& locale) {
+    if (!dateTime.isValid())
+        return {};
+    QString timeFormat = locale.timeFormat(QLocale::LongFormat);
+    // No time zone in the classic form.
+    timeFormat.remove(QLatin1Char('t'));
+    return shortDate(dateTime.date(), locale) + u' ' +
+           locale.toString(dateTime.time(), timeFormat.trimmed());
+}
+
+}  // namespace quarzo

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDate>
+#include <QDateTime>
 #include <QLocale>
 #include <QStringView>
 
@@ -20,6 +21,10 @@ std::optional<QDate> recogniseDate(QStringView text, QDate today);
 // The short-date form of the regional settings, always with a four-digit year
 // (03/01/1990 in Italian).
 QString shortDate(QDate date, const QLocale& locale = regionalLocale());
+
+// The default text of a date and time: the short date, a blank and the time with seconds
+// (13/12/2026 10:35:07 in Italian).
+QString dateTimeText(const QDateTime& dateTime, const QLocale& locale = regionalLocale());
 
 // The short-date format string behind shortDate().
 QString shortDateFormat(const QLocale& locale = regionalLocale());

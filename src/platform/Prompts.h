@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class QPrinter;
@@ -50,6 +51,9 @@ struct FileDialogRequest {
     QString defaultExtension;  // without the dot; appended when the typed name has none
     QString initialFolder;
     QString fileName;
+    // Called when the user picks another file type (filter index from 1); returns the default
+    // extension that follows it.
+    std::function<QString(int filterIndex)> typeChanged;
 };
 
 struct FileDialogResult {

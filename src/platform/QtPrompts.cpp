@@ -91,6 +91,14 @@ FileDialogResult runFileDialog(const FileDialogRequest& request, bool save) {
     }
     if (!request.defaultExtension.isEmpty())
         dialog.setDefaultSuffix(request.defaultExtension);
+    if (request.typeChanged) {
+        QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
+                         [&](const QString& chosen) {
+                             const qsizetype i = filters.indexOf(chosen);
+                             if (i >= 0)
+                                 dialog.setDefaultSuffix(request.typeChanged(int(i) + 1));
+                         });
+    }
     if (!request.fileName.isEmpty())
         dialog.selectFile(request.fileName);
 

@@ -1,5 +1,6 @@
 #include "platform/ScriptedPrompts.h"
 
+#include <QFileInfo>
 #include <QPrinter>
 
 namespace quarzo {
@@ -18,10 +19,19 @@ std::optional<QString> ScriptedPrompts::input(const QString& prompt, const QStri
 }
 
 FileDialogResult ScriptedPrompts::nextFile(bool save, const FileDialogRequest& request) {
-    m_fileCalls.append(FileCall{save, request});
-    if (m_files.isEmpty())
+    FileCall call{save, request, request.defaultExtension};
+    if (m_files.isEmpty()) {
+        m_fileCalls.append(call);
         return FileDialogResult{true, QString(), request.filterIndex};
-    return m_files.dequeue();
+    }
+    FileDialogResult result = m_files.dequeue();
+    if (result.filterIndex != request.filterIndex && request.typeChanged)
+        call.finalDefaultExtension = request.typeChanged(result.filterIndex);
+    if (!result.cancelled && !call.finalDefaultExtension.isEmpty() &&
+        QFileInfo(result.fileName).suffix().isEmpty())
+        result.fileName += u'.' + call.finalDefaultExtension;
+    m_fileCalls.append(call);
+    return result;
 }
 
 FileDialogResult ScriptedPrompts::openFile(const FileDialogRequest& request) {

@@ -12,11 +12,15 @@ namespace quarzo {
 // A stand-in for the user in tests: each kind of prompt answers from its own queue, in order,
 // and every prompt shown is recorded. An unscripted message box answers its first button, an
 // unscripted input box, file dialog, colour chooser or printer choice is cancelled.
+// A scripted file answer whose file type differs from the one the dialog opened with acts as a
+// change of file type; a name typed without extension then takes the default extension.
 class ScriptedPrompts : public Prompts {
   public:
     struct FileCall {
         bool save = false;
         FileDialogRequest request;
+        // The default extension when the dialog closed, after the scripted type change.
+        QString finalDefaultExtension;
     };
 
     Answer message(const MessageRequest& request) override;

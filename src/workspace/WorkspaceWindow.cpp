@@ -10,6 +10,9 @@
 #include "platform/Prompts.h"
 #include "records/data/PictureSurface.h"
 #include "records/RecordCardWindow.h"
+#include "workspace/menus/EditMenu.h"
+#include "workspace/menus/FileMenu.h"
+#include "workspace/menus/ImageMenu.h"
 #include "workspace/view/ImageView.h"
 
 #include <QCheckBox>
@@ -117,7 +120,11 @@ WorkspaceWindow::WorkspaceWindow(WindowRegistry& windows)
     connect(m_view, &ImageView::mouseDown, this, &WorkspaceWindow::onMouseDown);
     connect(m_view, &ImageView::mouseMoved, this, [this] { updateMouseToolEnabled(); });
     connect(m_view, &ImageView::imageChanged, this, &WorkspaceWindow::onImageChanged);
-    connect(m_view, &ImageView::currentImageChanged, this, &WorkspaceWindow::onImageChanged);
+    connect(m_view, &ImageView::currentImageChanged, this, [this] {
+        updateImageMenus();
+        updateMouseToolEnabled();
+        m_imageMenu->markCurrentImage();
+    });
 }
 
 WorkspaceWindow::~WorkspaceWindow() = default;
@@ -166,21 +173,17 @@ void WorkspaceWindow::buildMenus() {
         return menu;
     };
     m_fileMenu = addMenu("mnuFile", QStringLiteral("&File"));
-    QAction* saveAs = m_fileMenu->addAction(QStringLiteral("Salva &con nome..."));
-    saveAs->setObjectName(QStringLiteral("mnuFileSaveAs"));
-    m_fileMenu->addSeparator();
-    QAction* exit = m_fileMenu->addAction(QStringLiteral("E&sci"));
-    exit->setObjectName(QStringLiteral("mnuFileExit"));
-    connect(exit, &QAction::triggered, this, &WorkspaceWindow::exitToStartScreen);
-
-    addMenu("mnuModifica", QStringLiteral("&Modifica"));
+    m_file = new FileMenu(*this, *m_fileMenu);
+    connect(m_file->exitAction(), &QAction::triggered, this, &WorkspaceWindow::exitToStartScreen);
+    m_edit = new EditMenu(*this, *addMenu("mnuModifica", QStringLiteral("&Modifica")));
     QMenu* image = addMenu("mnuImmagine", QStringLiteral("&Immagine"));
+    m_imageMenu = new ImageMenu(*this, *image);
     QMenu* channels = addMenu("mnuCanali", QStringLiteral("&Canali"));
     QMenu* drawing = addMenu("mnuDisegna", QStringLiteral("&Disegna"));
     QMenu* effects = addMenu("mnuEffetti", QStringLiteral("&Effetti"));
     QMenu* filters = addMenu("mnuFilters", QStringLiteral("&Filtri"));
     m_imageMenus = {filters->menuAction(), effects->menuAction(),  image->menuAction(),
-                    drawing->menuAction(), channels->menuAction(), saveAs};
+                    drawing->menuAction(), channels->menuAction(), m_file->saveAsAction()};
 }
 
 bool WorkspaceWindow::eventFilter(QObject* watched, QEvent* event) {
@@ -303,6 +306,7 @@ void WorkspaceWindow::onMouseDown(int button, int, int, int) {
 }
 
 void WorkspaceWindow::onImageChanged() {
+    m_imageMenu->rebuildImageList();
     updateImageMenus();
     updateMouseToolEnabled();
 }
@@ -327,6 +331,24 @@ void WorkspaceWindow::removeWorkingImage() {
 
 void WorkspaceWindow::clearRecordPictureForDisplay() {
     m_recordPicture->clearForDisplay();
+}
+
+bool WorkspaceWindow::openFile() { return m_file->open(); }
+
+void WorkspaceWindow::undoSteps(int count) {
+    m_view->setAutoRedraw(false);
+    for (int i = 0; i < count; ++i)
+        m_view->imaging().Undo();
+    m_view->redisplay();
+    m_view->setAutoRedraw(true);
+}
+
+void WorkspaceWindow::redoSteps(int count) {
+    m_view->setAutoRedraw(false);
+    for (int i = 0; i < count; ++i)
+        m_view->imaging().redo();
+    m_view->redisplay();
+    m_view->setAutoRedraw(true);
 }
 
 std::unique_ptr<ParameterDialog> WorkspaceWindow::newParameterDialog(const QString& caption) {

@@ -18,6 +18,9 @@ namespace quarzo {
 
 class ImageView;
 class ImagingObject;
+class EditMenu;
+class FileMenu;
+class ImageMenu;
 class ParameterDialog;
 class PictureSurface;
 
@@ -64,6 +67,15 @@ class WorkspaceWindow : public Form {
     void setDialogRule(const QString& caption, DialogRule rule);
     void ControlChanged(QWidget* control, int index);
 
+    // The File menu's open routine: true when the user chose a file and it was loaded.
+    bool openFile();
+    FileMenu& fileMenu() { return *m_file; }
+    ImageMenu& imageMenu() { return *m_imageMenu; }
+    EditMenu& editMenu() { return *m_edit; }
+    // Undoes (redoes) `count` steps with the redraw held back, then shows the result once.
+    void undoSteps(int count);
+    void redoSteps(int count);
+
     // The zoom box's text for a zoom factor (1.5 -> " 150%").
     static QString zoomText(double zoom);
 
@@ -84,6 +96,9 @@ class WorkspaceWindow : public Form {
 
     QMenuBar* m_menuBar = nullptr;
     QMenu* m_fileMenu = nullptr;
+    FileMenu* m_file = nullptr;
+    EditMenu* m_edit = nullptr;
+    ImageMenu* m_imageMenu = nullptr;
     QList<QAction*> m_imageMenus;  // enabled exactly when the view holds an image
     QWidget* m_topBar = nullptr;
     QComboBox* m_mouseTool = nullptr;

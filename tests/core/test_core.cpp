@@ -163,6 +163,13 @@ class TestCore : public QObject {
         QCOMPARE(quarzo::shortDate(QDate(), locale), QString());
     }
 
+    void dateTimeText() {
+        const QDateTime at(QDate(2026, 12, 3), QTime(9, 5, 7));
+        QCOMPARE(quarzo::dateTimeText(at, QLocale(QLocale::Italian, QLocale::Italy)),
+                 QStringLiteral("03/12/2026 09:05:07"));
+        QCOMPARE(quarzo::dateTimeText(QDateTime()), QString());
+    }
+
     void regionalLocaleFallsBackToItalian() {
         const QLocale saved;
         QLocale::setDefault(QLocale::c());

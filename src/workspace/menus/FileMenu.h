@@ -1,0 +1,50 @@
+#pragma once
+
+#include "core/Error.h"
+#include "platform/Prompts.h"
+
+#include <QObject>
+
+class QAction;
+class QMenu;
+
+namespace quarzo {
+
+class WorkspaceWindow;
+
+// The workspace's File menu: open, new, save as and exit, with the file dialog settings they
+// share and the change prompt that guards a new image.
+class FileMenu : public QObject {
+    Q_OBJECT
+public:
+    FileMenu(WorkspaceWindow& workspace, QMenu& menu);
+
+    // "&Apri...": every image of the chosen file replaces the image list, as one undo step.
+    // True when a file was chosen and loaded.
+    bool open();
+    // "&Nuovo...": a new image of the size, colour, alpha and type asked for.
+    void newImage();
+    // "Salva &con nome...": writes the working image in the format of the chosen file type.
+    // True when a file was written.
+    bool saveAs();
+    // Before a new image replaces the working one: offers to save the changes. False when the
+    // user cancels.
+    bool changePrompt();
+
+    QAction* saveAsAction() const { return m_saveAs; }
+    QAction* exitAction() const { return m_exit; }
+    // The settings of the file dialog, kept from one use to the next.
+    FileDialogRequest& dialog() { return m_dialog; }
+
+    // Errors of the File menu's own handling: the source, a line break, the description.
+    static void showError(const Error& error);
+
+private:
+    WorkspaceWindow& m_workspace;
+    FileDialogRequest m_dialog;
+    QString m_promptPrefix;
+    QAction* m_saveAs = nullptr;
+    QAction* m_exit = nullptr;
+};
+
+}  // namespace quarzo
