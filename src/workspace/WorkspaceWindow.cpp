@@ -120,11 +120,8 @@ WorkspaceWindow::WorkspaceWindow(WindowRegistry& windows)
     connect(m_view, &ImageView::mouseDown, this, &WorkspaceWindow::onMouseDown);
     connect(m_view, &ImageView::mouseMoved, this, [this] { updateMouseToolEnabled(); });
     connect(m_view, &ImageView::imageChanged, this, &WorkspaceWindow::onImageChanged);
-    connect(m_view, &ImageView::currentImageChanged, this, [this] {
-        updateImageMenus();
-        updateMouseToolEnabled();
-        m_imageMenu->markCurrentImage();
-    });
+    // The engine reports a change of the list as a change of the current image.
+    connect(m_view, &ImageView::currentImageChanged, this, &WorkspaceWindow::onImageChanged);
 }
 
 WorkspaceWindow::~WorkspaceWindow() = default;
@@ -333,7 +330,13 @@ void WorkspaceWindow::clearRecordPictureForDisplay() {
     m_recordPicture->clearForDisplay();
 }
 
-bool WorkspaceWindow::openFile() { return m_file->open(); }
+RecordCardWindow& WorkspaceWindow::recordCard() {
+    return windows().get<RecordCardWindow>();
+}
+
+bool WorkspaceWindow::openFile() {
+    return m_file->open();
+}
 
 void WorkspaceWindow::undoSteps(int count) {
     m_view->setAutoRedraw(false);

@@ -67,6 +67,8 @@ class WorkspaceWindow : public Form {
     void setDialogRule(const QString& caption, DialogRule rule);
     void ControlChanged(QWidget* control, int index);
 
+    class RecordCardWindow& recordCard();
+
     // The File menu's open routine: true when the user chose a file and it was loaded.
     bool openFile();
     FileMenu& fileMenu() { return *m_file; }

@@ -1,8 +1,8 @@
 #include "workspace/menus/EditMenu.h"
 
 #include "imaging/ImagingObject.h"
-#include "workspace/WorkspaceWindow.h"
 #include "workspace/view/ImageView.h"
+#include "workspace/WorkspaceWindow.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -45,7 +45,8 @@ void EditMenu::fill(QMenu* submenu, QList<QAction*>& added, int count, bool undo
     QAction* first = submenu->actions().constFirst();
     first->disconnect(this);
     if (count == 0) {
-        first->setText(undo ? QStringLiteral("Nothing to Undo") : QStringLiteral("Nothing to Redo"));
+        first->setText(undo ? QStringLiteral("Nothing to Undo")
+                            : QStringLiteral("Nothing to Redo"));
         first->setEnabled(false);
         return;
     }

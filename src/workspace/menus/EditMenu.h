@@ -14,7 +14,7 @@ class WorkspaceWindow;
 // menu opens, and copy and paste of the working image.
 class EditMenu : public QObject {
     Q_OBJECT
-public:
+  public:
     EditMenu(WorkspaceWindow& workspace, QMenu& menu);
 
     // Brings the menu up to date, as when it opens.
@@ -22,7 +22,7 @@ public:
     QMenu* undoMenu() const { return m_undo; }
     QMenu* redoMenu() const { return m_redo; }
 
-private:
+  private:
     void fill(QMenu* submenu, QList<QAction*>& added, int count, bool undo);
     void copy();
     void paste();

@@ -6,9 +6,9 @@
 #include "imaging/ImagingObject.h"
 #include "operations/ParameterDialog.h"
 #include "records/RecordCardWindow.h"
-#include "workspace/WorkspaceWindow.h"
 #include "workspace/menus/ImageFileTypes.h"
 #include "workspace/view/ImageView.h"
+#include "workspace/WorkspaceWindow.h"
 
 #include <QComboBox>
 #include <QFileInfo>
@@ -20,14 +20,13 @@ namespace {
 
 // The image types as the new-image list names them, by type code.
 const QStringList& newImageTypes() {
-    static const QStringList types = {
-        QStringLiteral("1-bit"),
-        QStringLiteral("8-bit Colormapped"),
-        QStringLiteral("8-bit Colormapped w/ Alpha"),
-        QStringLiteral("8-bit Grayscale"),
-        QStringLiteral("16-bit Grayscale w/ Alpha"),
-        QStringLiteral("24-bit RGB"),
-        QStringLiteral("32-bit RGB w/ Alpha")};
+    static const QStringList types = {QStringLiteral("1-bit"),
+                                      QStringLiteral("8-bit Colormapped"),
+                                      QStringLiteral("8-bit Colormapped w/ Alpha"),
+                                      QStringLiteral("8-bit Grayscale"),
+                                      QStringLiteral("16-bit Grayscale w/ Alpha"),
+                                      QStringLiteral("24-bit RGB"),
+                                      QStringLiteral("32-bit RGB w/ Alpha")};
     return types;
 }
 
@@ -135,7 +134,7 @@ void FileMenu::newImage() {
     const QColor background = dialog->color(2);
     const Color fill{background.red(), background.green(), background.blue(), *alpha, -1};
     if (Status s = m_workspace.view().imaging().importer().FromNew(*width, *height, fill,
-                                                                  dialog->listIndex(4));
+                                                                   dialog->listIndex(4));
         !s)
         showError(s.error());
 }

@@ -16,7 +16,7 @@ class WorkspaceWindow;
 // share and the change prompt that guards a new image.
 class FileMenu : public QObject {
     Q_OBJECT
-public:
+  public:
     FileMenu(WorkspaceWindow& workspace, QMenu& menu);
 
     // "&Apri...": every image of the chosen file replaces the image list, as one undo step.
@@ -39,7 +39,7 @@ public:
     // Errors of the File menu's own handling: the source, a line break, the description.
     static void showError(const Error& error);
 
-private:
+  private:
     WorkspaceWindow& m_workspace;
     FileDialogRequest m_dialog;
     QString m_promptPrefix;

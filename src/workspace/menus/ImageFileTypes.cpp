@@ -13,16 +13,16 @@ struct SaveType {
 
 // The save dialog's entries in order.
 constexpr std::array<SaveType, 10> kSaveTypes = {{
-    {1, "jpg"},   // JPEG
-    {2, "png"},   // PNG
-    {9, "psd"},   // Photoshop
-    {3, "tif"},   // TIFF
-    {4, "pcx"},   // PCX
-    {5, "tga"},   // Targa
-    {10, "wbmp"}, // wireless bitmap
-    {6, "bmp"},   // Windows bitmap
-    {7, "wmf"},   // Windows metafile
-    {8, "emf"},   // enhanced metafile
+    {1, "jpg"},    // JPEG
+    {2, "png"},    // PNG
+    {9, "psd"},    // Photoshop
+    {3, "tif"},    // TIFF
+    {4, "pcx"},    // PCX
+    {5, "tga"},    // Targa
+    {10, "wbmp"},  // wireless bitmap
+    {6, "bmp"},    // Windows bitmap
+    {7, "wmf"},    // Windows metafile
+    {8, "emf"},    // enhanced metafile
 }};
 
 }  // namespace

@@ -3,10 +3,10 @@
 #include "core/Numbers.h"
 #include "imaging/ImagingObject.h"
 #include "platform/Prompts.h"
-#include "workspace/WorkspaceWindow.h"
 #include "workspace/menus/FileMenu.h"
 #include "workspace/menus/ImageFileTypes.h"
 #include "workspace/view/ImageView.h"
+#include "workspace/WorkspaceWindow.h"
 
 #include <QActionGroup>
 #include <QMenu>
@@ -18,12 +18,9 @@ namespace {
 // The type entries, by type code.
 const QStringList& typeEntries() {
     static const QStringList entries = {
-        QStringLiteral("1-bit (2 colori)"),
-        QStringLiteral("8-bit Colormapped"),
-        QStringLiteral("8-bit Colormapped w/ Alpha"),
-        QStringLiteral("8-bit Grayscale"),
-        QStringLiteral("16-bit Grayscale w/ Alpha"),
-        QStringLiteral("24-bit RGB"),
+        QStringLiteral("1-bit (2 colori)"),           QStringLiteral("8-bit Colormapped"),
+        QStringLiteral("8-bit Colormapped w/ Alpha"), QStringLiteral("8-bit Grayscale"),
+        QStringLiteral("16-bit Grayscale w/ Alpha"),  QStringLiteral("24-bit RGB"),
         QStringLiteral("32-bit RGB w/ Alpha")};
     return entries;
 }

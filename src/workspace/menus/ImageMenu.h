@@ -14,7 +14,7 @@ class WorkspaceWindow;
 // type, adding and removing images, and the background image.
 class ImageMenu : public QObject {
     Q_OBJECT
-public:
+  public:
     ImageMenu(WorkspaceWindow& workspace, QMenu& menu);
 
     // Brings the enabling and the type check marks up to date, as when the menu opens.
@@ -28,7 +28,7 @@ public:
     // The text of the image list's entry for image k.
     static QString entryText(int k, const class Image& image);
 
-private:
+  private:
     void addImage();
     void selectBackground();
     void removeBackground();
