@@ -203,6 +203,17 @@ class TestWorkspaceMenus : public QObject {
         QCOMPARE(m_prompts.fileCalls().last().finalDefaultExtension, QStringLiteral("bmp"));
     }
 
+    void saveToAFolderThatCannotBeWrittenLeavesNoFile() {
+        newImage();
+        const QString target = m_folder->filePath(QStringLiteral("missing/picture.png"));
+        m_prompts.fileNext(target, 2);
+        QVERIFY(!workspace().fileMenu().saveAs());
+        QCOMPARE(m_prompts.messages().size(), 1);
+        QCOMPARE(m_prompts.messages()[0].icon, MessageIcon::Critical);
+        QVERIFY(!QFileInfo::exists(target));
+        QCOMPARE(QDir(m_folder->path()).entryList(QDir::Files), QStringList());
+    }
+
     void newImageFromTheDialog() {
         answerNextDialog([](ParameterDialog& d) {
             QCOMPARE(d.windowTitle(), QStringLiteral("Nuova immagine"));
