@@ -2,6 +2,8 @@
 
 #include "app/SplashWindow.h"
 #include "app/WindowRegistry.h"
+#include "platform/Prompts.h"
+#include "records/data/Archive.h"
 
 #include <QApplication>
 #include <QFont>
@@ -74,6 +76,10 @@ Application& startApplication(const QString& applicationFolder) {
     QApplication::setFont(dialogFont);
     discardApplication();
     g_current = std::make_unique<Application>(applicationFolder);
+    // The archive is never created here: without a usable one the user learns why, and the
+    // image workspace still works.
+    if (Status usable = archive::check(applicationFolder); !usable)
+        prompts().message(usable.error().description, MessageIcon::Critical);
     WindowRegistry& windows = g_current->windows();
     windows.show(windows.get<SplashWindow>());
     return *g_current;

@@ -3,6 +3,7 @@
 #include "app/SplashWindow.h"
 #include "app/StartWindow.h"
 #include "app/WindowRegistry.h"
+#include "platform/ScriptedPrompts.h"
 #include "records/RecordCardWindow.h"
 #include "records/SearchWindow.h"
 #include "workspace/WorkspaceWindow.h"
@@ -11,6 +12,8 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QSignalSpy>
+#include "support/TestFolder.h"
+
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -46,7 +49,7 @@ struct Look {
 class TestStartScreen : public QObject {
     Q_OBJECT
 
-    QTemporaryDir m_folder;
+    testing::TestFolder m_folder;
     WindowRegistry* m_windows = nullptr;
 
     StartWindow& start() { return m_windows->get<StartWindow>(); }
@@ -97,6 +100,20 @@ class TestStartScreen : public QObject {
         QCOMPARE(timer->interval(), 5000);
         QVERIFY(timer->isActive());
         QVERIFY(!m_windows->loaded<StartWindow>());
+    }
+
+    void startingWithoutAnArchiveSaysSoAndGoesOn() {
+        QTemporaryDir empty;
+        ScriptedPrompts prompts;
+        installPrompts(&prompts);
+        m_windows = &startApplication(empty.path()).windows();
+        installPrompts(nullptr);
+        QCOMPARE(prompts.messages().size(), 1);
+        QVERIFY(prompts.messages()[0].text.contains(QStringLiteral("Quarzo.mdb")));
+        QVERIFY(prompts.messages()[0].text.contains(QStringLiteral("non esiste")));
+        QCOMPARE(prompts.messages()[0].icon, MessageIcon::Critical);
+        QVERIFY(m_windows->loaded<SplashWindow>()->isVisible());
+        QVERIFY(!QFileInfo::exists(QDir(empty.path()).filePath(QStringLiteral("Quarzo.mdb"))));
     }
 
     void keyClosesSplashOnceAndTheTimerDoesNotFollow() {

@@ -12,6 +12,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include "support/TestFolder.h"
+
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -144,7 +146,7 @@ class TestParameterDialog : public QObject {
     }
 
     void workspaceRulesDoNotRecurse() {
-        QTemporaryDir folder;
+        testing::TestFolder folder;
         WindowRegistry& windows = startApplication(folder.path()).windows();
         WorkspaceWindow& workspace = windows.get<WorkspaceWindow>();
         int runs = 0;

@@ -13,6 +13,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include "support/TestFolder.h"
+
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -21,7 +23,7 @@ using namespace quarzo;
 class TestWorkspace : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> m_folder;
+    std::unique_ptr<testing::TestFolder> m_folder;
     ScriptedPrompts m_prompts;
     WindowRegistry* m_windows = nullptr;
 
@@ -45,7 +47,7 @@ class TestWorkspace : public QObject {
 
   private Q_SLOTS:
     void init() {
-        m_folder = std::make_unique<QTemporaryDir>();
+        m_folder = std::make_unique<testing::TestFolder>();
         installPrompts(&m_prompts);
         m_prompts.clearRecord();
         m_windows = &startApplication(m_folder->path()).windows();

@@ -16,6 +16,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include "support/TestFolder.h"
+
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -48,7 +50,7 @@ QByteArray head(const QString& file, int bytes) {
 class TestWorkspaceMenus : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> m_folder;
+    std::unique_ptr<testing::TestFolder> m_folder;
     ScriptedPrompts m_prompts;
     WindowRegistry* m_windows = nullptr;
 
@@ -73,7 +75,7 @@ class TestWorkspaceMenus : public QObject {
 
   private Q_SLOTS:
     void init() {
-        m_folder = std::make_unique<QTemporaryDir>();
+        m_folder = std::make_unique<testing::TestFolder>();
         installPrompts(&m_prompts);
         m_prompts = ScriptedPrompts();
         m_windows = &startApplication(m_folder->path()).windows();
@@ -211,7 +213,7 @@ class TestWorkspaceMenus : public QObject {
         QCOMPARE(m_prompts.messages().size(), 1);
         QCOMPARE(m_prompts.messages()[0].icon, MessageIcon::Critical);
         QVERIFY(!QFileInfo::exists(target));
-        QCOMPARE(QDir(m_folder->path()).entryList(QDir::Files), QStringList());
+        QCOMPARE(QDir(m_folder->path()).entryList(QDir::Files), QStringList({"Quarzo.mdb"}));
     }
 
     void newImageFromTheDialog() {
