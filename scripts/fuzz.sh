@@ -30,6 +30,8 @@ if [ -x build/bin/quarzo-img ]; then
     build/bin/quarzo-img "$f" "$seeds/own-$(basename "$f" .png).$ext" >/dev/null 2>&1 || true
   done
 fi
+# Leaks inside fontconfig (reached through Qt's fonts when metafiles draw text) are suppressed.
+export LSAN_OPTIONS="suppressions=$PWD/fuzz/imaging/lsan.supp:print_suppressions=0"
 exec nice -n 15 "$BUILD_DIR/bin/fuzz_$target" -max_total_time="$seconds" -rss_limit_mb=3072 \
   -max_len=262144 -artifact_prefix="$BUILD_DIR/artifacts/$target-" -print_final_stats=1 \
   "$corpus" "$seeds"

@@ -156,6 +156,7 @@ void BM_PointOperationSteps(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         memory.trim();
+        const qint64 before = memory.statistics().liveBytes;  // other benchmarks' cached images
         ImagingObject object;
         object.images().add(convertImageType(picture(), ImageType::Rgba32).value(), 0,
                             QStringLiteral("no undo"));
@@ -164,7 +165,7 @@ void BM_PointOperationSteps(benchmark::State& state) {
             object.convertType(i % 2 == 0 ? 5 : 6);
         state.PauseTiming();
         const qint64 buffer = qint64(kWidth) * kHeight * 4;
-        state.counters["buffers_held"] = double(memory.statistics().liveBytes) /
+        state.counters["buffers_held"] = double(memory.statistics().liveBytes - before) /
                                          double((buffer + (2 << 20) - 1) / (2 << 20) * (2 << 20));
         state.counters["undo_steps"] = object.undoCount();
         state.ResumeTiming();

@@ -65,9 +65,12 @@ print("%.1f %.1f" % (statistics.median(d) * 1000, statistics.median(e) * 1000))
 PY
 )
   v_read=$(net vips avg "$work/FILE.$ext")
-  v_write=$(( $(net vips copy "$work/FILE.v" "$work/FILE-out.$ext") ))
+  # JPEG at quality 90 everywhere (libvips defaults to 75, ImageMagick to 92).
+  vq=""; mq=()
+  [ "$ext" = jpg ] && vq="[Q=90]" && mq=(-quality 90)
+  v_write=$(( $(net vips copy "$work/FILE.v" "$work/FILE-out.$ext$vq") ))
   m_read=$(net "$IM" "$work/FILE.$ext" null:)
-  m_write=$(( $(net "$IM" "$work/FILE.png" "$work/FILE-im.$ext") - $(net "$IM" "$work/FILE.png" null:) ))
+  m_write=$(( $(net "$IM" "$work/FILE.png" "${mq[@]}" "$work/FILE-im.$ext") - $(net "$IM" "$work/FILE.png" null:) ))
   printf "%-6s %-7s %10s %10s %10s %10s\n" "$ext" decode "$q_read" "${cv% *}" "$v_read" "$m_read"
   printf "%-6s %-7s %10s %10s %10s %10s\n" "$ext" encode "$q_write" "${cv#* }" "$v_write" "$m_write"
 done

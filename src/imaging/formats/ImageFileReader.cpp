@@ -254,9 +254,10 @@ Result<QList<Image>> readImageFile(const QString& fileName, int page) {
         return imagingError(imaging_errors::kPathAccess,
                             QStringLiteral("Cannot read %1: %2").arg(fileName, file.errorString()),
                             kSource);
-    // The file is mapped, not copied: decoders read it in place.
+    // Large files are mapped, not copied: decoders read them in place. Small ones are read,
+    // so that a file cut short by another program while we read it cannot fault a mapping.
     const qint64 size = file.size();
-    if (size > 0) {
+    if (size > (qint64(16) << 20)) {
         if (uchar* mapped = file.map(0, size)) {
             const QByteArray data =
                 QByteArray::fromRawData(reinterpret_cast<const char*>(mapped), qsizetype(size));

@@ -64,29 +64,23 @@ const char* qtWriterName(FileFormat format) {
     }
 }
 
-Result<QByteArray> encodeWithQt(const Image& image, FileFormat format, int option) {
+Status writeWithQt(const Image& image, FileFormat format, int option, QIODevice& out) {
     Result<Image> prepared = convertImageType(image, typeForQtFormat(format, image.type()));
     if (!prepared)
         return prepared.error();
     // Text entries go through Qt's writer, which stores them.
     const bool text = image.textMetadata().keep && !image.textMetadata().entries.isEmpty();
-    if (format == FileFormat::Png && !text) {
-        if (std::optional<Result<QByteArray>> fast = encodePngFast(prepared->pixels()))
-            return *fast;
-    }
-    if (format == FileFormat::Tiff && !text) {
-        if (std::optional<Result<QByteArray>> fast = encodeTiffFast(prepared->pixels()))
-            return *fast;
-    }
-    if (format == FileFormat::Jpeg && !text) {
-        if (std::optional<Result<QByteArray>> direct =
-                encodeJpegDirect(prepared->pixels(), option >= 1 && option <= 100 ? option : 90))
-            return *direct;
-    }
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, qtWriterName(format));
+    std::optional<Status> direct;
+    if (format == FileFormat::Png && !text)
+        direct = encodePngFast(prepared->pixels(), out);
+    else if (format == FileFormat::Tiff && !text)
+        direct = encodeTiffFast(prepared->pixels(), out);
+    else if (format == FileFormat::Jpeg && !text)
+        direct =
+            encodeJpegDirect(prepared->pixels(), option >= 1 && option <= 100 ? option : 90, out);
+    if (direct)
+        return *direct;
+    QImageWriter writer(&out, qtWriterName(format));
     if (format == FileFormat::Jpeg)
         writer.setQuality(option >= 1 && option <= 100 ? option : 90);
     // TIFF stays uncompressed, as sensors and libvips write it: several times faster to
@@ -102,12 +96,11 @@ Result<QByteArray> encodeWithQt(const Image& image, FileFormat format, int optio
         return imagingError(imaging_errors::kInvalidFormat,
                             QStringLiteral("Cannot encode the image: %1").arg(writer.errorString()),
                             kSource);
-    return bytes;
+    return Status::success();
 }
 
-}  // namespace
-
-Result<QByteArray> encodeImage(const Image& image, int formatCode, int option) {
+// Writes the file of `formatCode` to a device.
+Status writeImage(const Image& image, int formatCode, int option, QIODevice& out) {
     const FileFormat format = fileFormatFromCode(formatCode);
     if (!isWritable(format))
         return imagingError(imaging_errors::kInvalidValue,
@@ -131,19 +124,32 @@ Result<QByteArray> encodeImage(const Image& image, int formatCode, int option) {
         case FileFormat::Emf:
             bytes = encodeEmf(image);
             break;
-        default:
-            bytes = encodeWithQt(image, format, option);
-            break;
+        default: {
+            const Status written = writeWithQt(image, format, option, out);
+            if (!written)
+                return Error{written.error().number, written.error().description, kSource};
+            return written;
+        }
     }
     if (!bytes)
         return Error{bytes.error().number, bytes.error().description, kSource};
+    if (out.write(bytes.value()) != bytes->size())
+        return imagingError(imaging_errors::kPathAccess, out.errorString(), kSource);
+    return Status::success();
+}
+
+}  // namespace
+
+Result<QByteArray> encodeImage(const Image& image, int formatCode, int option) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (Status s = writeImage(image, formatCode, option, buffer); !s)
+        return s.error();
     return bytes;
 }
 
 Status writeImageFile(const Image& image, const QString& fileName, int formatCode, int option) {
-    Result<QByteArray> bytes = encodeImage(image, formatCode, option);
-    if (!bytes)
-        return bytes.error();
     // Written beside the target and renamed over it when complete: a failure never leaves a
     // half-written file under the target's name. (No fsync: QSaveFile's costs more than the
     // encoding of a large image.)
@@ -154,11 +160,19 @@ Status writeImageFile(const Image& image, const QString& fileName, int formatCod
         return imagingError(imaging_errors::kPathAccess,
                             QStringLiteral("Cannot write %1: %2").arg(fileName, why), kSource);
     };
+    // Argument errors come before any file is made.
+    if (!isWritable(fileFormatFromCode(formatCode)))
+        return imagingError(imaging_errors::kInvalidValue,
+                            QStringLiteral("Invalid file format code %1").arg(formatCode), kSource);
+    if (image.isNull())
+        return imagingError(imaging_errors::kObjectNotSet, QStringLiteral("No image"), kSource);
     if (target.isDir())
         return failed(QStringLiteral("it is a folder"));
     if (!file.open())
         return failed(file.errorString());
-    if (file.write(bytes.value()) != bytes->size() || !file.flush())
+    if (Status s = writeImage(image, formatCode, option, file); !s)
+        return s.error().number == imaging_errors::kPathAccess ? failed(file.errorString()) : s;
+    if (!file.flush())
         return failed(file.errorString());
     file.close();
     if (std::rename(QFile::encodeName(file.fileName()).constData(),

@@ -4,7 +4,6 @@
 
 #include <csetjmp>
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 
 #include <jpeglib.h>
@@ -22,28 +21,58 @@ void onError(j_common_ptr info) {
     std::longjmp(reinterpret_cast<ErrorManager*>(info->err)->jump, 1);
 }
 
+// Hands the compressed data to a device in blocks.
+struct DeviceDestination {
+    jpeg_destination_mgr base;
+    QIODevice* device = nullptr;
+    bool failed = false;
+    JOCTET buffer[1 << 18];
+};
+
+void initDestination(j_compress_ptr info) {
+    auto* d = reinterpret_cast<DeviceDestination*>(info->dest);
+    d->base.next_output_byte = d->buffer;
+    d->base.free_in_buffer = sizeof d->buffer;
+}
+
+boolean emptyBuffer(j_compress_ptr info) {
+    auto* d = reinterpret_cast<DeviceDestination*>(info->dest);
+    if (d->device->write(reinterpret_cast<const char*>(d->buffer), sizeof d->buffer) !=
+        qint64(sizeof d->buffer))
+        d->failed = true;
+    initDestination(info);
+    return TRUE;
+}
+
+void termDestination(j_compress_ptr info) {
+    auto* d = reinterpret_cast<DeviceDestination*>(info->dest);
+    const qint64 n = qint64(sizeof d->buffer - d->base.free_in_buffer);
+    if (d->device->write(reinterpret_cast<const char*>(d->buffer), n) != n)
+        d->failed = true;
+}
+
 struct Encoder {
     jpeg_compress_struct info;
     ErrorManager errors;
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
+    DeviceDestination destination;
 
-    Encoder() {
+    explicit Encoder(QIODevice* device) {
         info.err = jpeg_std_error(&errors.base);
         errors.base.error_exit = onError;
         jpeg_create_compress(&info);
+        destination.device = device;
+        destination.base.init_destination = initDestination;
+        destination.base.empty_output_buffer = emptyBuffer;
+        destination.base.term_destination = termDestination;
+        info.dest = &destination.base;
     }
-    ~Encoder() {
-        jpeg_destroy_compress(&info);
-        std::free(buffer);
-    }
+    ~Encoder() { jpeg_destroy_compress(&info); }
 };
 
 // No C++ objects in this frame: libjpeg may jump out of it.
 bool compress(Encoder* e, const QImage* image, int quality) {
     if (setjmp(e->errors.jump))
         return false;
-    jpeg_mem_dest(&e->info, &e->buffer, &e->size);
     jpeg_compress_struct& info = e->info;
     info.image_width = JDIMENSION(image->width());
     info.image_height = JDIMENSION(image->height());
@@ -72,16 +101,15 @@ bool compress(Encoder* e, const QImage* image, int quality) {
 
 }  // namespace
 
-std::optional<Result<QByteArray>> encodeJpegDirect(const QImage& image, int quality) {
+std::optional<Status> encodeJpegDirect(const QImage& image, int quality, QIODevice& out) {
     if (image.format() != QImage::Format_RGB32 && image.format() != QImage::Format_Grayscale8)
         return std::nullopt;
-    auto encoder = std::make_unique<Encoder>();
-    if (!compress(encoder.get(), &image, quality))
-        return Result<QByteArray>(imagingError(imaging_errors::kInvalidFormat,
-                                               QStringLiteral("JPEG: cannot encode the image"),
-                                               QStringLiteral("JPEG")));
-    return Result<QByteArray>(
-        QByteArray(reinterpret_cast<const char*>(encoder->buffer), qsizetype(encoder->size)));
+    auto encoder = std::make_unique<Encoder>(&out);
+    if (!compress(encoder.get(), &image, quality) || encoder->destination.failed)
+        return Status(imagingError(imaging_errors::kInvalidFormat,
+                                   QStringLiteral("JPEG: cannot encode the image"),
+                                   QStringLiteral("JPEG")));
+    return Status::success();
 }
 
 }  // namespace quarzo

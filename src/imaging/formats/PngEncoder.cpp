@@ -12,19 +12,20 @@ namespace quarzo {
 
 namespace {
 
-void appendData(png_structp png, png_bytep data, png_size_t length) {
-    static_cast<QByteArray*>(png_get_io_ptr(png))
-        ->append(reinterpret_cast<const char*>(data), qsizetype(length));
+void writeData(png_structp png, png_bytep data, png_size_t length) {
+    auto* out = static_cast<QIODevice*>(png_get_io_ptr(png));
+    if (out->write(reinterpret_cast<const char*>(data), qint64(length)) != qint64(length))
+        png_error(png, "write failed");
 }
 
 void flushNothing(png_structp) {}
 
 // The frame holds no C++ objects, so libpng's jump out on error skips no destructor.
-bool writeRows(png_structp png, png_infop info, QByteArray* out, const QImage* image,
+bool writeRows(png_structp png, png_infop info, QIODevice* out, const QImage* image,
                png_bytepp rows) {
     if (setjmp(png_jmpbuf(png)))
         return false;
-    png_set_write_fn(png, out, appendData, flushNothing);
+    png_set_write_fn(png, out, writeData, flushNothing);
     png_set_compression_level(png, 1);
     png_set_compression_strategy(png, Z_RLE);
     png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
@@ -65,7 +66,7 @@ bool writeRows(png_structp png, png_infop info, QByteArray* out, const QImage* i
 
 }  // namespace
 
-std::optional<Result<QByteArray>> encodePngFast(const QImage& image) {
+std::optional<Status> encodePngFast(const QImage& image, QIODevice& out) {
     if (Q_BYTE_ORDER != Q_LITTLE_ENDIAN ||
         (image.format() != QImage::Format_RGB32 && image.format() != QImage::Format_ARGB32 &&
          image.format() != QImage::Format_Grayscale8 &&
@@ -78,18 +79,16 @@ std::optional<Result<QByteArray>> encodePngFast(const QImage& image) {
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!info) {
         png_destroy_write_struct(&png, nullptr);
-        return Result<QByteArray>(imagingError(
-            imaging_errors::kOutOfMemory, QStringLiteral("Out of memory"), QStringLiteral("PNG")));
+        return Status(imagingError(imaging_errors::kOutOfMemory, QStringLiteral("Out of memory"),
+                                   QStringLiteral("PNG")));
     }
-    QByteArray out;
-    out.reserve(image.sizeInBytes() / 3);
     const bool written = writeRows(png, info, &out, &image, rows.data());
     png_destroy_write_struct(&png, &info);
     if (!written)
-        return Result<QByteArray>(imagingError(imaging_errors::kInvalidFormat,
-                                               QStringLiteral("PNG: cannot encode the image"),
-                                               QStringLiteral("PNG")));
-    return Result<QByteArray>(std::move(out));
+        return Status(imagingError(imaging_errors::kInvalidFormat,
+                                   QStringLiteral("PNG: cannot encode the image"),
+                                   QStringLiteral("PNG")));
+    return Status::success();
 }
 
 }  // namespace quarzo

@@ -2,8 +2,8 @@
 
 #include "core/Error.h"
 
-#include <QByteArray>
 #include <QImage>
+#include <QIODevice>
 
 #include <optional>
 
@@ -11,7 +11,7 @@ namespace quarzo {
 
 // Encodes RGB32, ARGB32, Grayscale8 and Grayscale16 images with libpng tuned for speed (zlib
 // level 1, run-length strategy, Sub filter: the settings OpenCV uses); 16-bit gray stays 16-bit.
-// Returns nothing for other formats, which Qt's writer handles.
-std::optional<Result<QByteArray>> encodePngFast(const QImage& image);
+// Writes to `out` as it goes. Returns nothing for other formats, which Qt's writer handles.
+std::optional<Status> encodePngFast(const QImage& image, QIODevice& out);
 
 }  // namespace quarzo

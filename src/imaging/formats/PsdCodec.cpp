@@ -131,9 +131,12 @@ Result<QImage> decodePsd(QByteArrayView data) {
     const int used = colourChannels + (alpha ? 1 : 0);
     const qsizetype rowBytes =
         mode == Bitmap ? (qsizetype(width) + 7) / 8 : qsizetype(width) * (depth / 8);
-    // Raw data holds every row; RLE needs its count table and two bytes per row at least.
+    // Raw data holds every row. RLE needs its count table and, since a PackBits pair gives at
+    // most 128 bytes, two bytes per 128 of every row: sizes the data cannot hold are refused
+    // before anything is allocated.
     const qint64 rows = qint64(height) * channels;
-    const qint64 minimumData = compression == 0 ? rows * rowBytes : rows * 4;
+    const qint64 minimumData =
+        compression == 0 ? rows * rowBytes : rows * 2 + rows * 2 * ((rowBytes + 127) / 128);
     if (minimumData > in.remaining())
         return codec::truncated(kPsd);
 

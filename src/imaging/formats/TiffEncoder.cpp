@@ -1,6 +1,8 @@
 #include "imaging/formats/TiffEncoder.h"
 
 #include "imaging/formats/CodecSupport.h"
+
+#include <algorithm>
 #include "imaging/RowBands.h"
 
 #include <cstring>
@@ -19,7 +21,7 @@ struct Entry {
 
 }  // namespace
 
-std::optional<Result<QByteArray>> encodeTiffFast(const QImage& image) {
+std::optional<Status> encodeTiffFast(const QImage& image, QIODevice& device) {
     int samples;
     int bits;
     switch (image.format()) {
@@ -71,7 +73,6 @@ std::optional<Result<QByteArray>> encodeTiffFast(const QImage& image) {
     }
 
     QByteArray out;
-    out.reserve(dataAt + dataBytes);
     out.append("II*\0", 4);
     codec::putU32le(out, ifdAt);
     codec::putU16le(out, quint32(entries.size()));
@@ -91,28 +92,40 @@ std::optional<Result<QByteArray>> encodeTiffFast(const QImage& image) {
         for (int i = 0; i < samples; ++i)
             codec::putU16le(out, quint32(bits));
     out.append(QByteArray(dataAt - out.size(), '\0'));
-    out.resize(dataAt + dataBytes);
+    const Error writeFailed =
+        imagingError(imaging_errors::kPathAccess, QStringLiteral("TIFF: cannot write the file"),
+                     QStringLiteral("TIFF"));
+    if (device.write(out) != out.size())
+        return Status(writeFailed);
 
-    uchar* const data = reinterpret_cast<uchar*>(out.data()) + dataAt;
-    forEachRowBand(h, [&](int y0, int y1) {
-        for (int y = y0; y < y1; ++y) {
-            const uchar* s = image.constScanLine(y);
-            uchar* d = data + qsizetype(y) * rowBytes;
-            if (samples <= 1) {
-                std::memcpy(d, s, std::size_t(rowBytes));
-                continue;
+    // Rows go out a few megabytes at a time through one reused buffer.
+    const int rowsPerChunk = int(std::max<qsizetype>(1, (qsizetype(4) << 20) / rowBytes));
+    std::vector<uchar> chunk(static_cast<std::size_t>(rowBytes) * std::size_t(rowsPerChunk));
+    for (int first = 0; first < h; first += rowsPerChunk) {
+        const int rows = std::min(rowsPerChunk, h - first);
+        forEachRowBand(rows, [&](int y0, int y1) {
+            for (int y = y0; y < y1; ++y) {
+                const uchar* s = image.constScanLine(first + y);
+                uchar* d = chunk.data() + qsizetype(y) * rowBytes;
+                if (samples <= 1) {
+                    std::memcpy(d, s, std::size_t(rowBytes));
+                    continue;
+                }
+                const auto* p = reinterpret_cast<const QRgb*>(s);
+                for (int x = 0; x < w; ++x) {
+                    *d++ = uchar(qRed(p[x]));
+                    *d++ = uchar(qGreen(p[x]));
+                    *d++ = uchar(qBlue(p[x]));
+                    if (samples == 4)
+                        *d++ = uchar(qAlpha(p[x]));
+                }
             }
-            const auto* p = reinterpret_cast<const QRgb*>(s);
-            for (int x = 0; x < w; ++x) {
-                *d++ = uchar(qRed(p[x]));
-                *d++ = uchar(qGreen(p[x]));
-                *d++ = uchar(qBlue(p[x]));
-                if (samples == 4)
-                    *d++ = uchar(qAlpha(p[x]));
-            }
-        }
-    });
-    return Result<QByteArray>(std::move(out));
+        });
+        const qint64 n = qint64(rows) * rowBytes;
+        if (device.write(reinterpret_cast<const char*>(chunk.data()), n) != n)
+            return Status(writeFailed);
+    }
+    return Status::success();
 }
 
 }  // namespace quarzo
