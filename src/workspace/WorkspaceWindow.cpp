@@ -339,17 +339,17 @@ bool WorkspaceWindow::openFile() {
 }
 
 void WorkspaceWindow::undoSteps(int count) {
-    m_view->setAutoRedraw(false);
-    for (int i = 0; i < count; ++i)
-        m_view->imaging().Undo();
-    m_view->redisplay();
-    m_view->setAutoRedraw(true);
+    stepThroughHistory(count, [this] { m_view->imaging().Undo(); });
 }
 
 void WorkspaceWindow::redoSteps(int count) {
+    stepThroughHistory(count, [this] { m_view->imaging().redo(); });
+}
+
+void WorkspaceWindow::stepThroughHistory(int count, const std::function<void()>& step) {
     m_view->setAutoRedraw(false);
     for (int i = 0; i < count; ++i)
-        m_view->imaging().redo();
+        step();
     m_view->redisplay();
     m_view->setAutoRedraw(true);
 }

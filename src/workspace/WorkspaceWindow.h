@@ -95,6 +95,7 @@ class WorkspaceWindow : public Form {
     void updateMouseToolEnabled();
     void updateImageMenus();
     void exitToStartScreen();
+    void stepThroughHistory(int count, const std::function<void()>& step);
 
     QMenuBar* m_menuBar = nullptr;
     QMenu* m_fileMenu = nullptr;

@@ -85,18 +85,16 @@ QImage ImageView::picture() const {
 }
 
 void ImageView::onImageChanged() {
-    m_display.setSource(picture());
-    if (m_autoFit)
-        fit();
-    updateScrollBars();
-    if (m_autoRedraw)
-        viewport()->update();
-    else
-        m_pendingRedisplay = true;
+    showNewPixels();
     Q_EMIT imageChanged();
 }
 
 void ImageView::onCurrentImageChanged() {
+    showNewPixels();
+    Q_EMIT currentImageChanged();
+}
+
+void ImageView::showNewPixels() {
     m_display.setSource(picture());
     if (m_autoFit)
         fit();
@@ -105,7 +103,6 @@ void ImageView::onCurrentImageChanged() {
         viewport()->update();
     else
         m_pendingRedisplay = true;
-    Q_EMIT currentImageChanged();
 }
 
 QSizeF ImageView::scaledSize() const {

@@ -118,6 +118,8 @@ class ImageView : public QAbstractScrollArea {
 
     void onImageChanged();
     void onCurrentImageChanged();
+    // Shows the pixels of the current image (at the next redisplay when redraw is off).
+    void showNewPixels();
     void applyZoom(double zoom, QPointF anchorView);
     void zoomAt(QPointF viewPoint, double factor);
     void zoomToArea(const QRectF& viewRect);
