@@ -10,6 +10,7 @@
 #include "platform/Prompts.h"
 #include "records/data/PictureSurface.h"
 #include "records/RecordCardWindow.h"
+#include "records/RecordPanel.h"
 #include "workspace/view/ImageView.h"
 
 #include <QCheckBox>
@@ -17,9 +18,11 @@
 #include <QCursor>
 #include <QDir>
 #include <QEvent>
+#include <QFileInfo>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
@@ -109,6 +112,8 @@ WorkspaceWindow::WorkspaceWindow(WindowRegistry& windows)
     m_recordPicture->setObjectName(QStringLiteral("Picture1"));
     m_recordPicture->setGeometry(twipsRect(7920, 6480, 1, 1));
     m_recordPicture->hide();
+
+    m_recordPanel = new RecordPanel(*this);
 
     buildMenus();
 
@@ -244,6 +249,8 @@ void WorkspaceWindow::onLoad() {
     drawing.antialias = 1;
     drawing.thickness = 7;
     drawing.lineStyle = 0;
+
+    m_recordPanel->onLoad();
 }
 
 void WorkspaceWindow::CreateAfile() {
@@ -255,6 +262,7 @@ void WorkspaceWindow::CreateAfile() {
 }
 
 void WorkspaceWindow::onActivate() {
+    m_recordPanel->onActivate();
     m_view->resize(twipsSize(kViewSideTwips, kViewSideTwips));
     updateMouseToolEnabled();
     if (m_recordPicture->hasPicture() && m_view->isEmpty()) {
@@ -263,7 +271,9 @@ void WorkspaceWindow::onActivate() {
     }
 }
 
-void WorkspaceWindow::onDeactivate() {}
+void WorkspaceWindow::onDeactivate() {
+    m_recordPanel->onDeactivate();
+}
 
 void WorkspaceWindow::RaiseError(const Error& error) {
     if (errors::isIgnored(error))
@@ -359,8 +369,30 @@ void WorkspaceWindow::ControlChanged(QWidget* control, int index) {
 }
 
 void WorkspaceWindow::exitToStartScreen() {
+    m_recordPanel->storeOnExit();
     windows().hide(*this);
     windows().show(windows().get<StartWindow>());
+}
+
+// PLACEHOLDER until the File menu's open routine is merged: the open dialog on the image
+// filter, the chosen file as the working image (one undo step), its date into the card.
+bool WorkspaceWindow::openFile() {
+    FileDialogRequest request;
+    request.filter = QStringLiteral(
+        "All Images|*.jpg;*.gif;*.bmp;*.png;*.psd;*.tif;*.pcx;*.tga;*.wbmp;*.wmf;*.emf;*.ico;"
+        "*.tla|All Files|*.*");
+    request.flags = fileflags::kFileMustExist | fileflags::kHideReadOnly;
+    const FileDialogResult chosen = prompts().openFile(request);
+    if (chosen.cancelled)
+        return false;
+    if (Status s = m_view->imaging().importer().FromFile(chosen.fileName); !s) {
+        RaiseError(s.error());
+        return false;
+    }
+    windows().get<RecordCardWindow>().setFileAttributes(
+        QStringLiteral("Ultima modifica: ") +
+        QLocale().toString(QFileInfo(chosen.fileName).lastModified(), QLocale::ShortFormat));
+    return true;
 }
 
 }  // namespace quarzo

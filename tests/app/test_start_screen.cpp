@@ -3,6 +3,8 @@
 #include "app/SplashWindow.h"
 #include "app/StartWindow.h"
 #include "app/WindowRegistry.h"
+#include "platform/ScriptedPrompts.h"
+#include "records/data/Archive.h"
 #include "records/RecordCardWindow.h"
 #include "records/SearchWindow.h"
 #include "workspace/WorkspaceWindow.h"
@@ -47,6 +49,7 @@ class TestStartScreen : public QObject {
     Q_OBJECT
 
     QTemporaryDir m_folder;
+    ScriptedPrompts m_prompts;
     WindowRegistry* m_windows = nullptr;
 
     StartWindow& start() { return m_windows->get<StartWindow>(); }
@@ -76,6 +79,13 @@ class TestStartScreen : public QObject {
     }
 
   private Q_SLOTS:
+    void initTestCase() {
+        // The card and the workspace open the patient archive of the application folder.
+        QVERIFY(archive::create(archive::pathIn(m_folder.path())).ok());
+        installPrompts(&m_prompts);
+    }
+    void cleanupTestCase() { installPrompts(nullptr); }
+
     void cleanup() {
         discardApplication();
         m_windows = nullptr;
@@ -219,9 +229,13 @@ class TestStartScreen : public QObject {
         for (ChoiceLabel* c : choices())
             QCOMPARE(c->backColor(), StartWindow::inactiveBack());
 
-        // Coming back from the card: teal on black everywhere.
-        QTest::mouseClick(card->findChild<QWidget*>(QStringLiteral("cmdPlaceholderBack")),
-                          Qt::LeftButton);
+        // Coming back from the card ("Menu" with the required fields filled): teal on black
+        // everywhere.
+        for (const auto& [box, text] :
+             {std::pair{1, "Rossi"}, {2, "Mario"}, {7, "1 1 2020"}, {9, "Bianchi"}})
+            QTest::keyClicks(card->findChild<QWidget*>(QStringLiteral("txtFields(%1)").arg(box)),
+                             text);
+        card->pressToolbarButton(QStringLiteral("Menu"));
         QVERIFY(start().isVisible());
         QVERIFY(!card->isVisible());
         for (ChoiceLabel* c : choices()) {

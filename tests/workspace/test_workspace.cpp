@@ -3,6 +3,7 @@
 #include "app/StartWindow.h"
 #include "app/WindowRegistry.h"
 #include "platform/ScriptedPrompts.h"
+#include "records/data/Archive.h"
 #include "records/data/PictureSurface.h"
 #include "workspace/view/ImageView.h"
 #include "workspace/WorkspaceWindow.h"
@@ -46,6 +47,7 @@ class TestWorkspace : public QObject {
   private Q_SLOTS:
     void init() {
         m_folder = std::make_unique<QTemporaryDir>();
+        QVERIFY(archive::create(archive::pathIn(m_folder->path())).ok());
         installPrompts(&m_prompts);
         m_prompts.clearRecord();
         m_windows = &startApplication(m_folder->path()).windows();
