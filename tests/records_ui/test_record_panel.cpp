@@ -10,6 +10,7 @@
 #include "workspace/view/ImageView.h"
 #include "workspace/WorkspaceWindow.h"
 
+#include <QAction>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -177,6 +178,30 @@ class TestRecordPanel : public QObject {
         f.clickWorkspaceButton("lvButtons_H19");
         f.panel().moveToFirstRecord();
         QVERIFY(samePixels(f.storedImage(rossi), image));
+    }
+
+    void exitStoresOnlyForThePatientOnShow_data() {
+        QTest::addColumn<bool>("patientOnShow");
+        QTest::newRow("patient on show") << true;
+        QTest::newRow("after Elaborazione immagini") << false;
+    }
+    void exitStoresOnlyForThePatientOnShow() {
+        QFETCH(bool, patientOnShow);
+        WindowsFixture f;
+        const QImage original = WindowsFixture::sampleImage(1);
+        const qint64 rossi = f.addPatientWithImage("Rossi", "Mario", original);
+        listPatients(f, {rossi});
+        f.clickLine(0);
+        if (!patientOnShow) {
+            f.windows().show(f.start());
+            f.start().chooseWorkspace();  // the cursor stays on Rossi, no patient on show
+        }
+        const QImage opened = WindowsFixture::sampleImage(8);
+        QVERIFY(f.workspace().view().imaging().importer().fromPicture(opened));
+        f.workspace().findChild<QAction*>(QStringLiteral("mnuFileExit"))->trigger();
+        QVERIFY(f.start().isVisible());
+        f.panel().moveToFirstRecord();
+        QVERIFY(samePixels(f.storedImage(rossi), patientOnShow ? opened : original));
     }
 
     void deactivationStoresWhileAPatientIsCurrent() {
