@@ -293,6 +293,21 @@ class TestRecordPanel : public QObject {
         f.panel().setPatientShown(false);
         QTRY_VERIFY(panelHidden(f));
     }
+
+    // Last: ending the application leaves the event loops ended for the rest of the run.
+    void theApplicationsEndWritesAStoredImage() {
+        WindowsFixture f;
+        const qint64 rossi =
+            f.addPatientWithImage("Rossi", "Mario", WindowsFixture::sampleImage(1));
+        listPatients(f, {rossi});
+        f.clickLine(0);
+        const QImage changed = WindowsFixture::sampleImage(9);
+        QVERIFY(f.workspace().view().imaging().importer().fromPicture(changed));
+        f.clickWorkspaceButton("lvButtons_H19");
+        QVERIFY(samePixels(f.storedImage(rossi), WindowsFixture::sampleImage(1)));
+        f.start().chooseClose();  // every window unloads, the workspace's cursor writes
+        QVERIFY(samePixels(f.storedImage(rossi), changed));
+    }
 };
 
 QTEST_MAIN(TestRecordPanel)
