@@ -3,6 +3,7 @@
 #include "core/Twips.h"
 #include "operations/ParameterDialog.h"
 #include "platform/ScriptedPrompts.h"
+#include "records/data/Archive.h"
 #include "workspace/WorkspaceWindow.h"
 
 #include <QCheckBox>
@@ -145,6 +146,8 @@ class TestParameterDialog : public QObject {
 
     void workspaceRulesDoNotRecurse() {
         QTemporaryDir folder;
+        // The workspace opens the patient archive of the application folder.
+        QVERIFY(archive::create(archive::pathIn(folder.path())).ok());
         WindowRegistry& windows = startApplication(folder.path()).windows();
         WorkspaceWindow& workspace = windows.get<WorkspaceWindow>();
         int runs = 0;
