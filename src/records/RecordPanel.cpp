@@ -164,36 +164,23 @@ QPushButton* RecordPanel::addFlatButton(const char* name, const QString& caption
 }
 
 void RecordPanel::buildOlderButtons() {
-    struct Older {
-        const char* name;
-        const char* caption;
-        double top;
-        void (RecordPanel::*action)();
+    const auto add = [this](const char* name, const char* caption, double top, auto action) {
+        auto* button = new QPushButton(QString::fromLatin1(caption), m_client);
+        button->setObjectName(QString::fromLatin1(name));
+        button->setGeometry(twipsRect(8040, top, 1215, 375));
+        connect(button, &QPushButton::clicked, this, action);
     };
+    WindowRegistry& windows = m_workspace.windows();
     // "Menu" and "Scheda" store nothing; "Archivia" does what "Archivia oggi" does.
-    const Older older[] = {
-        {"cmdMenu", "Menu", 7680, nullptr},
-        {"cmdScheda", "Scheda", 8160, nullptr},
-        {"cmdArchivia", "Archivia", 8640, &RecordPanel::archiveToday},
-    };
-    for (const Older& b : older) {
-        auto* button = new QPushButton(QString::fromLatin1(b.caption), m_client);
-        button->setObjectName(QString::fromLatin1(b.name));
-        button->setGeometry(twipsRect(8040, b.top, 1215, 375));
-        if (b.action) {
-            connect(button, &QPushButton::clicked, this, b.action);
-        } else if (QLatin1String(b.name) == QLatin1String("cmdMenu")) {
-            connect(button, &QPushButton::clicked, this, [this] {
-                m_workspace.windows().hide(m_workspace);
-                m_workspace.windows().show(m_workspace.windows().get<StartWindow>());
-            });
-        } else {
-            connect(button, &QPushButton::clicked, this, [this] {
-                m_workspace.windows().hide(m_workspace);
-                m_workspace.windows().show(m_workspace.windows().get<RecordCardWindow>());
-            });
-        }
-    }
+    add("cmdMenu", "Menu", 7680, [this, &windows] {
+        windows.hide(m_workspace);
+        windows.show(windows.get<StartWindow>());
+    });
+    add("cmdScheda", "Scheda", 8160, [this, &windows] {
+        windows.hide(m_workspace);
+        windows.show(windows.get<RecordCardWindow>());
+    });
+    add("cmdArchivia", "Archivia", 8640, [this] { archiveToday(); });
 }
 
 void RecordPanel::onLoad() {

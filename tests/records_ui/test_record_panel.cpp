@@ -285,6 +285,27 @@ class TestRecordPanel : public QObject {
         QCOMPARE(f.stored(rossi, "Data RX").toString(), QStringLiteral("2026-12-13"));
     }
 
+    void olderButtonsLeaveTheWorkspace_data() {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<bool>("toCard");
+        QTest::newRow("Menu") << "cmdMenu" << false;
+        QTest::newRow("Scheda") << "cmdScheda" << true;
+    }
+    void olderButtonsLeaveTheWorkspace() {
+        QFETCH(QString, button);
+        QFETCH(bool, toCard);
+        WindowsFixture f;
+        const qint64 rossi = f.addPatient("Rossi", "Mario");
+        f.card().seekRecord(QString::number(rossi));
+        f.start().chooseWorkspace();
+        f.clickWorkspaceButton(qPrintable(button));
+        QVERIFY(!f.workspace().isVisible());
+        QCOMPARE(f.card().isVisible(), toCard);
+        QCOMPARE(f.start().isVisible(), !toCard);
+        if (toCard)  // on the record the card already holds
+            QCOMPARE(f.cardField(0)->text(), QString::number(rossi));
+    }
+
     void panelFollowsLabel2() {
         WindowsFixture f;
         f.start().chooseWorkspace();
