@@ -5,6 +5,7 @@
 #include "core/Colors.h"
 #include "core/Twips.h"
 #include "records/RecordCardWindow.h"
+#include "records/RecordPanel.h"
 #include "records/SearchWindow.h"
 #include "workspace/WorkspaceWindow.h"
 
@@ -140,6 +141,8 @@ void StartWindow::clickChoice(ChoiceLabel* choice) {
 
 void StartWindow::chooseNewRecord() {
     RecordCardWindow& card = windows().get<RecordCardWindow>();
+    card.disableDelete();
+    card.startNewRecord();
     windows().show(card);
     windows().hide(*this);
 }
@@ -148,6 +151,7 @@ void StartWindow::chooseWorkspace() {
     WorkspaceWindow& workspace = windows().get<WorkspaceWindow>();
     windows().show(workspace);
     windows().hide(*this);
+    workspace.recordPanel().setPatientShown(false);
     workspace.clearRecordPictureForDisplay();
     workspace.removeWorkingImage();
 }
@@ -156,6 +160,7 @@ void StartWindow::chooseSearch() {
     WorkspaceWindow& workspace = windows().get<WorkspaceWindow>();
     windows().show(workspace);
     workspace.removeWorkingImage();
+    workspace.recordPanel().setPatientShown(false);
     windows().hide(*this);
     windows().showModal(windows().get<SearchWindow>(), this);
 }

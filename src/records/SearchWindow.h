@@ -1,18 +1,42 @@
 #pragma once
 
-#include "app/PlaceholderWindow.h"
+#include "app/Form.h"
+
+class QComboBox;
+class QPushButton;
+class QRadioButton;
 
 namespace quarzo {
 
-// frmCerca, the patient search, always shown modally over the workspace.
-class SearchWindow : public PlaceholderWindow {
+class DataCursor;
+
+// frmCerca, the patient search: finds patients by a part of their surname or first name and
+// lists them in the workspace's patient list. Always shown modally over the workspace;
+// "Nascondi" is the way out.
+class SearchWindow : public Form {
     Q_OBJECT
   public:
     explicit SearchWindow(WindowRegistry& windows);
 
-  protected:
-    // "Nascondi": puts the search away and leaves the user in the workspace.
-    void leave() override;
+    void onLoad() override;
+    void onActivate() override;
+    void onUnload() override;
+    // There is no close box.
+    void onCloseBox() override {}
+
+    // `RunPatientSearch`: the text of `ComboCerca` in the surname or the name, as chosen.
+    void runPatientSearch();
+    // "Nascondi": puts the search away and leaves the user in the workspace with no patient.
+    void hideSearch();
+
+  private:
+    QPushButton* addBigButton(const char* name, const QString& caption, double top);
+    void textEdited(const QString& text);
+
+    QRadioButton* m_optionCogno = nullptr;
+    QRadioButton* m_optionNome = nullptr;
+    QComboBox* m_comboCerca = nullptr;
+    DataCursor* m_data1 = nullptr;
 };
 
 }  // namespace quarzo

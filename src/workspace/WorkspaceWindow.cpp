@@ -13,6 +13,7 @@
 #include "workspace/menus/EditMenu.h"
 #include "workspace/menus/FileMenu.h"
 #include "workspace/menus/ImageMenu.h"
+#include "records/RecordPanel.h"
 #include "workspace/view/ImageView.h"
 
 #include <QCheckBox>
@@ -20,9 +21,11 @@
 #include <QCursor>
 #include <QDir>
 #include <QEvent>
+#include <QFileInfo>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
@@ -112,6 +115,8 @@ WorkspaceWindow::WorkspaceWindow(WindowRegistry& windows)
     m_recordPicture->setObjectName(QStringLiteral("Picture1"));
     m_recordPicture->setGeometry(twipsRect(7920, 6480, 1, 1));
     m_recordPicture->hide();
+
+    m_recordPanel = new RecordPanel(*this);
 
     buildMenus();
 
@@ -244,6 +249,8 @@ void WorkspaceWindow::onLoad() {
     drawing.antialias = 1;
     drawing.thickness = 7;
     drawing.lineStyle = 0;
+
+    m_recordPanel->onLoad();
 }
 
 void WorkspaceWindow::CreateAfile() {
@@ -255,6 +262,7 @@ void WorkspaceWindow::CreateAfile() {
 }
 
 void WorkspaceWindow::onActivate() {
+    m_recordPanel->onActivate();
     m_view->resize(twipsSize(kViewSideTwips, kViewSideTwips));
     updateMouseToolEnabled();
     if (m_recordPicture->hasPicture() && m_view->isEmpty()) {
@@ -263,7 +271,9 @@ void WorkspaceWindow::onActivate() {
     }
 }
 
-void WorkspaceWindow::onDeactivate() {}
+void WorkspaceWindow::onDeactivate() {
+    m_recordPanel->onDeactivate();
+}
 
 void WorkspaceWindow::RaiseError(const Error& error) {
     if (errors::isIgnored(error))
@@ -384,6 +394,7 @@ void WorkspaceWindow::ControlChanged(QWidget* control, int index) {
 }
 
 void WorkspaceWindow::exitToStartScreen() {
+    m_recordPanel->storeOnExit();
     windows().hide(*this);
     windows().show(windows().get<StartWindow>());
 }

@@ -23,6 +23,7 @@ class FileMenu;
 class ImageMenu;
 class ParameterDialog;
 class PictureSurface;
+class RecordPanel;
 
 // frmMain, the image workspace: the main image view with its top bar of view controls, the
 // menus of the image commands, and the places of the thumbnails, the record panel and the
@@ -40,6 +41,8 @@ class WorkspaceWindow : public Form {
     ImageView& view() { return *m_view; }
     // The hidden surface bound to the record's image.
     PictureSurface& recordPicture() { return *m_recordPicture; }
+    // The patient list, the current patient's panel and its buttons.
+    RecordPanel& recordPanel() { return *m_recordPanel; }
     // The holder of the view's background image and the overlay image.
     ImagingObject& backgroundHolder() { return *m_backgroundHolder; }
     ImagingObject& overlayImage() { return *m_overlay; }
@@ -111,6 +114,7 @@ class WorkspaceWindow : public Form {
     QCheckBox* m_zoomWindow = nullptr;
     ImageView* m_view = nullptr;
     PictureSurface* m_recordPicture = nullptr;
+    RecordPanel* m_recordPanel = nullptr;
     ParameterDialog* m_dialog = nullptr;
     QHash<QString, DialogRule> m_dialogRules;
     bool m_dialogBusy = false;

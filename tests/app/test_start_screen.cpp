@@ -4,6 +4,7 @@
 #include "app/StartWindow.h"
 #include "app/WindowRegistry.h"
 #include "platform/ScriptedPrompts.h"
+#include "records/data/Archive.h"
 #include "records/RecordCardWindow.h"
 #include "records/SearchWindow.h"
 #include "workspace/WorkspaceWindow.h"
@@ -50,6 +51,7 @@ class TestStartScreen : public QObject {
     Q_OBJECT
 
     testing::TestFolder m_folder;
+    ScriptedPrompts m_prompts;
     WindowRegistry* m_windows = nullptr;
 
     StartWindow& start() { return m_windows->get<StartWindow>(); }
@@ -79,6 +81,11 @@ class TestStartScreen : public QObject {
     }
 
   private Q_SLOTS:
+    void initTestCase() {
+        installPrompts(&m_prompts);
+    }
+    void cleanupTestCase() { installPrompts(nullptr); }
+
     void cleanup() {
         discardApplication();
         m_windows = nullptr;
@@ -107,7 +114,7 @@ class TestStartScreen : public QObject {
         ScriptedPrompts prompts;
         installPrompts(&prompts);
         m_windows = &startApplication(empty.path()).windows();
-        installPrompts(nullptr);
+        installPrompts(&m_prompts);
         QCOMPARE(prompts.messages().size(), 1);
         QVERIFY(prompts.messages()[0].text.contains(QStringLiteral("Quarzo.mdb")));
         QVERIFY(prompts.messages()[0].text.contains(QStringLiteral("non esiste")));
@@ -236,9 +243,13 @@ class TestStartScreen : public QObject {
         for (ChoiceLabel* c : choices())
             QCOMPARE(c->backColor(), StartWindow::inactiveBack());
 
-        // Coming back from the card: teal on black everywhere.
-        QTest::mouseClick(card->findChild<QWidget*>(QStringLiteral("cmdPlaceholderBack")),
-                          Qt::LeftButton);
+        // Coming back from the card ("Menu" with the required fields filled): teal on black
+        // everywhere.
+        for (const auto& [box, text] :
+             {std::pair{1, "Rossi"}, {2, "Mario"}, {7, "1 1 2020"}, {9, "Bianchi"}})
+            QTest::keyClicks(card->findChild<QWidget*>(QStringLiteral("txtFields(%1)").arg(box)),
+                             text);
+        card->pressToolbarButton(QStringLiteral("Menu"));
         QVERIFY(start().isVisible());
         QVERIFY(!card->isVisible());
         for (ChoiceLabel* c : choices()) {

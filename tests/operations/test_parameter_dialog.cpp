@@ -3,6 +3,7 @@
 #include "core/Twips.h"
 #include "operations/ParameterDialog.h"
 #include "platform/ScriptedPrompts.h"
+#include "records/data/Archive.h"
 #include "workspace/WorkspaceWindow.h"
 
 #include <QCheckBox>

@@ -3,6 +3,7 @@
 #include "app/StartWindow.h"
 #include "app/WindowRegistry.h"
 #include "platform/ScriptedPrompts.h"
+#include "records/data/Archive.h"
 #include "records/data/PictureSurface.h"
 #include "workspace/view/ImageView.h"
 #include "workspace/WorkspaceWindow.h"

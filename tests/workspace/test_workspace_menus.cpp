@@ -146,7 +146,7 @@ class TestWorkspaceMenus : public QObject {
         QVERIFY(imaging().images().count() > 1);  // every page
         QCOMPARE(imaging().images().currentIndex(), 0);
         QCOMPARE(imaging().undoDescription(0), QStringLiteral("Load ") + fixture("pages.tif"));
-        QVERIFY(workspace().recordCard().fileAttributes().startsWith(
+        QVERIFY(workspace().recordCard().field(5)->text().startsWith(
             QStringLiteral("Ultima modifica: ")));
         workspace().undoSteps(1);
         QCOMPARE(imaging().images().count(), before);
@@ -158,7 +158,7 @@ class TestWorkspaceMenus : public QObject {
         const int undo = imaging().undoCount();
         QVERIFY(!workspace().openFile());  // cancelled
         QCOMPARE(imaging().image().width(), 7);
-        QVERIFY(workspace().recordCard().fileAttributes().isEmpty());
+        QVERIFY(workspace().recordCard().field(5)->text().isEmpty());
 
         const QString broken = m_folder->filePath(QStringLiteral("broken.png"));
         QFile file(broken);
@@ -173,7 +173,7 @@ class TestWorkspaceMenus : public QObject {
         QCOMPARE(m_prompts.messages().size(), 1);
         QVERIFY(m_prompts.messages()[0].text.startsWith(QStringLiteral("Error: ")));
         QCOMPARE(m_prompts.messages()[0].icon, MessageIcon::Critical);
-        QVERIFY(workspace().recordCard().fileAttributes().isEmpty());
+        QVERIFY(workspace().recordCard().field(5)->text().isEmpty());
     }
 
     void saveAsPreselectsTheImagesFormat() {
