@@ -73,7 +73,7 @@ QIcon toolIcon(const ToolSpec& tool) {
     return QIcon(pixmap);
 }
 
-struct FieldSpec {
+struct FieldRow {
     int index;
     const char* caption;
     double top;
@@ -82,7 +82,7 @@ struct FieldSpec {
 };
 
 // Captions at 240, boxes at 1800, height 285; the binding gives each box its width limit.
-const FieldSpec kFields[] = {
+const FieldRow kFields[] = {
     {0, "ID:", 960, 615, u"ID"},
     {1, "Cognome:", 1320, 3135, u"cognome"},
     {2, "Nome:", 1680, 3135, u"Nome"},
@@ -156,15 +156,15 @@ void RecordCardWindow::buildToolbar() {
 }
 
 void RecordCardWindow::buildFields() {
-    for (const FieldSpec& spec : kFields) {
-        auto* caption = new QLabel(QString::fromUtf8(spec.caption), this);
-        caption->setObjectName(QStringLiteral("lblLabels(%1)").arg(spec.index));
-        caption->setGeometry(twipsRect(240, spec.top, 1515, 285));
+    for (const FieldRow& row : kFields) {
+        auto* caption = new QLabel(QString::fromUtf8(row.caption), this);
+        caption->setObjectName(QStringLiteral("lblLabels(%1)").arg(row.index));
+        caption->setGeometry(twipsRect(240, row.top, 1515, 285));
         auto* box = new QLineEdit(this);
-        box->setObjectName(QStringLiteral("txtFields(%1)").arg(spec.index));
-        box->setGeometry(twipsRect(1800, spec.top, spec.width, 285));
+        box->setObjectName(QStringLiteral("txtFields(%1)").arg(row.index));
+        box->setGeometry(twipsRect(1800, row.top, row.width, 285));
         box->installEventFilter(this);
-        m_fields.insert(spec.index, box);
+        m_fields.insert(row.index, box);
     }
     m_fields.value(kIdBox)->setEnabled(false);
 
@@ -219,8 +219,8 @@ WorkspaceWindow& RecordCardWindow::workspace() {
 
 void RecordCardWindow::onLoad() {
     m_data1->setDatabaseName(archivePath());
-    for (const FieldSpec& spec : kFields)
-        m_data1->bindTextBox(m_fields.value(spec.index), spec.field);
+    for (const FieldRow& row : kFields)
+        m_data1->bindTextBox(m_fields.value(row.index), row.field);
     m_data1->bindNotes(m_notes, u"Diario clinico");
     m_data1->refresh();
 }
