@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Error.h"
+#include "imaging/formats/FileFormat.h"
 #include "imaging/Image.h"
 
 #include <QByteArray>
@@ -37,5 +38,14 @@ Result<QImage> decodeWmf(QByteArrayView data);
 Result<QImage> decodeEmf(QByteArrayView data);
 Result<QByteArray> encodeWmf(const Image& image);
 Result<QByteArray> encodeEmf(const Image& image);
+
+// One of our own codecs.
+struct OwnCodec {
+    Result<QImage> (*decode)(QByteArrayView data);
+    Result<QByteArray> (*encode)(const Image& image);
+};
+
+// Our own codec of a format; null for the formats Qt reads and writes.
+const OwnCodec* ownCodec(FileFormat format);
 
 }  // namespace quarzo

@@ -163,26 +163,10 @@ Result<QList<QImage>> readWithQt(const QByteArray& data, FileFormat format, int 
 }
 
 Result<QList<QImage>> readWithOwnCodec(const QByteArray& data, FileFormat format, int page) {
-    Result<QImage> image = QImage();
-    switch (format) {
-        case FileFormat::Pcx:
-            image = decodePcx(data);
-            break;
-        case FileFormat::Targa:
-            image = decodeTga(data);
-            break;
-        case FileFormat::Psd:
-            image = decodePsd(data);
-            break;
-        case FileFormat::Wmf:
-            image = decodeWmf(data);
-            break;
-        case FileFormat::Emf:
-            image = decodeEmf(data);
-            break;
-        default:
-            return formatError(QStringLiteral("Unknown file format"));
-    }
+    const OwnCodec* codec = ownCodec(format);
+    if (!codec)
+        return formatError(QStringLiteral("Unknown file format"));
+    Result<QImage> image = codec->decode(data);
     if (!image)
         return Error{image.error().number, image.error().description, kSource};
     if (page > 1)

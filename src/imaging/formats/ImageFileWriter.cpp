@@ -107,30 +107,14 @@ Status writeImage(const Image& image, int formatCode, int option, QIODevice& out
                             QStringLiteral("Invalid file format code %1").arg(formatCode), kSource);
     if (image.isNull())
         return imagingError(imaging_errors::kObjectNotSet, QStringLiteral("No image"), kSource);
-    Result<QByteArray> bytes = QByteArray();
-    switch (format) {
-        case FileFormat::Pcx:
-            bytes = encodePcx(image);
-            break;
-        case FileFormat::Targa:
-            bytes = encodeTga(image);
-            break;
-        case FileFormat::Psd:
-            bytes = encodePsd(image);
-            break;
-        case FileFormat::Wmf:
-            bytes = encodeWmf(image);
-            break;
-        case FileFormat::Emf:
-            bytes = encodeEmf(image);
-            break;
-        default: {
-            const Status written = writeWithQt(image, format, option, out);
-            if (!written)
-                return Error{written.error().number, written.error().description, kSource};
-            return written;
-        }
+    const OwnCodec* codec = ownCodec(format);
+    if (!codec) {
+        const Status written = writeWithQt(image, format, option, out);
+        if (!written)
+            return Error{written.error().number, written.error().description, kSource};
+        return written;
     }
+    Result<QByteArray> bytes = codec->encode(image);
     if (!bytes)
         return Error{bytes.error().number, bytes.error().description, kSource};
     if (out.write(bytes.value()) != bytes->size())
