@@ -1,14 +1,32 @@
 #pragma once
 
+#include "core/Error.h"
+#include "imaging/Color.h"
 #include "imaging/operations/OperationGroup.h"
+
+#include <QString>
+
+#include <optional>
 
 namespace quarzo {
 
-// Geometric transforms and effects (flip, resize, rotate, canvas, shadows ...).
-// Operations are added here as they are built, each through ImagingObject::applyToImage.
+// Geometric transforms and effects of the current image. Each call is one undoable change (see
+// ImagingObject for the undo text) and goes through ImagingObject::applyToImage.
 class Effects : public OperationGroup {
   public:
     using OperationGroup::OperationGroup;
+
+    // 0 mirrors left to right (horizontal), 1 top to bottom (vertical).
+    Status flip(int direction, const QString& undoText = {});
+    // Resamples to width x height with one of the 22 method codes (0 bilinear, 1 bicubic,
+    // 2 nearest, 3 area averaging, 4 default, 5..21 filter kernels). Height 0 keeps the
+    // proportions.
+    Status Resize(int width, int height, int method, const QString& undoText = {});
+    // Rotates by `angle` degrees; multiples of 90 are exact, other angles are interpolated on a
+    // canvas holding the whole rotated image, filled with `background` (transparent black
+    // when none is given).
+    Status rotate(double angle, const std::optional<Color>& background = std::nullopt,
+                  int mode = 0, const QString& undoText = {});
 };
 
 }  // namespace quarzo
