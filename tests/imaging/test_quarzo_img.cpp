@@ -70,6 +70,39 @@ class TestQuarzoImg : public QObject {
         QVERIFY(!run.out.contains(QStringLiteral("write")));
     }
 
+    void geometryOperations() {
+        const Image input = readImageFile(fixture(QStringLiteral("rgb.png")))->first();
+        const int w = input.width();
+        const int h = input.height();
+        QTemporaryDir dir;
+        // The written result, or a null image when the tool failed.
+        const auto run = [&](const QString& operation) {
+            const QString out = dir.filePath(QStringLiteral("out.png"));
+            const Run result = runTool({fixture(QStringLiteral("rgb.png")), operation, out});
+            if (result.exitCode != 0) {
+                qWarning() << result.err;
+                return Image();
+            }
+            return readImageFile(out)->first();
+        };
+        const Image flipped = run(QStringLiteral("flip:0"));
+        QVERIFY(!flipped.isNull());
+        QCOMPARE(flipped.pixel(0, h - 1), input.pixel(w - 1, h - 1));
+        const Image turned = run(QStringLiteral("rotate:90"));
+        QVERIFY(!turned.isNull());
+        QCOMPARE(turned.width(), h);
+        QCOMPARE(turned.height(), w);
+        QCOMPARE(turned.pixel(0, 0), input.pixel(0, h - 1));
+        const Image tilted = run(QStringLiteral("rotate:17,0000FF"));
+        QVERIFY(!tilted.isNull());
+        QVERIFY(tilted.width() > w);
+        QCOMPARE(tilted.pixel(0, 0).toRgba(), qRgb(0, 0, 255));
+        const Image resized = run(QStringLiteral("resize:10,0,15"));
+        QVERIFY(!resized.isNull());
+        QCOMPARE(resized.width(), 10);
+        QCOMPARE(resized.height(), qRound(10.0 * h / w));
+    }
+
     void failuresExplainThemselves_data() {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<int>("exitCode");
@@ -84,6 +117,16 @@ class TestQuarzoImg : public QObject {
             << QStringList{fixture(QStringLiteral("rgb.png")), QStringLiteral("blur"),
                            QStringLiteral("null:")}
             << 1 << "Unknown operation: blur";
+        for (const auto& [operation, message] :
+             {std::pair{"flip:3", "Invalid flip direction 3"},
+              std::pair{"rotate:x", "Not a number: x"},
+              std::pair{"rotate:30,GG", "Not a colour RRGGBB: GG"},
+              std::pair{"resize:10,10", "resize takes 3 argument(s): resize:W,H,METHOD"},
+              std::pair{"resize:10,10,22", "Invalid resize method 22"}})
+            QTest::newRow(operation)
+                << QStringList{fixture(QStringLiteral("rgb.png")), QString::fromLatin1(operation),
+                               QStringLiteral("null:")}
+                << 1 << QString::fromLatin1(message);
         QTest::newRow("no format for output")
             << QStringList{fixture(QStringLiteral("rgb.png")), QStringLiteral("/tmp/out.xyz")} << 2
             << "give --format";

@@ -15,6 +15,25 @@ Result<int> integerArgument(const QString& text, const QString& source) {
     return value;
 }
 
+Result<double> numberArgument(const QString& text, const QString& source) {
+    bool ok = false;
+    const double value = text.toDouble(&ok);
+    if (!ok)
+        return imagingError(imaging_errors::kInvalidValue,
+                            QStringLiteral("Not a number: %1").arg(text), source);
+    return value;
+}
+
+// A colour written RRGGBB in hexadecimal.
+Result<Color> colourArgument(const QString& text, const QString& source) {
+    bool ok = false;
+    const uint rgb = text.toUInt(&ok, 16);
+    if (!ok || text.size() != 6)
+        return imagingError(imaging_errors::kInvalidValue,
+                            QStringLiteral("Not a colour RRGGBB: %1").arg(text), source);
+    return Color::fromRgba(qRgb(int(rgb >> 16) & 0xFF, int(rgb >> 8) & 0xFF, int(rgb & 0xFF)));
+}
+
 }  // namespace
 
 const QList<ToolOperation>& toolOperations() {
@@ -29,6 +48,52 @@ const QList<ToolOperation>& toolOperations() {
                  return code.error();
              return object.convertType(code.value(), QStringLiteral("no undo"));
          }},
+        // Geometry.
+        {QStringLiteral("flip"), QStringLiteral("D"),
+         QStringLiteral("mirror: 0 left to right, 1 top to bottom"), 1,
+         [](ImagingObject& object, const QStringList& args) -> Status {
+             Result<int> direction = integerArgument(args.value(0), QStringLiteral("flip"));
+             if (!direction)
+                 return direction.error();
+             return object.effects().flip(direction.value(), QStringLiteral("no undo"));
+         }},
+        {QStringLiteral("rotate"), QStringLiteral("ANGLE[,RRGGBB]"),
+         QStringLiteral("rotate clockwise by ANGLE degrees; other than multiples of 90 on a "
+                        "larger canvas of colour RRGGBB (default black, or transparent with "
+                        "alpha)"),
+         1,
+         [](ImagingObject& object, const QStringList& args) -> Status {
+             Result<double> angle = numberArgument(args.value(0), QStringLiteral("rotate"));
+             if (!angle)
+                 return angle.error();
+             std::optional<Color> background;
+             if (args.size() > 1) {
+                 Result<Color> colour = colourArgument(args[1], QStringLiteral("rotate"));
+                 if (!colour)
+                     return colour.error();
+                 background = colour.value();
+             }
+             return object.effects().rotate(angle.value(), background, 0,
+                                            QStringLiteral("no undo"));
+         },
+         1},
+        {QStringLiteral("resize"), QStringLiteral("W,H,METHOD"),
+         QStringLiteral("resample to W x H (0 for one side keeps the proportions) with method "
+                        "0..21 (0 bilinear, 1 bicubic, 2 nearest, 3 area, 4 default, 15 Lanczos3 "
+                        "...)"),
+         3,
+         [](ImagingObject& object, const QStringList& args) -> Status {
+             const QString source = QStringLiteral("resize");
+             Result<int> width = integerArgument(args.value(0), source);
+             Result<int> height = integerArgument(args.value(1), source);
+             Result<int> method = integerArgument(args.value(2), source);
+             for (const Result<int>* value : {&width, &height, &method})
+                 if (!*value)
+                     return value->error();
+             return object.effects().Resize(width.value(), height.value(), method.value(),
+                                            QStringLiteral("no undo"));
+         }},
+        // End of geometry.
     };
     return operations;
 }
@@ -51,7 +116,8 @@ Result<OperationCall> parseOperation(const QString& text) {
     QStringList arguments;
     if (colon >= 0)
         arguments = text.mid(colon + 1).split(QLatin1Char(','));
-    if (arguments.size() != op->argumentCount)
+    if (arguments.size() < op->argumentCount ||
+        arguments.size() > op->argumentCount + op->optionalArgumentCount)
         return imagingError(imaging_errors::kInvalidValue,
                             QStringLiteral("%1 takes %2 argument(s): %1:%3")
                                 .arg(name)

@@ -18,6 +18,7 @@ struct ToolOperation {
     QString description;
     int argumentCount = 0;
     std::function<Status(ImagingObject&, const QStringList&)> run;
+    int optionalArgumentCount = 0;  // further arguments that may be left out
 };
 
 // Every operation of the tool. Operations added to the engine get their line here.
