@@ -127,6 +127,8 @@ MeasurementWindow::MeasurementWindow(WindowRegistry& windows)
     auto* client = new PictureBackground(this);
     client->setObjectName(QStringLiteral("frmGoniomClient"));
     layout->addWidget(client);
+    // Large enough for the surface and the panel where the window cannot be maximised.
+    client->setMinimumSize(twipsSize(12855, 8295));
 
     m_surface = new MeasuringSurface(client);
     m_surface->setGeometry(twipsRect(120, 0, 7755, 7755));

@@ -86,6 +86,7 @@ ModePanel::ModePanel(QWidget* parent) : QObject(parent) {
         option->setAutoFillBackground(true);
         QPalette palette = option->palette();
         palette.setColor(QPalette::Window, colorFromBgr(kOptions[i].back));
+        palette.setColor(QPalette::Button, colorFromBgr(kOptions[i].back));
         palette.setColor(QPalette::WindowText, Qt::black);
         option->setPalette(palette);
         const auto mode = Mode(i);

@@ -160,6 +160,11 @@ class TestMeasurementWindow : public QObject {
         QCOMPARE(window().cursor().shape(), Qt::CrossCursor);
         QCOMPARE(window().focusWidget(), reference());
         QCOMPARE(surface().geometry(), twipsRect(120, 0, 7755, 7755));
+        // Surface and panel lie wholly inside the window (and so in its printout).
+        for (QWidget* part : {static_cast<QWidget*>(&surface()), child("PicturePlant")}) {
+            const QRect inWindow(part->mapTo(&window(), QPoint(0, 0)), part->size());
+            QVERIFY(window().rect().contains(inWindow));
+        }
     }
 
     void clicksWithoutReferenceAreDiscarded() {
