@@ -13,14 +13,14 @@ namespace quarzo {
 
 namespace {
 
-struct OptionSpec {
+struct OptionLayout {
     const char* name;
     const char* caption;
     quint32 back;
 };
 
 // In the order of Mode.
-constexpr OptionSpec kOptions[] = {
+constexpr OptionLayout kOptions[] = {
     {"OptionDist", "Distanza", 0x00C0C0C0},        {"OptionQuadr", "Quadrilatero", 0x00C0FFC0},
     {"OptionPro", "Proiezione", 0x0080FFFF},       {"OptionAngolo", "Angolo", 0x00C0C0FF},
     {"OptionIntesez", "Intersezione", 0x00FFFF80}, {"OptionFour", "Curva  (8 Punti)", 0x0080C0FF},
