@@ -100,28 +100,27 @@ void BM_Quarzo(benchmark::State& state) {
     const Image& image = picture(int(state.range(1)));
     setThreads(int(state.range(2)));
     ProgressReporter progress({}, {});
-    for (auto _ : state) {
-        Result<Image> result = image;
+    const auto run = [&]() -> Result<Image> {
         switch (op) {
             case kHalfLanczos3:
-                result = resizeImage(image, image.width() / 2, image.height() / 2, 15, progress);
-                break;
+                return resizeImage(image, image.width() / 2, image.height() / 2, 15, progress);
             case kDoubleBicubic:
-                result = resizeImage(image, image.width() * 2, image.height() * 2, 1, progress);
-                break;
+                return resizeImage(image, image.width() * 2, image.height() * 2, 1, progress);
             case kRotate17:
-                result = rotateImage(image, kAngle, std::nullopt, 0, progress);
-                break;
+                return rotateImage(image, kAngle, std::nullopt, 0, progress);
             case kRotate90:
-                result = rotateImage(image, 90, std::nullopt, 0, progress);
-                break;
+                return rotateImage(image, 90, std::nullopt, 0, progress);
             case kFlipLeftRight:
-                result = flipImage(image, 0, progress);
-                break;
+                return flipImage(image, 0, progress);
             case kFlipTopDown:
-                result = flipImage(image, 1, progress);
-                break;
+                return flipImage(image, 1, progress);
         }
+        return image;
+    };
+    // A first run outside the timing leaves its buffers in the pool, as a working session does.
+    run();
+    for (auto _ : state) {
+        Result<Image> result = run();
         if (!result)
             state.SkipWithError("operation failed");
         benchmark::DoNotOptimize(result);
@@ -185,7 +184,7 @@ void BM_OpenCv(benchmark::State& state) {
     const QSize canvas = rotatedCanvasSize(image.pixels().size(), kAngle);
     const cv::Mat rotation = openCvRotation(source, cv::Size(canvas.width(), canvas.height()));
     cv::Mat result;
-    for (auto _ : state) {
+    const auto run = [&] {
         switch (op) {
             case kHalfLanczos3:
                 cv::resize(source, result, cv::Size(source.cols / 2, source.rows / 2), 0, 0,
@@ -209,6 +208,10 @@ void BM_OpenCv(benchmark::State& state) {
                 cv::flip(source, result, 0);
                 break;
         }
+    };
+    run();  // allocates the result matrix, reused by the timed runs
+    for (auto _ : state) {
+        run();
         benchmark::DoNotOptimize(result.data);
     }
     label(state, image);
