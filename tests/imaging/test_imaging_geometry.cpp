@@ -267,6 +267,54 @@ class TestImagingGeometry : public QObject {
                 QCOMPARE(result.pixel64(x, y), original.pixel64(0, 0));
     }
 
+    // The 8-bit path (fixed point) and the 16-bit path (floating point) compute the same
+    // resampling: each channel of an RGB picture and of an 8-bit gray one agrees with the same
+    // samples resized at 16 bits.
+    void eightBitsAgreeWithSixteen_data() {
+        QTest::addColumn<int>("method");
+        QTest::addColumn<QSize>("to");
+        for (int method = 0; method < 22; ++method)
+            for (const QSize to : {QSize(29, 17), QSize(150, 70)})
+                QTest::addRow("method %d %dx%d", method, to.width(), to.height()) << method << to;
+    }
+    void eightBitsAgreeWithSixteen() {
+        QFETCH(int, method);
+        QFETCH(QSize, to);
+        const QSize from(83, 41);
+        const Image rgb = makeImage(from.width(), from.height(), ImageType::Rgb24,
+                                    [](int x, int y) { return noise(x, y) | 0xFF000000u; });
+        const Image gray = makeImage(from.width(), from.height(), ImageType::Gray8,
+                                     [](int x, int y) { return noise(x, y) | 0xFF000000u; });
+        const QList<std::pair<Image, std::function<int(QRgb)>>> channels = {
+            {rgb, [](QRgb c) { return qRed(c); }},
+            {rgb, [](QRgb c) { return qGreen(c); }},
+            {rgb, [](QRgb c) { return qBlue(c); }},
+            {gray, [](QRgb c) { return qRed(c); }},
+        };
+        for (const auto& [image, channel] : channels) {
+            const Image wide = makeGray16(from.width(), from.height(), [&](int x, int y) {
+                return quint16(channel(image.pixel(x, y).toRgba()) * 257);
+            });
+            ImagingObject narrowObject;
+            ImagingObject wideObject;
+            holding(narrowObject, image);
+            holding(wideObject, wide);
+            QVERIFY(narrowObject.effects().Resize(to.width(), to.height(), method).ok());
+            QVERIFY(wideObject.effects().Resize(to.width(), to.height(), method).ok());
+            for (int y = 0; y < to.height(); ++y)
+                for (int x = 0; x < to.width(); ++x) {
+                    const int narrow = channel(narrowObject.image().pixel(x, y).toRgba());
+                    const double exact = wideObject.image().pixel64(x, y).red() / 257.0;
+                    QVERIFY2(std::abs(narrow - exact) <= 1.5,
+                             qPrintable(QStringLiteral("%1,%2: %3 instead of %4")
+                                            .arg(x)
+                                            .arg(y)
+                                            .arg(narrow)
+                                            .arg(exact)));
+                }
+        }
+    }
+
     // A line that is flat but for one pixel: each output pixel shows the weight Lanczos3 gives
     // that pixel, on enlargement and on reduction.
     void lanczos3WeighsAnImpulse_data() {

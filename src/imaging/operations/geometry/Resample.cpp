@@ -4,6 +4,7 @@
 #include "imaging/operations/geometry/Interpolable.h"
 #include "imaging/operations/geometry/PixelAccess.h"
 #include "imaging/operations/geometry/ResampleKernels.h"
+#include "imaging/operations/geometry/ResamplePasses.h"
 #include "imaging/RowBands.h"
 
 #include <algorithm>
@@ -57,157 +58,113 @@ Result<QImage> resizeNearest(const QImage& image, QSize size, ProgressReporter& 
     return result;
 }
 
-constexpr int kFixedHalf = 1 << (geometry::kFixedWeightBits - 1);
-
-quint8 fixedTo8(int sum) {
-    return quint8(std::clamp(sum >> geometry::kFixedWeightBits, 0, 255));
-}
-quint16 floatTo16(float sum) {
-    return quint16(std::clamp(sum + 0.5f, 0.0f, 65535.0f));
-}
-
-// One row through the weights of the horizontal axis: 8-bit samples in 14-bit fixed point,
-// 16-bit samples in floating point. `channels` samples per pixel.
-template <typename Sample, int channels>
-void resampleRow(const Sample* src, Sample* dst, const AxisWeights& w) {
-    const int outSize = int(w.first.size());
-    const std::size_t taps = std::size_t(w.taps);
-    for (int x = 0; x < outSize; ++x) {
-        const Sample* s = src + std::size_t(w.first[std::size_t(x)]) * channels;
-        if constexpr (sizeof(Sample) == 1) {
-            const qint16* k = &w.fixed[std::size_t(x) * taps];
-            int sum[channels];
-            std::fill(sum, sum + channels, kFixedHalf);
-            for (std::size_t t = 0; t < taps; ++t)
-                for (int c = 0; c < channels; ++c)
-                    sum[c] += k[t] * s[t * channels + c];
-            for (int c = 0; c < channels; ++c)
-                dst[x * channels + c] = fixedTo8(sum[c]);
-        } else {
-            const float* k = &w.weights[std::size_t(x) * taps];
-            float sum[channels] = {};
-            for (std::size_t t = 0; t < taps; ++t)
-                for (int c = 0; c < channels; ++c)
-                    sum[c] += k[t] * float(s[t * channels + c]);
-            for (int c = 0; c < channels; ++c)
-                dst[x * channels + c] = floatTo16(sum[c]);
-        }
-    }
-}
-
-// Output row y of the vertical axis: the weighted sum of `w.taps` whole rows of `count` samples.
+// The horizontal pass: every row of `from` resampled across into the same row of `to`.
 template <typename Sample>
-void resampleColumnRow(const uchar* src, qsizetype srcStride, Sample* dst, std::size_t count,
-                       const AxisWeights& w, int y) {
-    using Sum = std::conditional_t<sizeof(Sample) == 1, int, float>;
-    // Chunks small enough for the sums to stay in the first-level cache.
-    constexpr std::size_t kChunk = 2048;
-    Sum sums[kChunk];
-    const std::size_t taps = std::size_t(w.taps);
-    const int first = w.first[std::size_t(y)];
-    for (std::size_t start = 0; start < count; start += kChunk) {
-        const std::size_t n = std::min(kChunk, count - start);
-        std::fill(sums, sums + n, sizeof(Sample) == 1 ? Sum(kFixedHalf) : Sum(0));
-        for (std::size_t t = 0; t < taps; ++t) {
-            const auto* row =
-                reinterpret_cast<const Sample*>(src + (first + qsizetype(t)) * srcStride) + start;
-            if constexpr (sizeof(Sample) == 1) {
-                const int k = w.fixed[std::size_t(y) * taps + t];
-                if (k == 0)
-                    continue;
-                for (std::size_t i = 0; i < n; ++i)
-                    sums[i] += k * row[i];
-            } else {
-                const float k = w.weights[std::size_t(y) * taps + t];
-                if (k == 0.0f)
-                    continue;
-                for (std::size_t i = 0; i < n; ++i)
-                    sums[i] += k * float(row[i]);
-            }
-        }
-        for (std::size_t i = 0; i < n; ++i) {
-            if constexpr (sizeof(Sample) == 1)
-                dst[start + i] = fixedTo8(sums[i]);
-            else
-                dst[start + i] = floatTo16(sums[i]);
-        }
-    }
-}
-
-// The two passes over pixels of one sample type and channel count: rows first into an image
-// of the new width and the old height, then columns into the result.
-template <typename Sample, int channels>
-bool resampleSeparable(const QImage& source, QImage& between, QImage& result,
-                       const AxisWeights& across, const AxisWeights& down,
-                       ProgressReporter& progress) {
-    {
-        geometry::ProgressStage stage(progress, 1, 50);
-        const uchar* src = source.constBits();
-        const qsizetype srcStride = source.bytesPerLine();
-        uchar* dst = between.bits();
-        const qsizetype dstStride = between.bytesPerLine();
-        const bool done = forEachRowBand(
-            source.height(),
-            [&](int y0, int y1) {
-                for (int y = y0; y < y1; ++y)
-                    resampleRow<Sample, channels>(
-                        reinterpret_cast<const Sample*>(src + y * srcStride),
-                        reinterpret_cast<Sample*>(dst + y * dstStride), across);
-            },
-            &stage.reporter());
-        if (!done)
-            return false;
-    }
-    geometry::ProgressStage stage(progress, 50, 99);
-    const uchar* src = between.constBits();
-    const qsizetype srcStride = between.bytesPerLine();
-    uchar* dst = result.bits();
-    const qsizetype dstStride = result.bytesPerLine();
-    const std::size_t count = std::size_t(result.width()) * channels;
+bool resampleAcross(const QImage& from, QImage& to, int channels, const AxisWeights& across,
+                    ProgressReporter& progress) {
+    const uchar* src = from.constBits();
+    const qsizetype srcStride = from.bytesPerLine();
+    uchar* dst = to.bits();
+    const qsizetype dstStride = to.bytesPerLine();
     return forEachRowBand(
-        result.height(),
+        to.height(),
         [&](int y0, int y1) {
             for (int y = y0; y < y1; ++y)
-                resampleColumnRow<Sample>(
-                    src, srcStride, reinterpret_cast<Sample*>(dst + y * dstStride), count, down, y);
+                geometry::resampleRow(reinterpret_cast<const Sample*>(src + y * srcStride),
+                                      reinterpret_cast<Sample*>(dst + y * dstStride), channels,
+                                      across);
         },
-        &stage.reporter());
+        &progress);
 }
 
-Result<QImage> resizeFiltered(const QImage& source, QSize size, int method,
-                              ProgressReporter& progress) {
+// The vertical pass: every row of `to` from the rows of `from` its weights name.
+template <typename Sample>
+bool resampleDown(const QImage& from, QImage& to, int channels, const AxisWeights& down,
+                  ProgressReporter& progress) {
+    const uchar* src = from.constBits();
+    const qsizetype srcStride = from.bytesPerLine();
+    uchar* dst = to.bits();
+    const qsizetype dstStride = to.bytesPerLine();
+    const std::size_t count = std::size_t(to.width()) * std::size_t(channels);
+    return forEachRowBand(
+        to.height(),
+        [&](int y0, int y1) {
+            for (int y = y0; y < y1; ++y)
+                geometry::resampleColumns(
+                    src, srcStride, reinterpret_cast<Sample*>(dst + y * dstStride), count, down, y);
+        },
+        &progress);
+}
+
+// True when the weights copy every source pixel to the same place.
+bool isIdentity(const AxisWeights& w, int inSize) {
+    if (w.taps != 1 || int(w.first.size()) != inSize)
+        return false;
+    for (std::size_t i = 0; i < w.first.size(); ++i)
+        if (w.first[i] != int(i))
+            return false;
+    return true;
+}
+
+int channelsOf(QImage::Format format) {
+    return format == QImage::Format_Grayscale8 || format == QImage::Format_Grayscale16 ? 1 : 4;
+}
+
+// Both passes. The horizontal pass, the dearer one per pixel, runs on the fewer rows: after
+// the vertical pass when the height shrinks, before it otherwise. An axis whose size and
+// weights leave it as it is gets no pass.
+template <typename Sample>
+Result<QImage> resampleSeparable(const QImage& source, QSize size, int method,
+                                 ProgressReporter& progress) {
     const AxisWeights across = geometry::axisWeights(method, source.width(), size.width());
     const AxisWeights down = geometry::axisWeights(method, source.height(), size.height());
-    Result<QImage> between =
-        geometry::allocateResult(source, size.width(), source.height(), source.format(), kSource);
-    if (!between)
-        return between;
-    Result<QImage> result =
+    const bool skipAcross = isIdentity(across, source.width());
+    const bool skipDown = isIdentity(down, source.height());
+    const int channels = channelsOf(source.format());
+    const bool downFirst = size.height() < source.height();
+
+    Result<QImage> allocated =
         geometry::allocateResult(source, size.width(), size.height(), source.format(), kSource);
-    if (!result)
-        return result;
-    QImage& b = between.value();
-    QImage& r = result.value();
+    if (!allocated)
+        return allocated;
+    QImage result = std::move(allocated).value();
+    const auto passAcross = [&](const QImage& from, QImage& to, ProgressReporter& p) {
+        return resampleAcross<Sample>(from, to, channels, across, p);
+    };
+    const auto passDown = [&](const QImage& from, QImage& to, ProgressReporter& p) {
+        return resampleDown<Sample>(from, to, channels, down, p);
+    };
     bool done = false;
-    switch (source.format()) {
-        case QImage::Format_Grayscale8:
-            done = resampleSeparable<quint8, 1>(source, b, r, across, down, progress);
-            break;
-        case QImage::Format_RGB32:
-            done = resampleSeparable<quint8, 4>(source, b, r, across, down, progress);
-            break;
-        case QImage::Format_Grayscale16:
-            done = resampleSeparable<quint16, 1>(source, b, r, across, down, progress);
-            break;
-        case QImage::Format_RGBA64:
-            done = resampleSeparable<quint16, 4>(source, b, r, across, down, progress);
-            break;
-        default:
-            Q_UNREACHABLE();
+    if (skipAcross) {
+        done = passDown(source, result, progress);
+    } else if (skipDown) {
+        done = passAcross(source, result, progress);
+    } else {
+        const QSize middle =
+            downFirst ? QSize(source.width(), size.height()) : QSize(size.width(), source.height());
+        Result<QImage> between = geometry::allocateResult(source, middle.width(), middle.height(),
+                                                          source.format(), kSource);
+        if (!between)
+            return between;
+        geometry::ProgressStage first(progress, 1, 50);
+        done = downFirst ? passDown(source, between.value(), first.reporter())
+                         : passAcross(source, between.value(), first.reporter());
+        if (done) {
+            geometry::ProgressStage second(progress, 50, 99);
+            done = downFirst ? passAcross(between.value(), result, second.reporter())
+                             : passDown(between.value(), result, second.reporter());
+        }
     }
     if (!done)
         return geometry::cancelled(kSource);
     return result;
+}
+
+Result<QImage> resizeFiltered(const QImage& source, QSize size, int method,
+                              ProgressReporter& progress) {
+    if (source.depth() == 16 || source.depth() == 64)
+        return resampleSeparable<quint16>(source, size, method, progress);
+    return resampleSeparable<quint8>(source, size, method, progress);
 }
 
 }  // namespace
