@@ -249,7 +249,7 @@ class TestMeasurementWindow : public QObject {
         for (const char* name : kCaptions)
             QVERIFY2(shown(name), name);
 
-        clickAll({QPoint(100, 300), QPoint(100 + spacing * kStep / spacing, 300)});
+        clickAll({QPoint(100, 300), QPoint(100 + kStep, 300)});
         QCOMPARE(value("Label8"), stepLength);
         QVERIFY(drawnAt(QPoint(100 + kStep / 2, 300)));
     }
