@@ -42,7 +42,8 @@ Result<Image> negativeImage(const Image& image, const std::optional<Color>& colo
 // `weighted` the blur weighs the neighbours by their distance from the centre (binomial
 // weights, 1 2 1 for size 3); without it every neighbour counts the same (box mean). Amount is
 // 0..1000 percent, 0 changes nothing. Outside these ranges: error imaging_errors::kInvalidValue.
-// Edges repeat the border pixels.
+// Results are rounded to nearest. Beyond the border the image is mirrored (the border pixel not
+// repeated), as for every neighbourhood filter.
 Result<Image> sharpenImage(const Image& image, int amount, int size, bool weighted,
                            ProgressReporter& progress);
 
@@ -52,7 +53,7 @@ Result<Image> softenImage(const Image& image, int amount, ProgressReporter& prog
 
 // Removes specks: a sample that is strictly brighter than all eight neighbours or strictly
 // darker than all of them is replaced by the median of its 3x3 neighbourhood; every other sample
-// is kept, so edges, lines and texture survive. Per channel; edges repeat the border pixels.
+// is kept, so edges, lines and texture survive. Per channel; a speck on the border counts too.
 Result<Image> despeckleImage(const Image& image, ProgressReporter& progress);
 
 }  // namespace quarzo

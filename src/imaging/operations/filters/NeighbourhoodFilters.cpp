@@ -1,5 +1,5 @@
 // Neighbourhood filters: each output sample depends on the samples around it. Rows are read
-// through padded copies (the border pixels repeated), so the inner loops have no edge cases, and
+// through padded copies (mirrored at the border), so the inner loops have no edge cases, and
 // all arithmetic is on integers, so a band gives the same result whichever thread runs it.
 
 #include "imaging/operations/filters/FilterImages.h"
@@ -59,10 +59,11 @@ std::vector<quint32> blurWeights(int size, bool weighted) {
     return weights;
 }
 
-// Rounds numerator / denominator to nearest, halves away from zero (denominator > 0).
+// numerator / denominator rounded to nearest, halves up (denominator > 0).
 inline qint64 roundedDivision(qint64 numerator, qint64 denominator) {
-    return numerator >= 0 ? (numerator + denominator / 2) / denominator
-                          : -((-numerator + denominator / 2) / denominator);
+    const qint64 shifted = numerator + denominator / 2;
+    const qint64 quotient = shifted / denominator;
+    return quotient * denominator > shifted ? quotient - 1 : quotient;
 }
 
 // out = v + percent% * (blur(v) - v), clamped: soften with a positive percent, sharpen (unsharp
@@ -84,8 +85,10 @@ struct BlurBlend {
         const qint64 maxValue = SampleRows<T>::kMaxValue;
 
         std::vector<T> padded(size_t(rows.paddedLength(radius)));
-        // Horizontal sums of the rows y - radius .. y + radius, in a ring indexed by row mod window.
-        std::vector<std::vector<quint32>> ring(size_t(window), std::vector<quint32>(size_t(count), 0));
+        // Horizontal sums of the rows y - radius .. y + radius, in a ring indexed by row mod
+        // window.
+        std::vector<std::vector<quint32>> ring(size_t(window),
+                                               std::vector<quint32>(size_t(count), 0));
         auto horizontal = [&](int y) {
             rows.padRow(y, radius, padded.data());
             quint32* sums = ring[size_t((y % window + window) % window)].data();
@@ -108,8 +111,10 @@ struct BlurBlend {
                     s += quint64(weights[size_t(k)]) *
                          ring[size_t(((y - radius + k) % window + window) % window)][size_t(i)];
                 const qint64 v = in[i];
-                const qint64 change = roundedDivision((qint64(s) - v * area) * percent, 100 * area);
-                out[i] = T(std::clamp<qint64>(v + change, 0, maxValue));
+                const qint64 scaled = v * area;
+                const qint64 value =
+                    roundedDivision(scaled * 100 + (qint64(s) - scaled) * percent, 100 * area);
+                out[i] = T(std::clamp<qint64>(value, 0, maxValue));
             }
             rows.keepAlpha(y);
         }
@@ -124,12 +129,24 @@ inline T medianOfNine(T p[9]) {
         b = std::max(a, b);
         a = lo;
     };
-    sort2(p[1], p[2]); sort2(p[4], p[5]); sort2(p[7], p[8]);
-    sort2(p[0], p[1]); sort2(p[3], p[4]); sort2(p[6], p[7]);
-    sort2(p[1], p[2]); sort2(p[4], p[5]); sort2(p[7], p[8]);
-    sort2(p[0], p[3]); sort2(p[5], p[8]); sort2(p[4], p[7]);
-    sort2(p[3], p[6]); sort2(p[1], p[4]); sort2(p[2], p[5]);
-    sort2(p[4], p[7]); sort2(p[4], p[2]); sort2(p[6], p[4]);
+    sort2(p[1], p[2]);
+    sort2(p[4], p[5]);
+    sort2(p[7], p[8]);
+    sort2(p[0], p[1]);
+    sort2(p[3], p[4]);
+    sort2(p[6], p[7]);
+    sort2(p[1], p[2]);
+    sort2(p[4], p[5]);
+    sort2(p[7], p[8]);
+    sort2(p[0], p[3]);
+    sort2(p[5], p[8]);
+    sort2(p[4], p[7]);
+    sort2(p[3], p[6]);
+    sort2(p[1], p[4]);
+    sort2(p[2], p[5]);
+    sort2(p[4], p[7]);
+    sort2(p[4], p[2]);
+    sort2(p[6], p[4]);
     sort2(p[4], p[2]);
     return p[4];
 }
@@ -149,9 +166,9 @@ struct Despeckle {
             T* out = rows.target(y);
             for (qsizetype i = 0; i < count; ++i) {
                 const qsizetype c = i + step;
-                T around[9] = {above[c - step], above[c], above[c + step],
-                               middle[c - step], middle[c + step],
-                               below[c - step], below[c], below[c + step], middle[c]};
+                T around[9] = {above[c - step],  above[c],         above[c + step],
+                               middle[c - step], middle[c + step], below[c - step],
+                               below[c],         below[c + step],  middle[c]};
                 T low = around[0];
                 T high = around[0];
                 for (int k = 1; k < 8; ++k) {

@@ -55,26 +55,40 @@ class SampleRows {
     int height() const { return m_height; }
     qsizetype samplesPerRow() const { return qsizetype(m_width) * m_layout.step; }
 
+    // Row y of the source; rows outside the image are mirrored at the border.
     const T* source(int y) const {
-        return reinterpret_cast<const T*>(m_source + m_sourceStride * std::clamp(y, 0, m_height - 1));
+        return reinterpret_cast<const T*>(m_source + m_sourceStride * mirrored(y, m_height));
     }
     T* target(int y) const { return reinterpret_cast<T*>(m_target + m_targetStride * y); }
 
-    // Samples of a row padded with `radius` copies of its border pixels on each side.
+    // Samples of a row padded with `radius` pixels on each side.
     qsizetype paddedLength(int radius) const {
         return (qsizetype(m_width) + 2 * radius) * m_layout.step;
     }
-    // Fills `padded` with row y (clamped to the image) and its repeated border pixels.
+    // Fills `padded` with row y and `radius` pixels beyond each end, mirrored at the border.
     void padRow(int y, int radius, T* padded) const {
         const T* row = source(y);
         const int step = m_layout.step;
-        const qsizetype count = samplesPerRow();
-        std::memcpy(padded + qsizetype(radius) * step, row, size_t(count) * sizeof(T));
-        for (int r = 0; r < radius; ++r) {
-            std::memcpy(padded + qsizetype(r) * step, row, size_t(step) * sizeof(T));
-            std::memcpy(padded + qsizetype(radius) * step + count + qsizetype(r) * step,
-                        row + count - step, size_t(step) * sizeof(T));
+        const size_t pixelBytes = size_t(step) * sizeof(T);
+        std::memcpy(padded + qsizetype(radius) * step, row, size_t(samplesPerRow()) * sizeof(T));
+        for (int r = 1; r <= radius; ++r) {
+            std::memcpy(padded + qsizetype(radius - r) * step,
+                        row + qsizetype(mirrored(-r, m_width)) * step, pixelBytes);
+            std::memcpy(padded + qsizetype(radius + m_width - 1 + r) * step,
+                        row + qsizetype(mirrored(m_width - 1 + r, m_width)) * step, pixelBytes);
         }
+    }
+
+    // Index i of 0..n-1 mirrored about the first and last index, which are not repeated
+    // (-1 -> 1, n -> n - 2).
+    static int mirrored(int i, int n) {
+        if (n == 1)
+            return 0;
+        const int period = 2 * n - 2;
+        i %= period;
+        if (i < 0)
+            i += period;
+        return i < n ? i : period - i;
     }
 
     // Copies the alpha samples of row y from source to target (no-op without alpha).

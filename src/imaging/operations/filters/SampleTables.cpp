@@ -23,8 +23,7 @@ void mapWords(const quint16* in, quint16* out, qsizetype count, const quint16* t
         out[i] = table[in[i]];
 }
 
-void mapWordsKeepingAlpha(const quint16* in, quint16* out, qsizetype pixels,
-                          const quint16* table) {
+void mapWordsKeepingAlpha(const quint16* in, quint16* out, qsizetype pixels, const quint16* table) {
     for (qsizetype p = 0; p < pixels; ++p) {
         const qsizetype i = 4 * p;
         out[i] = table[in[i]];

@@ -25,7 +25,6 @@ void mapWords(const quint16* in, quint16* out, qsizetype count, const quint16* t
 
 // `pixels` pixels of four 16-bit samples (red, green, blue, alpha): the first three go through
 // the table, alpha is copied.
-void mapWordsKeepingAlpha(const quint16* in, quint16* out, qsizetype pixels,
-                          const quint16* table);
+void mapWordsKeepingAlpha(const quint16* in, quint16* out, qsizetype pixels, const quint16* table);
 
 }  // namespace quarzo
