@@ -25,23 +25,31 @@ struct ToneMap {
     bool neutral = true;
 };
 
-ByteTables byteTables(const ToneMap& tone) {
-    ByteTables tables;
-    // Bytes of a 32-bit pixel in memory: blue, green, red, alpha (alpha kept).
+// Tables of the bytes of a 32-bit pixel in memory: blue, green, red and alpha (kept).
+ByteMap pixelByteMap(const ToneMap& tone) {
+    std::array<ByteMap::Table, 4> tables;
     constexpr int kChannelOfByte[3] = {2, 1, 0};
     for (int position = 0; position < 3; ++position)
         for (quint32 v = 0; v < 256; ++v)
-            tables.table[position][v] = quint8(tone.map(kChannelOfByte[position], v, 255));
+            tables[size_t(position)][v] = quint8(tone.map(kChannelOfByte[position], v, 255));
     for (quint32 v = 0; v < 256; ++v)
-        tables.table[3][v] = quint8(v);
-    return tables;
+        tables[3][v] = quint8(v);
+    return ByteMap(tables);
 }
 
-std::vector<quint16> wordTable(const ToneMap& tone) {
+// Gray bytes: the same table at every position.
+ByteMap grayByteMap(const ToneMap& tone) {
+    ByteMap::Table table;
+    for (quint32 v = 0; v < 256; ++v)
+        table[v] = quint8(tone.map(0, v, 255));
+    return ByteMap({table, table, table, table});
+}
+
+WordMap grayWordMap(const ToneMap& tone) {
     std::vector<quint16> table(65536);
     for (quint32 v = 0; v < 65536; ++v)
         table[v] = quint16(tone.map(0, v, 65535));
-    return table;
+    return WordMap(std::move(table));
 }
 
 QRgb mapColor(QRgb color, const ToneMap& tone) {
@@ -104,15 +112,13 @@ Result<Image> applyToneMap(const Image& image, const ToneMap& tone, ProgressRepo
                 return applyToneMap(*converted, tone, progress, source);
             }
             if (image.type() == ImageType::Gray8) {
-                const ByteTables tables = byteTables(tone);
+                const ByteMap map = grayByteMap(tone);
                 return mapRows(
                     image, createLike(pixels), image.type(),
-                    [&](const uchar* from, uchar* to) {
-                        mapBytesSameTable(from, to, width, tables.table[0]);
-                    },
-                    progress, source);
+                    [&](const uchar* from, uchar* to) { map.apply(from, to, width); }, progress,
+                    source);
             } else {
-                const std::vector<quint16> table = wordTable(tone);
+                const WordMap map = grayWordMap(tone);
                 // Gray with alpha is held as red = green = blue plus alpha.
                 const bool withAlpha = pixels.format() == QImage::Format_RGBA64;
                 return mapRows(
@@ -121,19 +127,19 @@ Result<Image> applyToneMap(const Image& image, const ToneMap& tone, ProgressRepo
                         const auto* in = reinterpret_cast<const quint16*>(from);
                         auto* out = reinterpret_cast<quint16*>(to);
                         if (withAlpha)
-                            mapWordsKeepingAlpha(in, out, width, table.data());
+                            map.applyKeepingAlpha(in, out, width);
                         else
-                            mapWords(in, out, width, table.data());
+                            map.apply(in, out, width);
                     },
                     progress, source);
             }
         case ImageType::Rgb24:
         case ImageType::Rgba32: {
-            const ByteTables tables = byteTables(tone);
+            const ByteMap map = pixelByteMap(tone);
             return mapRows(
                 image, createLike(pixels), image.type(),
-                [&](const uchar* from, uchar* to) { mapPixelBytes(from, to, width, tables); },
-                progress, source);
+                [&](const uchar* from, uchar* to) { map.apply(from, to, 4 * width); }, progress,
+                source);
         }
     }
     return invalidValueError(QStringLiteral("Unknown image type"), source);
