@@ -96,23 +96,25 @@ void BM_Quarzo(benchmark::State& state) {
     const Operation op = Operation(state.range(0));
     const Image& image = picture(Picture(state.range(1)));
     useThreads(int(state.range(2)));
-    for (auto _ : state) {
+    auto run = [&]() -> Result<Image> {
         ProgressReporter progress({}, QString());
-        Result<Image> result = [&]() -> Result<Image> {
-            switch (op) {
-                case kGamma:
-                    return gammaImage(image, kGammaValue, progress);
-                case kNegative:
-                    return negativeImage(image, std::nullopt, progress);
-                case kSharpen:
-                    return sharpenImage(image, kSharpenAmount, 3, true, progress);
-                case kSoften:
-                    return softenImage(image, kSoftenAmount, progress);
-                case kDespeckle:
-                    return despeckleImage(image, progress);
-            }
-            return Error{};
-        }();
+        switch (op) {
+            case kGamma:
+                return gammaImage(image, kGammaValue, progress);
+            case kNegative:
+                return negativeImage(image, std::nullopt, progress);
+            case kSharpen:
+                return sharpenImage(image, kSharpenAmount, 3, true, progress);
+            case kSoften:
+                return softenImage(image, kSoftenAmount, progress);
+            case kDespeckle:
+                return despeckleImage(image, progress);
+        }
+        return Error{};
+    };
+    run();  // the first result maps its buffer; later ones reuse it, as in the application
+    for (auto _ : state) {
+        Result<Image> result = run();
         if (!result)
             state.SkipWithError("operation failed");
         benchmark::DoNotOptimize(result);
@@ -127,6 +129,17 @@ void allOperations(benchmark::internal::Benchmark* b) {
         ->UseRealTime();
 }
 BENCHMARK(BM_Quarzo)->Apply(allOperations);
+
+// The fixed cost of a 16-bit gamma: its table of 65536 values (on a 1-pixel image).
+void BM_QuarzoGammaTable16(benchmark::State& state) {
+    const Image tiny(QImage(1, 1, QImage::Format_Grayscale16), ImageType::Gray16Alpha);
+    useThreads(int(state.range(0)));
+    for (auto _ : state) {
+        ProgressReporter progress({}, QString());
+        benchmark::DoNotOptimize(gammaImage(tiny, kGammaValue, progress));
+    }
+}
+BENCHMARK(BM_QuarzoGammaTable16)->Arg(1)->Arg(2)->ArgName("threads")->Unit(benchmark::kMillisecond);
 
 // memcpy of the image buffer (96 MB RGB32, 12 MB gray 16), one thread.
 void BM_Memcpy(benchmark::State& state) {
@@ -181,13 +194,13 @@ void BM_OpenCV(benchmark::State& state) {
     const cv::Mat sharpenKernel = blendKernel(-kSharpenAmount / 100.0);
     const cv::Mat softenKernel = blendKernel(kSoftenAmount / 100.0);
     cv::Mat result;  // reused: OpenCV writes into it without allocating again
-    for (auto _ : state) {
+    cv::Mat scaled;
+    auto run = [&] {
         switch (op) {
             case kGamma:
                 if (image.depth() == CV_8U) {
                     cv::LUT(image, table, result);
                 } else {
-                    cv::Mat scaled;
                     image.convertTo(scaled, CV_32F, 1.0 / 65535);
                     cv::pow(scaled, 1 / kGammaValue, scaled);
                     scaled.convertTo(result, CV_16U, 65535);
@@ -206,6 +219,10 @@ void BM_OpenCV(benchmark::State& state) {
                 cv::medianBlur(image, result, 3);
                 break;
         }
+    };
+    run();
+    for (auto _ : state) {
+        run();
         benchmark::DoNotOptimize(result.data);
     }
     label(state);
@@ -216,6 +233,7 @@ void BM_OpenCVGaussianBlur3(benchmark::State& state) {
     const cv::Mat& image = cvPicture(Picture(state.range(0)));
     useThreads(int(state.range(1)));
     cv::Mat result;
+    cv::GaussianBlur(image, result, cv::Size(3, 3), 0);
     for (auto _ : state) {
         cv::GaussianBlur(image, result, cv::Size(3, 3), 0);
         benchmark::DoNotOptimize(result.data);

@@ -45,11 +45,28 @@ ByteMap grayByteMap(const ToneMap& tone) {
     return ByteMap({table, table, table, table});
 }
 
+// The 65536 entries are worked out in bands over the thread pool (each entry on its own, so the
+// table is the same for any number of threads).
 WordMap grayWordMap(const ToneMap& tone) {
     std::vector<quint16> table(65536);
-    for (quint32 v = 0; v < 65536; ++v)
-        table[v] = quint16(tone.map(0, v, 65535));
+    constexpr int kEntriesPerRow = 256;
+    forEachRowBand(65536 / kEntriesPerRow, [&](int first, int end) {
+        for (quint32 v = quint32(first * kEntriesPerRow); v < quint32(end * kEntriesPerRow); ++v)
+            table[v] = quint16(tone.map(0, v, 65535));
+    });
     return WordMap(std::move(table));
+}
+
+// ln(v / 65535) for every 16-bit v (v = 0 gives -infinity), made once: a 16-bit gamma table is
+// then one exp per entry instead of one pow.
+const std::vector<double>& logarithmsOf16BitFractions() {
+    static const std::vector<double> logarithms = [] {
+        std::vector<double> values(65536);
+        for (int v = 0; v < 65536; ++v)
+            values[size_t(v)] = std::log(v / 65535.0);
+        return values;
+    }();
+    return logarithms;
 }
 
 QRgb mapColor(QRgb color, const ToneMap& tone) {
@@ -160,9 +177,14 @@ Result<Image> gammaImage(const Image& image, double gamma, ProgressReporter& pro
     if (!(gamma > 0) || !std::isfinite(gamma))
         return invalidValueError(QStringLiteral("Gamma must be above 0"), source);
     const double exponent = 1.0 / gamma;
+    const std::vector<double>& logarithms = logarithmsOf16BitFractions();
     ToneMap tone;
-    tone.map = [exponent](int, quint32 value, quint32 maxValue) {
-        return roundedToRange(maxValue * std::pow(double(value) / maxValue, exponent), maxValue);
+    tone.map = [exponent, &logarithms](int, quint32 value, quint32 maxValue) {
+        if (value == 0)
+            return quint32(0);
+        const double fraction = maxValue == 65535 ? std::exp(exponent * logarithms[value])
+                                                  : std::pow(double(value) / maxValue, exponent);
+        return roundedToRange(maxValue * fraction, maxValue);
     };
     return applyToneMap(image, tone, progress, source);
 }
