@@ -1,6 +1,7 @@
 #include "imaging/operations/filters/RowKernels.h"
 
 #include <algorithm>
+#include <limits>
 
 #if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
 #define QUARZO_VECTOR_CLONES \
@@ -37,6 +38,18 @@ inline void blendOf(const Sum* __restrict above, const Sum* __restrict middle,
         const quint32 shifted = quint32(d * percent) + kOffset;
         const qint32 value = v + qint32(shifted / 1600u) - qint32(kBlendBias);
         out[i] = Sample(std::clamp(value, 0, kMax));
+    }
+}
+
+// Bytes in 16-bit lanes: v + (d * factor + 2^14) >> 15, factor = percent * 2^15 / 1600.
+inline void blendBytesOf(const quint16* __restrict above, const quint16* __restrict middle,
+                         const quint16* __restrict below, const quint8* __restrict in,
+                         quint8* __restrict out, qsizetype count, qint16 factor) {
+    for (qsizetype i = 0; i < count; ++i) {
+        const qint16 v = in[i];
+        const qint16 d = qint16(qint16(above[i] + 2 * middle[i] + below[i]) - qint16(16 * v));
+        const qint16 change = qint16((qint32(d) * factor + 0x4000) >> 15);
+        out[i] = quint8(std::clamp<qint16>(qint16(v + change), 0, 255));
     }
 }
 
@@ -100,7 +113,12 @@ void binomialSums(const quint16* padded, quint32* sums, qsizetype count, int ste
 QUARZO_VECTOR_CLONES
 void blendWithBinomialBlur(const quint16* above, const quint16* middle, const quint16* below,
                            const quint8* in, quint8* out, qsizetype count, int percent) {
-    blendOf(above, middle, below, in, out, count, percent);
+    // Exact in 16 bits when the factor is whole (percent a multiple of 25); otherwise through
+    // the 32-bit division.
+    if (percent % 25 == 0 && percent >= -1000 && percent <= 1000)
+        blendBytesOf(above, middle, below, in, out, count, qint16(percent * 32768 / 1600));
+    else
+        blendOf(above, middle, below, in, out, count, percent);
 }
 
 QUARZO_VECTOR_CLONES
