@@ -553,32 +553,6 @@ class TestImagingFilters : public QObject {
         }
     }
 
-    void largeImagesGiveTheSameAsSmallOnes() {
-        // Results of large images are written past the caches; a small crop of the same
-        // picture takes the ordinary way and must match the same region. 2900 x 2900 RGB32 is
-        // 33.6 MB; the odd crop offset and width leave unaligned row ends.
-        QImage big(2900, 2900, QImage::Format_RGB32);
-        quint32 seed = 3;
-        for (int y = 0; y < big.height(); ++y) {
-            auto* row = reinterpret_cast<QRgb*>(big.scanLine(y));
-            for (int x = 0; x < big.width(); ++x) {
-                seed = seed * 1664525u + 1013904223u;
-                row[x] = seed | 0xFF000000u;
-            }
-        }
-        const QRect region(1003, 2000, 77, 5);
-        for (const Operation& op :
-             {gammaOf(1.1), negative(), negative(Color{9, 99, 199, 255, -1})}) {
-            const Image whole = applied(Image(big, ImageType::Rgb24), op);
-            const Image part = applied(Image(big.copy(region), ImageType::Rgb24), op);
-            for (int y = 0; y < region.height(); ++y)
-                for (int x = 0; x < region.width(); ++x)
-                    QCOMPARE(whole.pixel(region.x() + x, region.y() + y), part.pixel(x, y));
-            QCOMPARE(whole.pixel(2899, 2899),
-                     applied(Image(big.copy(2899, 2899, 1, 1), ImageType::Rgb24), op).pixel(0, 0));
-        }
-    }
-
     void eachOperationIsOneUndoStep() {
         const QMap<QString, QString> descriptions = {
             {QStringLiteral("gamma 1.1"), "Gamma"},      {QStringLiteral("gamma 0.9"), "Gamma"},

@@ -18,10 +18,6 @@ namespace {
 
 using namespace filter_pixels;
 
-// Results of images from this size on are written past the caches: they would not stay there
-// anyway, and the writes skip reading the target lines first.
-constexpr qsizetype kStreamingBytes = qsizetype(32) << 20;
-
 // A tone mapping per channel: new value of `value` (0..maxValue) in channel 0 red, 1 green or
 // 2 blue. `neutral` says that the three channels map alike, so that gray stays gray.
 struct ToneMap {
@@ -134,11 +130,10 @@ Result<Image> applyToneMap(const Image& image, const ToneMap& tone, ProgressRepo
             }
             if (image.type() == ImageType::Gray8) {
                 const ByteMap map = grayByteMap(tone);
-                const bool stream = pixels.sizeInBytes() >= kStreamingBytes;
                 return mapRows(
                     image, createLike(pixels), image.type(),
-                    [&](const uchar* from, uchar* to) { map.apply(from, to, width, stream); },
-                    progress, source);
+                    [&](const uchar* from, uchar* to) { map.apply(from, to, width); }, progress,
+                    source);
             } else {
                 const WordMap map = grayWordMap(tone);
                 // Gray with alpha is held as red = green = blue plus alpha.
@@ -158,11 +153,10 @@ Result<Image> applyToneMap(const Image& image, const ToneMap& tone, ProgressRepo
         case ImageType::Rgb24:
         case ImageType::Rgba32: {
             const ByteMap map = pixelByteMap(tone);
-            const bool stream = pixels.sizeInBytes() >= kStreamingBytes;
             return mapRows(
                 image, createLike(pixels), image.type(),
-                [&](const uchar* from, uchar* to) { map.apply(from, to, 4 * width, stream); },
-                progress, source);
+                [&](const uchar* from, uchar* to) { map.apply(from, to, 4 * width); }, progress,
+                source);
         }
     }
     return invalidValueError(QStringLiteral("Unknown image type"), source);

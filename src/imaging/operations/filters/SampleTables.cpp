@@ -5,7 +5,6 @@
 #if defined(__GNUC__) && defined(__x86_64__)
 #include <immintrin.h>
 #define QUARZO_HAVE_VBMI_PATH 1
-#define QUARZO_HAVE_X86_STREAMING 1
 #endif
 
 namespace quarzo {
@@ -22,31 +21,15 @@ std::optional<quint32> flippedBits(const Table& table) {
     return flip;
 }
 
-void flipBytes(const quint8* in, quint8* out, qsizetype count, quint32 pattern, bool stream) {
-    qsizetype i = 0;
-#ifdef QUARZO_HAVE_X86_STREAMING
-    if (stream) {
-        // Rows start on a pixel boundary, so the prologue is whole pixels and the pattern keeps
-        // its phase.
-        for (; i < count && (reinterpret_cast<quintptr>(out + i) & 15) != 0; ++i)
-            out[i] = quint8(in[i] ^ (pattern >> (8 * (i % 4))));
-        const __m128i flip = _mm_set1_epi32(int(pattern));
-        for (; i + 16 <= count; i += 16) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
-            _mm_stream_si128(reinterpret_cast<__m128i*>(out + i), _mm_xor_si128(v, flip));
-        }
-        _mm_sfence();
-    }
-#else
-    Q_UNUSED(stream);
-#endif
-    for (; i + 4 <= count; i += 4) {
+void flipBytes(const quint8* in, quint8* out, qsizetype count, quint32 pattern) {
+    const qsizetype words = count / 4;
+    for (qsizetype i = 0; i < words; ++i) {
         quint32 w;
-        std::memcpy(&w, in + i, 4);
+        std::memcpy(&w, in + 4 * i, 4);
         w ^= pattern;
-        std::memcpy(out + i, &w, 4);
+        std::memcpy(out + 4 * i, &w, 4);
     }
-    for (; i < count; ++i)
+    for (qsizetype i = 4 * words; i < count; ++i)
         out[i] = quint8(in[i] ^ (pattern >> (8 * (i % 4))));
 }
 
@@ -78,59 +61,38 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) inline __m512i lookUp64(
     return _mm512_mask_blend_epi8(_mm512_movepi8_mask(v), low, high);
 }
 
-// The four tables of a ByteMap in registers; a position whose table equals an earlier one's
-// reuses that lookup.
-struct VbmiTables {
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) void lookUpBytesVbmi(
+    const quint8* in, quint8* out, qsizetype count, const std::array<ByteMap::Table, 4>& tables) {
+    // Positions whose table is the same as an earlier one reuse its lookup.
     __m512i registers[4][4];
     int source[4];
-    bool single;
-};
-
-// 64 bytes of pixels: byte positions 0..3 of every 32-bit pixel through their own tables.
-__attribute__((target("avx512f,avx512bw,avx512vbmi"))) inline __m512i lookUpPixels(
-    __m512i v, const VbmiTables& tables) {
-    constexpr __mmask64 kPosition[4] = {0x1111111111111111ull, 0x2222222222222222ull,
-                                        0x4444444444444444ull, 0x8888888888888888ull};
-    __m512i result = lookUp64(v, tables.registers[0]);
-    if (!tables.single) {
-        __m512i looked[4] = {result, result, result, result};
-        for (int p = 1; p < 4; ++p) {
-            looked[p] =
-                tables.source[p] == p ? lookUp64(v, tables.registers[p]) : looked[tables.source[p]];
-            result = _mm512_mask_blend_epi8(kPosition[p], result, looked[p]);
-        }
-    }
-    return result;
-}
-
-__attribute__((target("avx512f,avx512bw,avx512vbmi"))) void lookUpBytesVbmi(
-    const quint8* in, quint8* out, qsizetype count, const std::array<ByteMap::Table, 4>& tables,
-    bool stream) {
-    VbmiTables held;
     for (int p = 0; p < 4; ++p) {
-        held.source[p] = p;
+        source[p] = p;
         for (int q = 0; q < p; ++q)
             if (tables[size_t(q)] == tables[size_t(p)]) {
-                held.source[p] = q;
+                source[p] = q;
                 break;
             }
         for (int r = 0; r < 4; ++r)
-            held.registers[p][r] = _mm512_loadu_si512(tables[size_t(p)].data() + 64 * r);
+            registers[p][r] = _mm512_loadu_si512(tables[size_t(p)].data() + 64 * r);
     }
-    held.single = held.source[1] == 0 && held.source[2] == 0 && held.source[3] == 0;
+    const bool single = source[1] == 0 && source[2] == 0 && source[3] == 0;
+    // Byte positions 0..3 of every 32-bit pixel, as masks of 64 bits.
+    constexpr __mmask64 kPosition[4] = {0x1111111111111111ull, 0x2222222222222222ull,
+                                        0x4444444444444444ull, 0x8888888888888888ull};
     qsizetype i = 0;
-    if (stream) {
-        // Whole pixels up to a 64-byte boundary (rows start on a pixel boundary), so the
-        // position masks keep their phase.
-        for (; i < count && (reinterpret_cast<quintptr>(out + i) & 63) != 0; ++i)
-            out[i] = tables[size_t(i % 4)][in[i]];
-        for (; i + 64 <= count; i += 64)
-            _mm512_stream_si512(reinterpret_cast<__m512i*>(out + i),
-                                lookUpPixels(_mm512_loadu_si512(in + i), held));
-        _mm_sfence();
+    for (; i + 64 <= count; i += 64) {
+        const __m512i v = _mm512_loadu_si512(in + i);
+        __m512i result = lookUp64(v, registers[0]);
+        if (!single) {
+            __m512i looked[4] = {result, result, result, result};
+            for (int p = 1; p < 4; ++p) {
+                looked[p] = source[p] == p ? lookUp64(v, registers[p]) : looked[source[p]];
+                result = _mm512_mask_blend_epi8(kPosition[p], result, looked[p]);
+            }
+        }
+        _mm512_storeu_si512(out + i, result);
     }
-    for (; i + 64 <= count; i += 64)
-        _mm512_storeu_si512(out + i, lookUpPixels(_mm512_loadu_si512(in + i), held));
     for (; i < count; ++i)
         out[i] = tables[size_t(i % 4)][in[i]];
 }
@@ -149,14 +111,14 @@ ByteMap::ByteMap(const std::array<Table, 4>& tables) : m_tables(tables) {
     m_flip = pattern;
 }
 
-void ByteMap::apply(const quint8* in, quint8* out, qsizetype count, bool stream) const {
+void ByteMap::apply(const quint8* in, quint8* out, qsizetype count) const {
     if (m_flip) {
-        flipBytes(in, out, count, *m_flip, stream);
+        flipBytes(in, out, count, *m_flip);
         return;
     }
 #ifdef QUARZO_HAVE_VBMI_PATH
     if (hasVbmi()) {
-        lookUpBytesVbmi(in, out, count, m_tables, stream);
+        lookUpBytesVbmi(in, out, count, m_tables);
         return;
     }
 #endif

@@ -11,7 +11,7 @@ namespace quarzo {
 // Maps that send every sample through a table of all its values, prepared for the fastest way
 // to apply them: a table that only flips bits (a negative, the identity) becomes an exclusive
 // or; byte tables use the processor's 128-byte table lookups when it has them (AVX-512 VBMI);
-// otherwise one lookup per sample. Results are the same on every path.
+// otherwise one lookup per sample.
 
 // One table per byte position of a 32-bit pixel in memory (blue, green, red, alpha). Byte i of
 // a row goes through table i % 4; a gray row uses four equal tables.
@@ -20,9 +20,7 @@ class ByteMap {
     using Table = std::array<quint8, 256>;
     explicit ByteMap(const std::array<Table, 4>& tables);
 
-    // With `stream`, results bypass the caches (for images far larger than them); rows must
-    // start on a pixel boundary.
-    void apply(const quint8* in, quint8* out, qsizetype count, bool stream = false) const;
+    void apply(const quint8* in, quint8* out, qsizetype count) const;
 
   private:
     std::array<Table, 4> m_tables;
