@@ -1,18 +1,8 @@
 #include "imaging/operations/filters/RowKernels.h"
+#include "imaging/operations/filters/VectorClones.h"
 
 #include <algorithm>
 #include <limits>
-
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
-#define QUARZO_VECTOR_CLONES \
-    __attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
-// The loops live in templates, which must be inlined into each clone to be built for its
-// instruction set.
-#define QUARZO_KERNEL_INLINE inline __attribute__((always_inline))
-#else
-#define QUARZO_VECTOR_CLONES
-#define QUARZO_KERNEL_INLINE inline
-#endif
 
 namespace quarzo::row_kernels {
 
