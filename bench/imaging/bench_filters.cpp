@@ -18,6 +18,7 @@
 // (GaussianBlur 3x3 alone is listed too); despeckle is medianBlur 3. ImageMagick (Q16) runs
 // gamma, negate, sharpen(1, 0.85), blur(1, 0.85) blended 50 % and despeckle on its own image.
 
+#include "BenchPictures.h"
 #include "imaging/operations/filters/FilterImages.h"
 #include "imaging/PixelMemory.h"
 #include "imaging/TypeConversion.h"
@@ -50,27 +51,10 @@ constexpr double kGammaValue = 1.1;
 constexpr int kSharpenAmount = 25;
 constexpr int kSoftenAmount = 50;
 
-// A photograph-like picture: smooth gradients with fine deterministic noise.
-QImage photo(int width, int height) {
-    QImage pixels(width, height, QImage::Format_RGB32);
-    quint32 seed = 12345;
-    for (int y = 0; y < height; ++y) {
-        auto* row = reinterpret_cast<QRgb*>(pixels.scanLine(y));
-        for (int x = 0; x < width; ++x) {
-            seed = seed * 1664525u + 1013904223u;
-            const int noise = int(seed >> 28) - 8;
-            row[x] = qRgb(std::clamp(x * 255 / width + noise, 0, 255),
-                          std::clamp(y * 255 / height + noise, 0, 255),
-                          std::clamp((x + y) * 255 / (width + height) - noise, 0, 255));
-        }
-    }
-    return pixels;
-}
-
 const Image& picture(Picture which) {
-    static const Image rgb(photo(6000, 4000), ImageType::Rgb24);
+    static const Image rgb(bench::photoLikePicture(6000, 4000), ImageType::Rgb24);
     static const Image gray16 = [] {
-        QImage pixels = photo(3000, 2000).convertToFormat(QImage::Format_Grayscale16);
+        QImage pixels = bench::photoLikePicture(3000, 2000).convertToFormat(QImage::Format_Grayscale16);
         return Image(pixels, ImageType::Gray16Alpha);
     }();
     return which == kRgb ? rgb : gray16;
