@@ -392,6 +392,32 @@ class TestImagingFilters : public QObject {
             }
     }
 
+    void tinyImages_data() {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QList<int>>("source");
+        QTest::addColumn<QList<int>>("softened");  // soften 100
+        QTest::newRow("1x1") << 1 << QList<int>{77} << QList<int>{77};
+        // Mirrored: each pixel sees the other on both sides, (2 * own + 2 * other) / 4.
+        QTest::newRow("2x1") << 2 << QList<int>{0, 100} << QList<int>{50, 50};
+        QTest::newRow("1x2") << 1 << QList<int>{0, 100} << QList<int>{50, 50};
+        QTest::newRow("1x5") << 1 << QList<int>{0, 100, 0, 100, 0}
+                             << QList<int>{50, 50, 50, 50, 50};
+        QTest::newRow("5x1") << 5 << QList<int>{0, 100, 0, 100, 0}
+                             << QList<int>{50, 50, 50, 50, 50};
+    }
+    void tinyImages() {
+        QFETCH(int, width);
+        QFETCH(QList<int>, source);
+        QFETCH(QList<int>, softened);
+        const Image image = gray8(width, source);
+        QCOMPARE(grays(applied(image, softenOf(100))), softened);
+        QCOMPARE(grays(applied(image, despeckle())), source);  // no pixel is alone
+        const Image rgbImage = convertImageType(image, ImageType::Rgb24).value();
+        QCOMPARE(grays(applied(rgbImage, softenOf(100))), softened);
+        // The widest window mirrors several times over such rows; amount 0 changes nothing.
+        QCOMPARE(grays(applied(rgbImage, sharpenOf(0, 9, false))), source);
+    }
+
     void softenAndSharpenValues_data() {
         QTest::addColumn<Operation>("operation");
         QTest::addColumn<QList<int>>("expected");  // of the middle 3x3 of the picture below
