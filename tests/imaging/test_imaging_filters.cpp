@@ -552,6 +552,7 @@ class TestImagingFilters : public QObject {
             const Samples clean(applied(source, despeckle()));
             const Samples gamma(applied(source, gammaOf(1.1)));
             const Samples reddish(applied(source, negative(Color{200, 30, 0, 255, -1})));
+            const Samples inverted(applied(source, negative()));
             const int max = 65535 / scale;
             for (int y = 0; y < in.height; ++y)
                 for (int x = 0; x < in.width; ++x)
@@ -562,6 +563,7 @@ class TestImagingFilters : public QObject {
                             QCOMPARE(sharp.at(x, y, c), v);
                             QCOMPARE(clean.at(x, y, c), v);
                             QCOMPARE(gamma.at(x, y, c), v);
+                            QCOMPARE(inverted.at(x, y, c), v);
                             continue;
                         }
                         QCOMPARE(soft.at(x, y, c), modelBlend(in, x, y, c, 50, scale));
@@ -569,6 +571,7 @@ class TestImagingFilters : public QObject {
                         QCOMPARE(clean.at(x, y, c), modelDespeckle(in, x, y, c));
                         const double g = max * std::pow(double(v / scale) / max, 1 / 1.1);
                         QCOMPARE(gamma.at(x, y, c), int(std::lround(g)) * scale);
+                        QCOMPARE(inverted.at(x, y, c), 65535 - v);
                         if (type != ImageType::Gray16Alpha) {
                             const int colour[3] = {200, 30, 0};
                             const int expected =

@@ -146,6 +146,12 @@ WordMap::WordMap(std::vector<quint16> table) : m_table(std::move(table)) {
         m_flip = quint16(*flip);
 }
 
+WordMap WordMap::flipping(quint16 bits) {
+    WordMap map;
+    map.m_flip = bits;
+    return map;
+}
+
 void WordMap::apply(const quint16* in, quint16* out, qsizetype count) const {
     if (m_flip)
         flipWords(in, out, count, *m_flip);
@@ -154,6 +160,16 @@ void WordMap::apply(const quint16* in, quint16* out, qsizetype count) const {
 }
 
 void WordMap::applyKeepingAlpha(const quint16* in, quint16* out, qsizetype pixels) const {
+    if (m_flip) {
+        const quint64 flip = quint64(*m_flip) * 0x0000000100010001ull;  // not the alpha
+        for (qsizetype p = 0; p < pixels; ++p) {
+            quint64 pixel;
+            std::memcpy(&pixel, in + 4 * p, 8);
+            pixel ^= flip;
+            std::memcpy(out + 4 * p, &pixel, 8);
+        }
+        return;
+    }
     const quint16* table = m_table.data();
     for (qsizetype p = 0; p < pixels; ++p) {
         const qsizetype i = 4 * p;
