@@ -58,6 +58,45 @@ class TestQuarzoImg : public QObject {
         QCOMPARE(written->first().pixel(3, 3), page2->first().pixel(3, 3));
     }
 
+    void filtersApplyInOrder_data() {
+        QTest::addColumn<QStringList>("operations");
+        QTest::addColumn<QRgb>("topLeft");  // the fixture's top-left pixel is pure red
+        QTest::newRow("negative") << QStringList{QStringLiteral("negative")} << qRgb(0, 255, 255);
+        QTest::newRow("negative against red")
+            << QStringList{QStringLiteral("negative:FF0000")} << qRgb(0, 0, 0);
+        QTest::newRow("negative against packed green")
+            << QStringList{QStringLiteral("negative:&H00FF00")} << qRgb(0, 255, 0);
+        QTest::newRow("gamma leaves 0 and 255")
+            << QStringList{QStringLiteral("gamma:1.1")} << qRgb(255, 0, 0);
+        QTest::newRow("negative then gamma")
+            << QStringList{QStringLiteral("type:3"), QStringLiteral("negative"),
+                           QStringLiteral("gamma:0.9")}
+            // luma of red 76, negative 179, 255 * (179 / 255)^(1 / 0.9) = 172.1
+            << qRgb(172, 172, 172);
+    }
+    void filtersApplyInOrder() {
+        QFETCH(QStringList, operations);
+        QFETCH(QRgb, topLeft);
+        QTemporaryDir dir;
+        const QString out = dir.filePath(QStringLiteral("out.png"));
+        const Run run = runTool(QStringList{fixture(QStringLiteral("rgb.png"))} + operations +
+                                QStringList{out});
+        QCOMPARE(run.exitCode, 0);
+        Result<QList<Image>> back = readImageFile(out);
+        QVERIFY(back.ok());
+        QCOMPARE(back->first().pixel(0, 0).toRgba(), topLeft);
+    }
+
+    void neighbourhoodFiltersRun() {
+        for (const QString& op :
+             {QStringLiteral("sharpen:25,3,true"), QStringLiteral("sharpen:50,5,false"),
+              QStringLiteral("soften:50"), QStringLiteral("despeckle")}) {
+            const Run run =
+                runTool({fixture(QStringLiteral("gray16.png")), op, QStringLiteral("null:")});
+            QVERIFY2(run.exitCode == 0, qPrintable(op + QLatin1Char(' ') + run.err));
+        }
+    }
+
     void repeatPrintsMedians() {
         const Run run = runTool({QStringLiteral("--repeat"), QStringLiteral("3"),
                                  fixture(QStringLiteral("rgb.png")), QStringLiteral("type:3"),
@@ -120,9 +159,15 @@ class TestQuarzoImg : public QObject {
         for (const auto& [operation, message] :
              {std::pair{"flip:3", "Invalid flip direction 3"},
               std::pair{"rotate:x", "Not a number: x"},
-              std::pair{"rotate:30,GG", "Not a colour RRGGBB: GG"},
+              std::pair{"rotate:30,GG", "Not a colour (RRGGBB or &HBBGGRR): GG"},
               std::pair{"resize:10,10", "resize takes 3 argument(s): resize:W,H,METHOD"},
-              std::pair{"resize:10,10,22", "Invalid resize method 22"}})
+              std::pair{"resize:10,10,22", "Invalid resize method 22"},
+              std::pair{"gamma:x", "Not a number: x"},
+              std::pair{"gamma:0", "Gamma must be above 0"},
+              std::pair{"sharpen:25,3,yes", "Not true or false: yes"},
+              std::pair{"sharpen:25", "sharpen takes 3 argument(s)"},
+              std::pair{"negative:FF00", "Not a colour (RRGGBB or &HBBGGRR): FF00"},
+              std::pair{"negative:1,2", "negative takes 0 to 1 argument(s)"}})
             QTest::newRow(operation)
                 << QStringList{fixture(QStringLiteral("rgb.png")), QString::fromLatin1(operation),
                                QStringLiteral("null:")}

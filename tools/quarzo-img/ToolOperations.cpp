@@ -24,14 +24,31 @@ Result<double> numberArgument(const QString& text, const QString& source) {
     return value;
 }
 
-// A colour written RRGGBB in hexadecimal.
-Result<Color> colourArgument(const QString& text, const QString& source) {
+Result<bool> flagArgument(const QString& text, const QString& source) {
+    const QString lower = text.toLower();
+    if (lower == QLatin1String("true") || lower == QLatin1String("1"))
+        return true;
+    if (lower == QLatin1String("false") || lower == QLatin1String("0"))
+        return false;
+    return imagingError(imaging_errors::kInvalidValue,
+                        QStringLiteral("Not true or false: %1").arg(text), source);
+}
+
+// RRGGBB (optionally #RRGGBB) or a packed &HBBGGRR value.
+Result<Color> colorArgument(const QString& text, const QString& source) {
     bool ok = false;
-    const uint rgb = text.toUInt(&ok, 16);
-    if (!ok || text.size() != 6)
-        return imagingError(imaging_errors::kInvalidValue,
-                            QStringLiteral("Not a colour RRGGBB: %1").arg(text), source);
-    return Color::fromRgba(qRgb(int(rgb >> 16) & 0xFF, int(rgb >> 8) & 0xFF, int(rgb & 0xFF)));
+    if (text.startsWith(QLatin1String("&H"), Qt::CaseInsensitive)) {
+        const uint packed = text.mid(2).toUInt(&ok, 16);
+        if (ok && packed <= 0xFFFFFFu)
+            return Color::fromPacked(packed);
+    } else {
+        const QString hex = text.startsWith(QLatin1Char('#')) ? text.mid(1) : text;
+        const uint rgb = hex.toUInt(&ok, 16);
+        if (ok && hex.size() == 6)
+            return Color::fromRgba(qRgb(int(rgb >> 16), int((rgb >> 8) & 0xFF), int(rgb & 0xFF)));
+    }
+    return imagingError(imaging_errors::kInvalidValue,
+                        QStringLiteral("Not a colour (RRGGBB or &HBBGGRR): %1").arg(text), source);
 }
 
 }  // namespace
@@ -68,7 +85,7 @@ const QList<ToolOperation>& toolOperations() {
                  return angle.error();
              std::optional<Color> background;
              if (args.size() > 1) {
-                 Result<Color> colour = colourArgument(args[1], QStringLiteral("rotate"));
+                 Result<Color> colour = colorArgument(args[1], QStringLiteral("rotate"));
                  if (!colour)
                      return colour.error();
                  background = colour.value();
@@ -94,6 +111,57 @@ const QList<ToolOperation>& toolOperations() {
                                             QStringLiteral("no undo"));
          }},
         // End of geometry.
+        {QStringLiteral("gamma"), QStringLiteral("G"),
+         QStringLiteral("gamma correction (above 1 brightens, below 1 darkens)"), 1,
+         [](ImagingObject& object, const QStringList& args) -> Status {
+             Result<double> gamma = numberArgument(args.value(0), QStringLiteral("gamma"));
+             if (!gamma)
+                 return gamma.error();
+             return object.filters().gamma(gamma.value(), QStringLiteral("no undo"));
+         }},
+        {QStringLiteral("sharpen"), QStringLiteral("AMOUNT,SIZE,WEIGHTED"),
+         QStringLiteral("unsharp masking: amount 0..1000 %, neighbourhood 3/5/7/9, "
+                        "true for binomial weights"),
+         3,
+         [](ImagingObject& object, const QStringList& args) -> Status {
+             const QString source = QStringLiteral("sharpen");
+             Result<int> amount = integerArgument(args.value(0), source);
+             if (!amount)
+                 return amount.error();
+             Result<int> size = integerArgument(args.value(1), source);
+             if (!size)
+                 return size.error();
+             Result<bool> weighted = flagArgument(args.value(2), source);
+             if (!weighted)
+                 return weighted.error();
+             return object.filters().sharpen(amount.value(), size.value(), weighted.value(),
+                                             QStringLiteral("no undo"));
+         }},
+        {QStringLiteral("soften"), QStringLiteral("AMOUNT"), QStringLiteral("smoothing 0..100 %"),
+         1,
+         [](ImagingObject& object, const QStringList& args) -> Status {
+             Result<int> amount = integerArgument(args.value(0), QStringLiteral("soften"));
+             if (!amount)
+                 return amount.error();
+             return object.filters().soften(amount.value(), QStringLiteral("no undo"));
+         }},
+        {QStringLiteral("despeckle"), QString(), QStringLiteral("remove isolated specks"), 0,
+         [](ImagingObject& object, const QStringList&) -> Status {
+             return object.filters().despeckle(QStringLiteral("no undo"));
+         }},
+        {QStringLiteral("negative"), QStringLiteral("[RRGGBB|&HBBGGRR]"),
+         QStringLiteral("negative; with a colour, taken against that colour"), 0,
+         [](ImagingObject& object, const QStringList& args) -> Status {
+             std::optional<Color> color;
+             if (!args.isEmpty()) {
+                 Result<Color> given = colorArgument(args.value(0), QStringLiteral("negative"));
+                 if (!given)
+                     return given.error();
+                 color = given.value();
+             }
+             return object.filters().Negative(color, QStringLiteral("no undo"));
+         },
+         1},
     };
     return operations;
 }
@@ -121,7 +189,10 @@ Result<OperationCall> parseOperation(const QString& text) {
         return imagingError(imaging_errors::kInvalidValue,
                             QStringLiteral("%1 takes %2 argument(s): %1:%3")
                                 .arg(name)
-                                .arg(op->argumentCount)
+                                .arg(op->optionalArgumentCount == 0
+                                         ? QString::number(op->argumentCount)
+                                         : QStringLiteral("%1 to %2").arg(op->argumentCount).arg(
+                                               op->argumentCount + op->optionalArgumentCount))
                                 .arg(op->arguments),
                             QStringLiteral("quarzo-img"));
     return OperationCall{op, arguments};
