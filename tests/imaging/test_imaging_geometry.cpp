@@ -199,8 +199,13 @@ class TestImagingGeometry : public QObject {
         QCOMPARE(object.image().height(), 13);
         QCOMPARE(object.image().typeCode(), typeCode);
         // Clockwise: the bottom-left pixel comes to the top-left corner.
-        QCOMPARE(object.image().pixel(0, 0), original.pixel(0, 6));
-        QCOMPARE(object.image().pixel(6, 12), original.pixel(12, 0));
+        for (int y = 0; y < 13; ++y)
+            for (int x = 0; x < 7; ++x)
+                QCOMPARE(object.image().pixel(x, y), original.pixel(y, 6 - x));
+        apply([](Effects& e) { return e.rotate(-90); });
+        for (int y = 0; y < 13; ++y)
+            for (int x = 0; x < 7; ++x)
+                QCOMPARE(object.image().pixel(x, y), original.pixel(12 - y, x));
     }
 
     void invalidArgumentsChangeNothing_data() {
