@@ -1,6 +1,7 @@
 #include "imaging/ImagingErrors.h"
 #include "imaging/ImagingObject.h"
 #include "imaging/operations/geometry/Rotate.h"
+#include "imaging/PixelMath.h"
 #include "imaging/TypeConversion.h"
 
 #include <QThreadPool>
@@ -534,6 +535,75 @@ class TestImagingGeometry : public QObject {
               QPoint(result.width() - 1, result.height() - 1)})
             QCOMPARE(result.pixel(p.x(), p.y()).toRgba(), corner);
         QCOMPARE(result.pixel(result.width() / 2, result.height() / 2).toRgba(), inside);
+    }
+
+    // Every canvas pixel is the bilinear mean of the four source pixels around its place, the
+    // background standing in beyond the edges.
+    void rotationInterpolatesBilinearly_data() {
+        QTest::addColumn<int>("typeCode");
+        QTest::addColumn<double>("angle");
+        for (int type : {3, 4, 5})
+            for (double angle : {17.0, -33.0, 135.7, 200.0, 0.5})
+                QTest::addRow("type %d angle %g", type, angle) << type << angle;
+    }
+    void rotationInterpolatesBilinearly() {
+        QFETCH(int, typeCode);
+        QFETCH(double, angle);
+        const int w = 23;
+        const int h = 15;
+        const Image original =
+            typeCode == 4 ? makeGray16(w, h, [](int x, int y) { return quint16(noise(x, y) >> 8); })
+                          : makeImage(w, h, ImageType(typeCode),
+                                      [](int x, int y) { return noise(x, y) | 0xFF000000u; });
+        const QRgb background = qRgb(40, 90, 160);
+        ImagingObject object;
+        holding(object, original);
+        QVERIFY(object.effects().rotate(angle, Color::fromRgba(background)).ok());
+        const Image& result = object.image();
+        const QSize canvas = rotatedCanvasSize(QSize(w, h), angle);
+        QCOMPARE(result.pixels().size(), canvas);
+        // The background as the result holds it: gray types take its luma.
+        const quint16 luma =
+            luma16(qRed(background) * 257, qGreen(background) * 257, qBlue(background) * 257);
+        const quint16 gray = typeCode == 3 ? quint16(to8Bit(luma) * 257) : luma;
+        const QRgba64 fill = typeCode == 5 ? QRgba64::fromArgb32(background)
+                                           : QRgba64::fromRgba64(gray, gray, gray, 65535);
+        const double radians = angle * std::numbers::pi / 180;
+        const double c = std::cos(radians);
+        const double s = std::sin(radians);
+        const auto sample = [&](int x, int y, int channel) -> double {
+            const QRgba64 v = x < 0 || y < 0 || x >= w || y >= h ? fill : original.pixel64(x, y);
+            return channel == 0 ? v.red() : channel == 1 ? v.green() : v.blue();
+        };
+        const double tolerance = typeCode == 4 ? 3 : 2 * 257;
+        for (int y = 0; y < canvas.height(); ++y)
+            for (int x = 0; x < canvas.width(); ++x) {
+                const double dx = x - (canvas.width() / 2.0 - 0.5);
+                const double dy = y - (canvas.height() / 2.0 - 0.5);
+                const double sx = c * dx + s * dy + (w / 2.0 - 0.5);
+                const double sy = -s * dx + c * dy + (h / 2.0 - 0.5);
+                const int x0 = int(std::floor(sx));
+                const int y0 = int(std::floor(sy));
+                const double fx = sx - x0;
+                const double fy = sy - y0;
+                for (int channel = 0; channel < 3; ++channel) {
+                    const double expected = (1 - fy) * ((1 - fx) * sample(x0, y0, channel) +
+                                                        fx * sample(x0 + 1, y0, channel)) +
+                                            fy * ((1 - fx) * sample(x0, y0 + 1, channel) +
+                                                  fx * sample(x0 + 1, y0 + 1, channel));
+                    const QRgba64 got = result.pixel64(x, y);
+                    const double value = channel == 0   ? got.red()
+                                         : channel == 1 ? got.green()
+                                                        : got.blue();
+                    QVERIFY2(std::abs(value - expected) <= tolerance,
+                             qPrintable(QStringLiteral("%1,%2 channel %3: %4 instead of %5")
+                                            .arg(x)
+                                            .arg(y)
+                                            .arg(channel)
+                                            .arg(value)
+                                            .arg(expected)));
+                }
+            }
     }
 
     void undoRestoresExactPixels_data() {
