@@ -1,5 +1,6 @@
 #include "imaging/ImagingErrors.h"
 #include "imaging/ImagingObject.h"
+#include "imaging/operations/geometry/ResamplePasses.h"
 #include "imaging/operations/geometry/Rotate.h"
 #include "imaging/PixelMath.h"
 #include "imaging/TypeConversion.h"
@@ -279,13 +280,20 @@ class TestImagingGeometry : public QObject {
     void eightBitsAgreeWithSixteen_data() {
         QTest::addColumn<int>("method");
         QTest::addColumn<QSize>("to");
+        QTest::addColumn<bool>("wideVectors");
         for (int method = 0; method < 22; ++method)
             for (const QSize to : {QSize(29, 17), QSize(150, 70)})
-                QTest::addRow("method %d %dx%d", method, to.width(), to.height()) << method << to;
+                for (bool wide : {true, false})
+                    QTest::addRow("method %d %dx%d%s", method, to.width(), to.height(),
+                                  wide ? "" : " narrow vectors")
+                        << method << to << wide;
     }
     void eightBitsAgreeWithSixteen() {
         QFETCH(int, method);
         QFETCH(QSize, to);
+        QFETCH(bool, wideVectors);
+        geometry::setWideVectors(wideVectors);
+        const auto restore = qScopeGuard([] { geometry::setWideVectors(true); });
         const QSize from(83, 41);
         const Image rgb = makeImage(from.width(), from.height(), ImageType::Rgb24,
                                     [](int x, int y) { return noise(x, y) | 0xFF000000u; });

@@ -1,5 +1,7 @@
 #include "imaging/operations/geometry/ResamplePasses.h"
 
+#include "imaging/operations/geometry/ResamplePassesAvx2.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -11,6 +13,12 @@
 namespace quarzo::geometry {
 
 namespace {
+
+bool g_wideVectors = true;
+
+bool useAvx2() {
+    return g_wideVectors && avx2::available();
+}
 
 constexpr int kFixedHalf = 1 << (kFixedWeightBits - 1);
 
@@ -192,7 +200,16 @@ std::size_t resampleColumnsSse2(const uchar* rows, qsizetype stride, quint8* dst
 
 }  // namespace
 
+void setWideVectors(bool on) {
+    g_wideVectors = on;
+}
+
 void resampleRow(const quint8* src, quint8* dst, int channels, const AxisWeights& w) {
+    if (channels == 4 && useAvx2()) {
+        const int done = avx2::resampleRow4(src, dst, w);
+        resampleRowPlain<4>(src, dst, w, done, int(w.first.size()));
+        return;
+    }
 #ifdef QUARZO_RESAMPLE_SSE2
     if (channels == 4)
         resampleRow4(src, dst, w);
@@ -216,8 +233,11 @@ void resampleRow(const quint16* src, quint16* dst, int channels, const AxisWeigh
 void resampleColumns(const uchar* rows, qsizetype stride, quint8* dst, std::size_t count,
                      const AxisWeights& w, int y) {
     std::size_t done = 0;
+    if (useAvx2())
+        done = avx2::resampleColumns(rows, stride, dst, count, w, y);
 #ifdef QUARZO_RESAMPLE_SSE2
-    done = resampleColumnsSse2(rows, stride, dst, count, w, y);
+    else
+        done = resampleColumnsSse2(rows, stride, dst, count, w, y);
 #endif
     resampleColumnsPlain(rows, stride, dst, done, count, w, y);
 }
