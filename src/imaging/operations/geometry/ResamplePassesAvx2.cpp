@@ -24,6 +24,11 @@ bool available() {
     return has;
 }
 
+bool availableWithFma() {
+    static const bool has = available() && __builtin_cpu_supports("fma");
+    return has;
+}
+
 // Two output pixels at once, one in each 128-bit lane, each weighed as the SSE2 pass does.
 QUARZO_AVX2 int resampleRow4(const quint8* src, quint8* dst, const AxisWeights& w) {
     const std::size_t taps = std::size_t(w.taps);
@@ -109,6 +114,41 @@ QUARZO_AVX2 std::size_t resampleColumns(const uchar* rows, qsizetype stride, qui
     return i;
 }
 
+// 16-bit samples, sixteen at a time in single precision with fused multiply-adds.
+__attribute__((target("avx2,fma"))) std::size_t resampleColumns(const uchar* rows, qsizetype stride,
+                                                                quint16* dst, std::size_t count,
+                                                                const AxisWeights& w, int y) {
+    const std::size_t taps = std::size_t(w.taps);
+    const float* k = &w.weights[std::size_t(y) * taps];
+    const uchar* first = rows + w.first[std::size_t(y)] * stride;
+    const __m256 half = _mm256_set1_ps(0.5f);
+    const __m256 top = _mm256_set1_ps(65535.0f);
+    std::size_t i = 0;
+    for (; i + 16 <= count; i += 16) {
+        __m256 low = half;
+        __m256 high = half;
+        for (std::size_t t = 0; t < taps; ++t) {
+            const auto* row = reinterpret_cast<const quint16*>(first + qsizetype(t) * stride) + i;
+            const __m256i samples = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row));
+            const __m256 weight = _mm256_set1_ps(k[t]);
+            low = _mm256_fmadd_ps(
+                _mm256_cvtepi32_ps(_mm256_cvtepu16_epi32(_mm256_castsi256_si128(samples))), weight,
+                low);
+            high = _mm256_fmadd_ps(
+                _mm256_cvtepi32_ps(_mm256_cvtepu16_epi32(_mm256_extracti128_si256(samples, 1))),
+                weight, high);
+        }
+        const __m256i a =
+            _mm256_cvttps_epi32(_mm256_min_ps(_mm256_max_ps(low, _mm256_setzero_ps()), top));
+        const __m256i b =
+            _mm256_cvttps_epi32(_mm256_min_ps(_mm256_max_ps(high, _mm256_setzero_ps()), top));
+        // The lane-wise pack interleaves the halves of a and b: put them back in order.
+        const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi32(a, b), 0xD8);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), packed);
+    }
+    return i;
+}
+
 }  // namespace quarzo::geometry::avx2
 
 #else
@@ -118,10 +158,17 @@ namespace quarzo::geometry::avx2 {
 bool available() {
     return false;
 }
+bool availableWithFma() {
+    return false;
+}
 int resampleRow4(const quint8*, quint8*, const AxisWeights&) {
     return 0;
 }
 std::size_t resampleColumns(const uchar*, qsizetype, quint8*, std::size_t, const AxisWeights&,
+                            int) {
+    return 0;
+}
+std::size_t resampleColumns(const uchar*, qsizetype, quint16*, std::size_t, const AxisWeights&,
                             int) {
     return 0;
 }

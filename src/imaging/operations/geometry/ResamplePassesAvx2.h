@@ -17,5 +17,10 @@ bool available();
 int resampleRow4(const quint8* src, quint8* dst, const AxisWeights& w);
 std::size_t resampleColumns(const uchar* rows, qsizetype stride, quint8* dst, std::size_t count,
                             const AxisWeights& w, int y);
+// 16-bit samples with fused multiply-adds: needs FMA as well (availableWithFma()); a multiple
+// of 16 samples.
+bool availableWithFma();
+std::size_t resampleColumns(const uchar* rows, qsizetype stride, quint16* dst, std::size_t count,
+                            const AxisWeights& w, int y);
 
 }  // namespace quarzo::geometry::avx2
