@@ -7,6 +7,7 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#include <xmmintrin.h>
 #define QUARZO_RESAMPLE_SSE2 1
 #endif
 
@@ -226,23 +227,46 @@ void resampleRow4(const quint16* src, quint16* dst, const AxisWeights& w) {
     }
 }
 
-// 1-channel pixels: four taps at a time, summed across the lanes at the end.
+// 1-channel pixels, four output pixels at a time: four taps per multiply, the four partial
+// sums of each pixel transposed into one register and added.
 void resampleRow1(const quint16* src, quint16* dst, const AxisWeights& w) {
     const std::size_t taps = std::size_t(w.taps);
+    const std::size_t vectorTaps = taps / 4 * 4;
     const int outSize = int(w.first.size());
-    for (int x = 0; x < outSize; ++x) {
+    const auto partial = [&](int x, float& rest) {
         const quint16* s = src + w.first[std::size_t(x)];
         const float* k = &w.weights[std::size_t(x) * taps];
         __m128 sum = _mm_setzero_ps();
-        std::size_t t = 0;
-        for (; t + 4 <= taps; t += 4)
+        for (std::size_t t = 0; t < vectorTaps; t += 4)
             sum = _mm_add_ps(sum, _mm_mul_ps(fourSamples(s + t), _mm_loadu_ps(k + t)));
+        rest = 0.0f;
+        for (std::size_t t = vectorTaps; t < taps; ++t)
+            rest += k[t] * float(s[t]);
+        return sum;
+    };
+    int x = 0;
+    for (; x + 4 <= outSize; x += 4) {
+        float r0 = 0.0f;
+        float r1 = 0.0f;
+        float r2 = 0.0f;
+        float r3 = 0.0f;
+        __m128 a = partial(x, r0);
+        __m128 b = partial(x + 1, r1);
+        __m128 c = partial(x + 2, r2);
+        __m128 d = partial(x + 3, r3);
+        _MM_TRANSPOSE4_PS(a, b, c, d);
+        // The rests go in from registers: a vector loaded from four floats just stored would
+        // wait for the stores.
+        const __m128 sums =
+            _mm_add_ps(_mm_add_ps(_mm_add_ps(a, b), _mm_add_ps(c, d)), _mm_setr_ps(r0, r1, r2, r3));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + x), toSamples(sums));
+    }
+    for (; x < outSize; ++x) {
+        float rest = 0.0f;
+        __m128 sum = partial(x, rest);
         sum = _mm_add_ps(sum, _mm_movehl_ps(sum, sum));
         sum = _mm_add_ss(sum, _mm_shuffle_ps(sum, sum, 1));
-        float total = _mm_cvtss_f32(sum);
-        for (; t < taps; ++t)
-            total += k[t] * float(s[t]);
-        dst[x] = floatTo16(total);
+        dst[x] = floatTo16(_mm_cvtss_f32(sum) + rest);
     }
 }
 
