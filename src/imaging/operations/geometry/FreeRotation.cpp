@@ -8,6 +8,10 @@
 #include <cstring>
 #include <numbers>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace quarzo::geometry {
 
 namespace {
@@ -124,6 +128,12 @@ class BilinearRotation {
         for (int x = innerBegin; x < innerEnd; ++x, sx += dx, sy += dy, out += channels) {
             const Sample* p = pixel(int(sx >> kCoordinateBits), int(sy >> kCoordinateBits));
             const Sample* below = p + m_stride / qsizetype(sizeof(Sample));
+#if defined(__SSE2__)
+            if constexpr (sizeof(Sample) == 1 && channels == 4) {
+                blendInside(p, below, fraction(sx), fraction(sy), out);
+                continue;
+            }
+#endif
             blend(p, p + channels, below, below + channels, fraction(sx), fraction(sy), out);
         }
         edge(innerEnd, end);
@@ -185,6 +195,31 @@ class BilinearRotation {
             }
         }
     }
+
+#if defined(__SSE2__)
+    // The four neighbours of a place inside the source, two adjacent pixels above and two
+    // below: rows blended first, each channel of a column weighing its upper and lower
+    // sample in one multiply-add, then the two columns likewise.
+    static void blendInside(const Sample* above, const Sample* below, Sum fx, Sum fy, Sample* out) {
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i half = _mm_set1_epi32(128);
+        const __m128i rows =
+            _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(above)),
+                              _mm_loadl_epi64(reinterpret_cast<const __m128i*>(below)));
+        const __m128i vertical = _mm_set1_epi32(int((256 - fy) | (fy << 16)));
+        const __m128i left = _mm_srli_epi32(
+            _mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi8(rows, zero), vertical), half), 8);
+        const __m128i right = _mm_srli_epi32(
+            _mm_add_epi32(_mm_madd_epi16(_mm_unpackhi_epi8(rows, zero), vertical), half), 8);
+        const __m128i columns = _mm_or_si128(left, _mm_slli_epi32(right, 16));
+        const __m128i horizontal = _mm_set1_epi32(int((256 - fx) | (fx << 16)));
+        const __m128i sums =
+            _mm_srli_epi32(_mm_add_epi32(_mm_madd_epi16(columns, horizontal), half), 8);
+        const __m128i words = _mm_packs_epi32(sums, sums);
+        const int pixel = _mm_cvtsi128_si32(_mm_packus_epi16(words, words));
+        std::memcpy(out, &pixel, 4);
+    }
+#endif
 
     // a + (b - a) * f / 256 on the four bytes of two pixels at once, two bytes at a time
     // in the 16-bit halves of a word (red and blue, then alpha and green).
