@@ -214,7 +214,8 @@ class TestImagingGeometry : public QObject {
         QTest::addColumn<QString>("call");
         for (const char* call :
              {"flip 2", "flip -1", "resize 0 0 3", "resize -5 10 3", "resize 10 -5 3",
-              "resize 10 10 22", "resize 10 10 -1", "rotate mode 1", "rotate nan"})
+              "resize 10 10 22", "resize 10 10 -1", "resize 70000 10 3", "resize 10 70000 2",
+              "resize 0 70000 15", "rotate mode 1", "rotate nan"})
             QTest::newRow(call) << QString::fromLatin1(call);
     }
     void invalidArgumentsChangeNothing() {

@@ -1,5 +1,7 @@
 #include "imaging/operations/geometry/Resample.h"
 
+#include "imaging/ImageLimits.h"
+#include "imaging/ImagingErrors.h"
 #include "imaging/operations/geometry/GeometryImages.h"
 #include "imaging/operations/geometry/Interpolable.h"
 #include "imaging/operations/geometry/PixelAccess.h"
@@ -9,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace quarzo {
@@ -47,6 +50,8 @@ Result<QImage> resizeNearest(const QImage& image, QSize size, ProgressReporter& 
                 for (int y = y0; y < y1; ++y) {
                     const uchar* s = src + rows[std::size_t(y)] * srcStride;
                     uchar* d = dst + y * dstStride;
+                    if (image.depth() == 1)  // the bits past the last pixel stay 0
+                        std::memset(d, 0, std::size_t(dstStride));
                     for (int x = 0; x < size.width(); ++x)
                         Pixels::put(d, x, Pixels::get(s, columns[std::size_t(x)]));
                 }
@@ -188,6 +193,11 @@ Result<Image> resizeImage(const Image& image, int width, int height, int method,
     const Result<QSize> size = resizedSize(image.pixels().size(), width, height);
     if (!size)
         return size.error();
+    // Before any weights are computed for the new size.
+    if (Status s = checkImageSize(size->width(), size->height(), image.pixels().depth(),
+                                  imaging_errors::kInvalidValue, kSource);
+        !s)
+        return s.error();
     if (method == geometry::resize_methods::kNearest) {
         Result<QImage> picked = resizeNearest(image.pixels(), *size, progress);
         if (!picked)
