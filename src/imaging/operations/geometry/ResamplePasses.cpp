@@ -49,10 +49,9 @@ void resampleRowPlain(const quint8* src, quint8* dst, const AxisWeights& w, int 
 }
 
 template <int channels>
-void resampleRowPlain(const quint16* src, quint16* dst, const AxisWeights& w) {
+void resampleRowPlain(const quint16* src, quint16* dst, const AxisWeights& w, int from, int to) {
     const std::size_t taps = std::size_t(w.taps);
-    const int outSize = int(w.first.size());
-    for (int x = 0; x < outSize; ++x) {
+    for (int x = from; x < to; ++x) {
         const quint16* s = src + std::size_t(w.first[std::size_t(x)]) * channels;
         const float* k = &w.weights[std::size_t(x) * taps];
         float sum[channels] = {};
@@ -300,37 +299,38 @@ void setWideVectors(bool on) {
     g_wideVectors = on;
 }
 
+namespace {
+
+// The widest passes every x86-64 has (the plain ones elsewhere).
+template <typename Sample>
+void resampleRowBaseline(const Sample* src, Sample* dst, int channels, const AxisWeights& w) {
+#ifdef QUARZO_RESAMPLE_SSE2
+    if (channels == 4)
+        resampleRow4(src, dst, w);
+    else
+        resampleRow1(src, dst, w);
+#else
+    const int outSize = int(w.first.size());
+    if (channels == 4)
+        resampleRowPlain<4>(src, dst, w, 0, outSize);
+    else
+        resampleRowPlain<1>(src, dst, w, 0, outSize);
+#endif
+}
+
+}  // namespace
+
 void resampleRow(const quint8* src, quint8* dst, int channels, const AxisWeights& w) {
     if (channels == 4 && useAvx2()) {
         const int done = avx2::resampleRow4(src, dst, w);
         resampleRowPlain<4>(src, dst, w, done, int(w.first.size()));
         return;
     }
-#ifdef QUARZO_RESAMPLE_SSE2
-    if (channels == 4)
-        resampleRow4(src, dst, w);
-    else
-        resampleRow1(src, dst, w);
-#else
-    if (channels == 4)
-        resampleRowPlain<4>(src, dst, w, 0, int(w.first.size()));
-    else
-        resampleRowPlain<1>(src, dst, w, 0, int(w.first.size()));
-#endif
+    resampleRowBaseline(src, dst, channels, w);
 }
 
 void resampleRow(const quint16* src, quint16* dst, int channels, const AxisWeights& w) {
-#ifdef QUARZO_RESAMPLE_SSE2
-    if (channels == 4)
-        resampleRow4(src, dst, w);
-    else
-        resampleRow1(src, dst, w);
-#else
-    if (channels == 4)
-        resampleRowPlain<4>(src, dst, w);
-    else
-        resampleRowPlain<1>(src, dst, w);
-#endif
+    resampleRowBaseline(src, dst, channels, w);
 }
 
 void resampleColumns(const uchar* rows, qsizetype stride, quint8* dst, std::size_t count,
