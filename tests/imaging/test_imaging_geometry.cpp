@@ -187,8 +187,16 @@ class TestImagingGeometry : public QObject {
             QVERIFY(samePixels(object.image(), original));
         }
 
+        apply([](Effects& e) { return e.flip(0); });
+        for (int y = 0; y < 7; ++y)
+            for (int x = 0; x < 13; ++x)
+                QCOMPARE(object.image().pixel(x, y), original.pixel(12 - x, y));
+
         apply([](Effects& e) { return e.rotate(180); });
         const Image halfTurn = object.image();
+        for (int y = 0; y < 7; ++y)
+            for (int x = 0; x < 13; ++x)
+                QCOMPARE(halfTurn.pixel(x, y), original.pixel(12 - x, 6 - y));
         apply([](Effects& e) {
             e.flip(0);
             return e.flip(1);
