@@ -158,8 +158,11 @@ class TestImagingGeometry : public QObject {
     }
     void exactMovesComposeToIdentity() {
         QFETCH(int, typeCode);
-        // 13 x 7: rows of 1-bit pixels end inside a byte.
-        const Image original = makeImage(13, 7, ImageType(typeCode), noise);
+        // 19 x 11: rows of 1-bit pixels end inside a byte; turns take whole register blocks
+        // (8 x 8 at most) and leave pixels over.
+        const int w = 19;
+        const int h = 11;
+        const Image original = makeImage(w, h, ImageType(typeCode), noise);
         ImagingObject object;
         const auto apply = [&](const std::function<Status(Effects&)>& steps) {
             holding(object, original);
@@ -188,15 +191,15 @@ class TestImagingGeometry : public QObject {
         }
 
         apply([](Effects& e) { return e.flip(0); });
-        for (int y = 0; y < 7; ++y)
-            for (int x = 0; x < 13; ++x)
-                QCOMPARE(object.image().pixel(x, y), original.pixel(12 - x, y));
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                QCOMPARE(object.image().pixel(x, y), original.pixel(w - 1 - x, y));
 
         apply([](Effects& e) { return e.rotate(180); });
         const Image halfTurn = object.image();
-        for (int y = 0; y < 7; ++y)
-            for (int x = 0; x < 13; ++x)
-                QCOMPARE(halfTurn.pixel(x, y), original.pixel(12 - x, 6 - y));
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                QCOMPARE(halfTurn.pixel(x, y), original.pixel(w - 1 - x, h - 1 - y));
         apply([](Effects& e) {
             e.flip(0);
             return e.flip(1);
@@ -205,17 +208,17 @@ class TestImagingGeometry : public QObject {
         QVERIFY(!samePixels(halfTurn, original));
 
         apply([](Effects& e) { return e.rotate(90); });
-        QCOMPARE(object.image().width(), 7);
-        QCOMPARE(object.image().height(), 13);
+        QCOMPARE(object.image().width(), h);
+        QCOMPARE(object.image().height(), w);
         QCOMPARE(object.image().typeCode(), typeCode);
         // Clockwise: the bottom-left pixel comes to the top-left corner.
-        for (int y = 0; y < 13; ++y)
-            for (int x = 0; x < 7; ++x)
-                QCOMPARE(object.image().pixel(x, y), original.pixel(y, 6 - x));
+        for (int y = 0; y < w; ++y)
+            for (int x = 0; x < h; ++x)
+                QCOMPARE(object.image().pixel(x, y), original.pixel(y, h - 1 - x));
         apply([](Effects& e) { return e.rotate(-90); });
-        for (int y = 0; y < 13; ++y)
-            for (int x = 0; x < 7; ++x)
-                QCOMPARE(object.image().pixel(x, y), original.pixel(12 - y, x));
+        for (int y = 0; y < w; ++y)
+            for (int x = 0; x < h; ++x)
+                QCOMPARE(object.image().pixel(x, y), original.pixel(w - 1 - y, x));
     }
 
     void invalidArgumentsChangeNothing_data() {

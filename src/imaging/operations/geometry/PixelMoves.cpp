@@ -18,23 +18,24 @@ namespace {
 
 // Square tiles keep both the rows read and the rows written of a quarter turn in cache.
 constexpr int kTile = 64;
-// Quarter turns in blocks of 4 x 4 pixels read a band of 64 result rows as 256 bytes of each
+// Quarter turns in register blocks read a band of 64 result rows as 256 bytes of each
 // source row at most; wide tiles keep the rows written long.
 constexpr int kBlockTile = 1024;
 
 #if defined(__SSE2__)
-// Four rows of four pixels of `bytes` bytes in the low end of four registers, and their
-// transposition: afterwards register j holds column j.
+// A square block of kSize rows of kSize pixels of `bytes` bytes, a row in the low end of each
+// register, and its transposition: afterwards register j holds column j.
 template <int bytes>
-struct FourByFour;
+struct RegisterBlock;
 
 template <>
-struct FourByFour<4> {
+struct RegisterBlock<4> {
+    static constexpr int kSize = 4;
     static __m128i load(const uchar* p) {
         return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     }
     static void store(uchar* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
-    static void transpose(__m128i (&r)[4]) {
+    static void transpose(__m128i (&r)[kSize]) {
         const __m128i a = _mm_unpacklo_epi32(r[0], r[1]);
         const __m128i b = _mm_unpacklo_epi32(r[2], r[3]);
         const __m128i c = _mm_unpackhi_epi32(r[0], r[1]);
@@ -47,25 +48,35 @@ struct FourByFour<4> {
 };
 
 template <>
-struct FourByFour<2> {
+struct RegisterBlock<2> {
+    static constexpr int kSize = 8;
     static __m128i load(const uchar* p) {
-        return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     }
-    static void store(uchar* p, __m128i v) { _mm_storel_epi64(reinterpret_cast<__m128i*>(p), v); }
-    static void transpose(__m128i (&r)[4]) {
-        const __m128i a = _mm_unpacklo_epi16(r[0], r[1]);
-        const __m128i b = _mm_unpacklo_epi16(r[2], r[3]);
-        const __m128i low = _mm_unpacklo_epi32(a, b);
-        const __m128i high = _mm_unpackhi_epi32(a, b);
-        r[0] = low;
-        r[1] = _mm_srli_si128(low, 8);
-        r[2] = high;
-        r[3] = _mm_srli_si128(high, 8);
+    static void store(uchar* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+    static void transpose(__m128i (&r)[8]) {
+        __m128i a[8];
+        __m128i b[8];
+        for (int i = 0; i < 8; i += 2) {
+            a[i] = _mm_unpacklo_epi16(r[i], r[i + 1]);
+            a[i + 1] = _mm_unpackhi_epi16(r[i], r[i + 1]);
+        }
+        for (int i = 0; i < 8; i += 4) {
+            b[i] = _mm_unpacklo_epi32(a[i], a[i + 2]);
+            b[i + 1] = _mm_unpackhi_epi32(a[i], a[i + 2]);
+            b[i + 2] = _mm_unpacklo_epi32(a[i + 1], a[i + 3]);
+            b[i + 3] = _mm_unpackhi_epi32(a[i + 1], a[i + 3]);
+        }
+        for (int i = 0; i < 4; ++i) {
+            r[2 * i] = _mm_unpacklo_epi64(b[i], b[i + 4]);
+            r[2 * i + 1] = _mm_unpackhi_epi64(b[i], b[i + 4]);
+        }
     }
 };
 
 template <>
-struct FourByFour<1> {
+struct RegisterBlock<1> {
+    static constexpr int kSize = 4;
     static __m128i load(const uchar* p) {
         int v = 0;
         std::memcpy(&v, p, 4);
@@ -75,7 +86,7 @@ struct FourByFour<1> {
         const int bytes = _mm_cvtsi128_si32(v);
         std::memcpy(p, &bytes, 4);
     }
-    static void transpose(__m128i (&r)[4]) {
+    static void transpose(__m128i (&r)[kSize]) {
         const __m128i a = _mm_unpacklo_epi8(r[0], r[1]);
         const __m128i b = _mm_unpacklo_epi8(r[2], r[3]);
         const __m128i all = _mm_unpacklo_epi16(a, b);
@@ -174,17 +185,18 @@ class Mover {
     }
 
 #if defined(__SSE2__)
-    // Pixels of 8, 16 or 32 bits four by four: a block of four result rows and four columns
-    // comes from four source rows of four pixels, transposed in registers.
+    // Pixels of 8, 16 or 32 bits in square blocks (four or eight pixels on a side): a block of
+    // result rows and columns comes from as many source rows, transposed in registers.
     template <typename Pixels, typename SourceOf>
     void turnRowsInBlocks(int y0, int y1, SourceOf sourceOf, bool clockwise) const {
+        constexpr int n = RegisterBlock<sizeof(Pixels::get(nullptr, 0))>::kSize;
         const int resultWidth = m_height;
-        const int blockRows = y0 + (y1 - y0) / 4 * 4;
-        const int blockColumns = resultWidth / 4 * 4;
+        const int blockRows = y0 + (y1 - y0) / n * n;
+        const int blockColumns = resultWidth / n * n;
         for (int tx = 0; tx < blockColumns; tx += kBlockTile) {
             const int tx1 = std::min(blockColumns, tx + kBlockTile);
-            for (int y = y0; y < blockRows; y += 4)
-                for (int x = tx; x < tx1; x += 4)
+            for (int y = y0; y < blockRows; y += n)
+                for (int x = tx; x < tx1; x += n)
                     turnBlock<Pixels>(x, y, clockwise);
         }
         turnArea<Pixels>(y0, blockRows, blockColumns, resultWidth, sourceOf);
@@ -193,24 +205,25 @@ class Mover {
 
     template <typename Pixels>
     void turnBlock(int x, int y, bool clockwise) const {
-        using Block = FourByFour<sizeof(Pixels::get(nullptr, 0))>;
         constexpr qsizetype size = sizeof(Pixels::get(nullptr, 0));
-        __m128i r[4];
+        using Block = RegisterBlock<size>;
+        constexpr int n = Block::kSize;
+        __m128i r[n];
         if (clockwise) {
             // Result column x + i is source row height-1-x-i, read from column y on.
-            for (int i = 0; i < 4; ++i)
+            for (int i = 0; i < n; ++i)
                 r[i] = Block::load(srcRow(m_height - 1 - x - i) + y * size);
             Block::transpose(r);
-            for (int j = 0; j < 4; ++j)
+            for (int j = 0; j < n; ++j)
                 Block::store(dstRow(y + j) + x * size, r[j]);
         } else {
             // Result column x + i is source row x + i read right to left from column
-            // width-1-y: the four pixels from width-4-y hold result rows y+3 down to y.
-            for (int i = 0; i < 4; ++i)
-                r[i] = Block::load(srcRow(x + i) + (m_width - 4 - y) * size);
+            // width-1-y: the n pixels from width-n-y hold result rows y+n-1 down to y.
+            for (int i = 0; i < n; ++i)
+                r[i] = Block::load(srcRow(x + i) + (m_width - n - y) * size);
             Block::transpose(r);
-            for (int e = 0; e < 4; ++e)
-                Block::store(dstRow(y + 3 - e) + x * size, r[e]);
+            for (int e = 0; e < n; ++e)
+                Block::store(dstRow(y + n - 1 - e) + x * size, r[e]);
         }
     }
 #endif
