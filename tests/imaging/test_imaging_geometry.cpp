@@ -153,16 +153,23 @@ class TestImagingGeometry : public QObject {
     // Exact moves of every type, 1-bit included, checked against each other.
     void exactMovesComposeToIdentity_data() {
         QTest::addColumn<int>("typeCode");
+        QTest::addColumn<bool>("opaque");
         for (ImageType type : kAllTypes)
-            QTest::addRow("type %d", int(type)) << int(type);
+            for (bool opaque : {true, false})
+                QTest::addRow("type %d%s", int(type), opaque ? " opaque" : "")
+                    << int(type) << opaque;
     }
     void exactMovesComposeToIdentity() {
         QFETCH(int, typeCode);
+        QFETCH(bool, opaque);
         // 19 x 11: rows of 1-bit pixels end inside a byte; turns take whole register blocks
         // (8 x 8 at most) and leave pixels over.
         const int w = 19;
         const int h = 11;
-        const Image original = makeImage(w, h, ImageType(typeCode), noise);
+        // Opaque 16-bit gray is held at 16 bits per pixel, with alpha at 64.
+        const Image original = makeImage(w, h, ImageType(typeCode), [&](int x, int y) {
+            return opaque ? noise(x, y) | 0xFF000000u : noise(x, y);
+        });
         ImagingObject object;
         const auto apply = [&](const std::function<Status(Effects&)>& steps) {
             holding(object, original);
