@@ -242,6 +242,31 @@ Magick::Image magickImage(const Image& image) {
                          p.constBits());
 }
 
+void runMagick(Magick::Image& result, Operation op, const Magick::Image& source) {
+    switch (op) {
+        case kHalfLanczos3:
+            result.filterType(Magick::LanczosFilter);
+            result.resize(Magick::Geometry(source.columns() / 2, source.rows() / 2));
+            break;
+        case kDoubleBicubic:
+            result.filterType(Magick::CatromFilter);
+            result.resize(Magick::Geometry(source.columns() * 2, source.rows() * 2));
+            break;
+        case kRotate17:
+            result.rotate(kAngle);
+            break;
+        case kRotate90:
+            result.rotate(90);
+            break;
+        case kFlipLeftRight:
+            result.flop();
+            break;
+        case kFlipTopDown:
+            result.flip();
+            break;
+    }
+}
+
 void BM_Magick(benchmark::State& state) {
     const Operation op = Operation(state.range(0));
     const Image& image = picture(int(state.range(1)));
@@ -253,27 +278,11 @@ void BM_Magick(benchmark::State& state) {
         result.modifyImage();  // the copy of the pixels is not part of the operation
         result.backgroundColor(Magick::Color(0, 0, 0));
         state.ResumeTiming();
-        switch (op) {
-            case kHalfLanczos3:
-                result.filterType(Magick::LanczosFilter);
-                result.resize(Magick::Geometry(source.columns() / 2, source.rows() / 2));
-                break;
-            case kDoubleBicubic:
-                result.filterType(Magick::CatromFilter);
-                result.resize(Magick::Geometry(source.columns() * 2, source.rows() * 2));
-                break;
-            case kRotate17:
-                result.rotate(kAngle);
-                break;
-            case kRotate90:
-                result.rotate(90);
-                break;
-            case kFlipLeftRight:
-                result.flop();
-                break;
-            case kFlipTopDown:
-                result.flip();
-                break;
+        try {
+            runMagick(result, op, source);
+        } catch (const Magick::Exception& e) {
+            state.SkipWithError(e.what());
+            break;
         }
         benchmark::DoNotOptimize(result);
     }
@@ -286,6 +295,9 @@ BENCHMARK(BM_Magick)->Apply(operationArguments);
 
 int main(int argc, char** argv) {
 #ifdef QUARZO_BENCH_MAGICK
+    // Our resource limits, unless the caller chose others.
+    if (qEnvironmentVariableIsEmpty("MAGICK_CONFIGURE_PATH"))
+        qputenv("MAGICK_CONFIGURE_PATH", QUARZO_BENCH_MAGICK_POLICY);
     Magick::InitializeMagick(*argv);
 #endif
     benchmark::Initialize(&argc, argv);

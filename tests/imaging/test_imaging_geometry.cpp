@@ -1,6 +1,8 @@
 #include "imaging/ImagingErrors.h"
 #include "imaging/ImagingObject.h"
+#include "imaging/operations/geometry/ResamplePasses.h"
 #include "imaging/operations/geometry/Rotate.h"
+#include "imaging/PixelMath.h"
 #include "imaging/TypeConversion.h"
 
 #include <QThreadPool>
@@ -151,13 +153,23 @@ class TestImagingGeometry : public QObject {
     // Exact moves of every type, 1-bit included, checked against each other.
     void exactMovesComposeToIdentity_data() {
         QTest::addColumn<int>("typeCode");
+        QTest::addColumn<bool>("opaque");
         for (ImageType type : kAllTypes)
-            QTest::addRow("type %d", int(type)) << int(type);
+            for (bool opaque : {true, false})
+                QTest::addRow("type %d%s", int(type), opaque ? " opaque" : "")
+                    << int(type) << opaque;
     }
     void exactMovesComposeToIdentity() {
         QFETCH(int, typeCode);
-        // 13 x 7: rows of 1-bit pixels end inside a byte.
-        const Image original = makeImage(13, 7, ImageType(typeCode), noise);
+        QFETCH(bool, opaque);
+        // 19 x 11: rows of 1-bit pixels end inside a byte; turns take whole register blocks
+        // (8 x 8 at most) and leave pixels over.
+        const int w = 19;
+        const int h = 11;
+        // Opaque 16-bit gray is held at 16 bits per pixel, with alpha at 64.
+        const Image original = makeImage(w, h, ImageType(typeCode), [&](int x, int y) {
+            return opaque ? noise(x, y) | 0xFF000000u : noise(x, y);
+        });
         ImagingObject object;
         const auto apply = [&](const std::function<Status(Effects&)>& steps) {
             holding(object, original);
@@ -185,8 +197,16 @@ class TestImagingGeometry : public QObject {
             QVERIFY(samePixels(object.image(), original));
         }
 
+        apply([](Effects& e) { return e.flip(0); });
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                QCOMPARE(object.image().pixel(x, y), original.pixel(w - 1 - x, y));
+
         apply([](Effects& e) { return e.rotate(180); });
         const Image halfTurn = object.image();
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                QCOMPARE(halfTurn.pixel(x, y), original.pixel(w - 1 - x, h - 1 - y));
         apply([](Effects& e) {
             e.flip(0);
             return e.flip(1);
@@ -195,19 +215,25 @@ class TestImagingGeometry : public QObject {
         QVERIFY(!samePixels(halfTurn, original));
 
         apply([](Effects& e) { return e.rotate(90); });
-        QCOMPARE(object.image().width(), 7);
-        QCOMPARE(object.image().height(), 13);
+        QCOMPARE(object.image().width(), h);
+        QCOMPARE(object.image().height(), w);
         QCOMPARE(object.image().typeCode(), typeCode);
         // Clockwise: the bottom-left pixel comes to the top-left corner.
-        QCOMPARE(object.image().pixel(0, 0), original.pixel(0, 6));
-        QCOMPARE(object.image().pixel(6, 12), original.pixel(12, 0));
+        for (int y = 0; y < w; ++y)
+            for (int x = 0; x < h; ++x)
+                QCOMPARE(object.image().pixel(x, y), original.pixel(y, h - 1 - x));
+        apply([](Effects& e) { return e.rotate(-90); });
+        for (int y = 0; y < w; ++y)
+            for (int x = 0; x < h; ++x)
+                QCOMPARE(object.image().pixel(x, y), original.pixel(w - 1 - y, x));
     }
 
     void invalidArgumentsChangeNothing_data() {
         QTest::addColumn<QString>("call");
         for (const char* call :
              {"flip 2", "flip -1", "resize 0 0 3", "resize -5 10 3", "resize 10 -5 3",
-              "resize 10 10 22", "resize 10 10 -1", "rotate mode 1", "rotate nan"})
+              "resize 10 10 22", "resize 10 10 -1", "resize 70000 10 3", "resize 10 70000 2",
+              "resize 0 70000 15", "rotate mode 1", "rotate nan"})
             QTest::newRow(call) << QString::fromLatin1(call);
     }
     void invalidArgumentsChangeNothing() {
@@ -273,13 +299,20 @@ class TestImagingGeometry : public QObject {
     void eightBitsAgreeWithSixteen_data() {
         QTest::addColumn<int>("method");
         QTest::addColumn<QSize>("to");
+        QTest::addColumn<bool>("wideVectors");
         for (int method = 0; method < 22; ++method)
             for (const QSize to : {QSize(29, 17), QSize(150, 70)})
-                QTest::addRow("method %d %dx%d", method, to.width(), to.height()) << method << to;
+                for (bool wide : {true, false})
+                    QTest::addRow("method %d %dx%d%s", method, to.width(), to.height(),
+                                  wide ? "" : " narrow vectors")
+                        << method << to << wide;
     }
     void eightBitsAgreeWithSixteen() {
         QFETCH(int, method);
         QFETCH(QSize, to);
+        QFETCH(bool, wideVectors);
+        geometry::setWideVectors(wideVectors);
+        const auto restore = qScopeGuard([] { geometry::setWideVectors(true); });
         const QSize from(83, 41);
         const Image rgb = makeImage(from.width(), from.height(), ImageType::Rgb24,
                                     [](int x, int y) { return noise(x, y) | 0xFF000000u; });
@@ -529,6 +562,75 @@ class TestImagingGeometry : public QObject {
               QPoint(result.width() - 1, result.height() - 1)})
             QCOMPARE(result.pixel(p.x(), p.y()).toRgba(), corner);
         QCOMPARE(result.pixel(result.width() / 2, result.height() / 2).toRgba(), inside);
+    }
+
+    // Every canvas pixel is the bilinear mean of the four source pixels around its place, the
+    // background standing in beyond the edges.
+    void rotationInterpolatesBilinearly_data() {
+        QTest::addColumn<int>("typeCode");
+        QTest::addColumn<double>("angle");
+        for (int type : {3, 4, 5})
+            for (double angle : {17.0, -33.0, 135.7, 200.0, 0.5})
+                QTest::addRow("type %d angle %g", type, angle) << type << angle;
+    }
+    void rotationInterpolatesBilinearly() {
+        QFETCH(int, typeCode);
+        QFETCH(double, angle);
+        const int w = 23;
+        const int h = 15;
+        const Image original =
+            typeCode == 4 ? makeGray16(w, h, [](int x, int y) { return quint16(noise(x, y) >> 8); })
+                          : makeImage(w, h, ImageType(typeCode),
+                                      [](int x, int y) { return noise(x, y) | 0xFF000000u; });
+        const QRgb background = qRgb(40, 90, 160);
+        ImagingObject object;
+        holding(object, original);
+        QVERIFY(object.effects().rotate(angle, Color::fromRgba(background)).ok());
+        const Image& result = object.image();
+        const QSize canvas = rotatedCanvasSize(QSize(w, h), angle);
+        QCOMPARE(result.pixels().size(), canvas);
+        // The background as the result holds it: gray types take its luma.
+        const quint16 luma =
+            luma16(qRed(background) * 257, qGreen(background) * 257, qBlue(background) * 257);
+        const quint16 gray = typeCode == 3 ? quint16(to8Bit(luma) * 257) : luma;
+        const QRgba64 fill = typeCode == 5 ? QRgba64::fromArgb32(background)
+                                           : QRgba64::fromRgba64(gray, gray, gray, 65535);
+        const double radians = angle * std::numbers::pi / 180;
+        const double c = std::cos(radians);
+        const double s = std::sin(radians);
+        const auto sample = [&](int x, int y, int channel) -> double {
+            const QRgba64 v = x < 0 || y < 0 || x >= w || y >= h ? fill : original.pixel64(x, y);
+            return channel == 0 ? v.red() : channel == 1 ? v.green() : v.blue();
+        };
+        const double tolerance = typeCode == 4 ? 3 : 2 * 257;
+        for (int y = 0; y < canvas.height(); ++y)
+            for (int x = 0; x < canvas.width(); ++x) {
+                const double dx = x - (canvas.width() / 2.0 - 0.5);
+                const double dy = y - (canvas.height() / 2.0 - 0.5);
+                const double sx = c * dx + s * dy + (w / 2.0 - 0.5);
+                const double sy = -s * dx + c * dy + (h / 2.0 - 0.5);
+                const int x0 = int(std::floor(sx));
+                const int y0 = int(std::floor(sy));
+                const double fx = sx - x0;
+                const double fy = sy - y0;
+                for (int channel = 0; channel < 3; ++channel) {
+                    const double expected = (1 - fy) * ((1 - fx) * sample(x0, y0, channel) +
+                                                        fx * sample(x0 + 1, y0, channel)) +
+                                            fy * ((1 - fx) * sample(x0, y0 + 1, channel) +
+                                                  fx * sample(x0 + 1, y0 + 1, channel));
+                    const QRgba64 got = result.pixel64(x, y);
+                    const double value = channel == 0   ? got.red()
+                                         : channel == 1 ? got.green()
+                                                        : got.blue();
+                    QVERIFY2(std::abs(value - expected) <= tolerance,
+                             qPrintable(QStringLiteral("%1,%2 channel %3: %4 instead of %5")
+                                            .arg(x)
+                                            .arg(y)
+                                            .arg(channel)
+                                            .arg(value)
+                                            .arg(expected)));
+                }
+            }
     }
 
     void undoRestoresExactPixels_data() {

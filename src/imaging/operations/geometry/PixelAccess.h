@@ -4,6 +4,10 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace quarzo::geometry {
 
 // Pixels of 8, 16, 32 or 64 bits, read and written as whole words.
@@ -13,7 +17,27 @@ struct WordPixels {
     static void put(uchar* row, int x, Word value) { reinterpret_cast<Word*>(row)[x] = value; }
     static void reverseRow(const uchar* from, uchar* to, int width) {
         const auto* s = reinterpret_cast<const Word*>(from);
-        std::reverse_copy(s, s + width, reinterpret_cast<Word*>(to));
+        auto* d = reinterpret_cast<Word*>(to);
+        int x = 0;
+#if defined(__SSE2__)
+        // Sixteen bytes at a time, their words reversed in the register.
+        if constexpr (sizeof(Word) == 2 || sizeof(Word) == 4) {
+            constexpr int perVector = 16 / int(sizeof(Word));
+            for (; x + perVector <= width; x += perVector) {
+                __m128i v =
+                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + width - perVector - x));
+                if constexpr (sizeof(Word) == 2) {
+                    v = _mm_shufflelo_epi16(v, _MM_SHUFFLE(0, 1, 2, 3));
+                    v = _mm_shufflehi_epi16(v, _MM_SHUFFLE(0, 1, 2, 3));
+                    v = _mm_shuffle_epi32(v, _MM_SHUFFLE(1, 0, 3, 2));
+                } else {
+                    v = _mm_shuffle_epi32(v, _MM_SHUFFLE(0, 1, 2, 3));
+                }
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), v);
+            }
+        }
+#endif
+        std::reverse_copy(s, s + width - x, d + x);
     }
 };
 

@@ -1,5 +1,7 @@
 #include "imaging/operations/geometry/Resample.h"
 
+#include "imaging/ImageLimits.h"
+#include "imaging/ImagingErrors.h"
 #include "imaging/operations/geometry/GeometryImages.h"
 #include "imaging/operations/geometry/Interpolable.h"
 #include "imaging/operations/geometry/PixelAccess.h"
@@ -9,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace quarzo {
@@ -47,6 +50,8 @@ Result<QImage> resizeNearest(const QImage& image, QSize size, ProgressReporter& 
                 for (int y = y0; y < y1; ++y) {
                     const uchar* s = src + rows[std::size_t(y)] * srcStride;
                     uchar* d = dst + y * dstStride;
+                    if (image.depth() == 1)  // the bits past the last pixel stay 0
+                        std::memset(d, 0, std::size_t(dstStride));
                     for (int x = 0; x < size.width(); ++x)
                         Pixels::put(d, x, Pixels::get(s, columns[std::size_t(x)]));
                 }
@@ -58,42 +63,40 @@ Result<QImage> resizeNearest(const QImage& image, QSize size, ProgressReporter& 
     return result;
 }
 
+// Runs `rowOf(y, row)` for every row of `to`, in parallel bands.
+template <typename Sample, typename RowOf>
+bool forEachRowOf(QImage& to, ProgressReporter& progress, RowOf rowOf) {
+    uchar* dst = to.bits();
+    const qsizetype dstStride = to.bytesPerLine();
+    return forEachRowBand(
+        to.height(),
+        [&](int y0, int y1) {
+            for (int y = y0; y < y1; ++y)
+                rowOf(y, reinterpret_cast<Sample*>(dst + y * dstStride));
+        },
+        &progress);
+}
+
 // The horizontal pass: every row of `from` resampled across into the same row of `to`.
 template <typename Sample>
 bool resampleAcross(const QImage& from, QImage& to, int channels, const AxisWeights& across,
                     ProgressReporter& progress) {
     const uchar* src = from.constBits();
     const qsizetype srcStride = from.bytesPerLine();
-    uchar* dst = to.bits();
-    const qsizetype dstStride = to.bytesPerLine();
-    return forEachRowBand(
-        to.height(),
-        [&](int y0, int y1) {
-            for (int y = y0; y < y1; ++y)
-                geometry::resampleRow(reinterpret_cast<const Sample*>(src + y * srcStride),
-                                      reinterpret_cast<Sample*>(dst + y * dstStride), channels,
-                                      across);
-        },
-        &progress);
+    return forEachRowOf<Sample>(to, progress, [&](int y, Sample* row) {
+        geometry::resampleRow(reinterpret_cast<const Sample*>(src + y * srcStride), row, channels,
+                              across);
+    });
 }
 
 // The vertical pass: every row of `to` from the rows of `from` its weights name.
 template <typename Sample>
 bool resampleDown(const QImage& from, QImage& to, int channels, const AxisWeights& down,
                   ProgressReporter& progress) {
-    const uchar* src = from.constBits();
-    const qsizetype srcStride = from.bytesPerLine();
-    uchar* dst = to.bits();
-    const qsizetype dstStride = to.bytesPerLine();
     const std::size_t count = std::size_t(to.width()) * std::size_t(channels);
-    return forEachRowBand(
-        to.height(),
-        [&](int y0, int y1) {
-            for (int y = y0; y < y1; ++y)
-                geometry::resampleColumns(
-                    src, srcStride, reinterpret_cast<Sample*>(dst + y * dstStride), count, down, y);
-        },
-        &progress);
+    return forEachRowOf<Sample>(to, progress, [&](int y, Sample* row) {
+        geometry::resampleColumns(from.constBits(), from.bytesPerLine(), row, count, down, y);
+    });
 }
 
 // True when the weights copy every source pixel to the same place.
@@ -190,6 +193,11 @@ Result<Image> resizeImage(const Image& image, int width, int height, int method,
     const Result<QSize> size = resizedSize(image.pixels().size(), width, height);
     if (!size)
         return size.error();
+    // Before any weights are computed for the new size.
+    if (Status s = checkImageSize(size->width(), size->height(), image.pixels().depth(),
+                                  imaging_errors::kInvalidValue, kSource);
+        !s)
+        return s.error();
     if (method == geometry::resize_methods::kNearest) {
         Result<QImage> picked = resizeNearest(image.pixels(), *size, progress);
         if (!picked)

@@ -1,10 +1,13 @@
 #include "imaging/operations/geometry/ResamplePasses.h"
 
+#include "imaging/operations/geometry/ResamplePassesAvx2.h"
+
 #include <algorithm>
 #include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#include <xmmintrin.h>
 #define QUARZO_RESAMPLE_SSE2 1
 #endif
 
@@ -12,13 +15,20 @@ namespace quarzo::geometry {
 
 namespace {
 
+bool g_wideVectors = true;
+
+bool useAvx2() {
+    return g_wideVectors && avx2::available();
+}
+
 constexpr int kFixedHalf = 1 << (kFixedWeightBits - 1);
 
 quint8 fixedTo8(int sum) {
     return quint8(std::clamp(sum >> kFixedWeightBits, 0, 255));
 }
 quint16 floatTo16(float sum) {
-    return quint16(std::clamp(sum + 0.5f, 0.0f, 65535.0f));
+    // min and max rather than clamp: they compile to branchless instructions.
+    return quint16(std::min(std::max(sum + 0.5f, 0.0f), 65535.0f));
 }
 
 // Plain versions, for any channel count and for the ends of SIMD rows.
@@ -39,10 +49,9 @@ void resampleRowPlain(const quint8* src, quint8* dst, const AxisWeights& w, int 
 }
 
 template <int channels>
-void resampleRowPlain(const quint16* src, quint16* dst, const AxisWeights& w) {
+void resampleRowPlain(const quint16* src, quint16* dst, const AxisWeights& w, int from, int to) {
     const std::size_t taps = std::size_t(w.taps);
-    const int outSize = int(w.first.size());
-    for (int x = 0; x < outSize; ++x) {
+    for (int x = from; x < to; ++x) {
         const quint16* s = src + std::size_t(w.first[std::size_t(x)]) * channels;
         const float* k = &w.weights[std::size_t(x) * taps];
         float sum[channels] = {};
@@ -188,61 +197,171 @@ std::size_t resampleColumnsSse2(const uchar* rows, qsizetype stride, quint8* dst
     return i;
 }
 
+// 16-bit samples in single precision: four of them as floats.
+__m128 fourSamples(const quint16* p) {
+    return _mm_cvtepi32_ps(_mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)),
+                                              _mm_setzero_si128()));
+}
+
+// Four sums rounded and clamped to 16-bit samples, in the low half of the result (SSE2 has
+// no unsigned 32-to-16 pack: the values are packed signed around 32768).
+__m128i toSamples(__m128 sums) {
+    const __m128 clamped = _mm_min_ps(
+        _mm_max_ps(_mm_add_ps(sums, _mm_set1_ps(0.5f)), _mm_setzero_ps()), _mm_set1_ps(65535.0f));
+    const __m128i centred = _mm_sub_epi32(_mm_cvttps_epi32(clamped), _mm_set1_epi32(32768));
+    return _mm_xor_si128(_mm_packs_epi32(centred, centred), _mm_set1_epi16(qint16(0x8000)));
+}
+
+// 4-channel pixels: the four channels of a pixel side by side, one weight for all.
+void resampleRow4(const quint16* src, quint16* dst, const AxisWeights& w) {
+    const std::size_t taps = std::size_t(w.taps);
+    const int outSize = int(w.first.size());
+    for (int x = 0; x < outSize; ++x) {
+        const quint16* s = src + std::size_t(w.first[std::size_t(x)]) * 4;
+        const float* k = &w.weights[std::size_t(x) * taps];
+        __m128 sum = _mm_setzero_ps();
+        for (std::size_t t = 0; t < taps; ++t)
+            sum = _mm_add_ps(sum, _mm_mul_ps(fourSamples(s + 4 * t), _mm_set1_ps(k[t])));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + 4 * x), toSamples(sum));
+    }
+}
+
+// 1-channel pixels, four output pixels at a time: four taps per multiply, the four partial
+// sums of each pixel transposed into one register and added.
+void resampleRow1(const quint16* src, quint16* dst, const AxisWeights& w) {
+    const std::size_t taps = std::size_t(w.taps);
+    const std::size_t vectorTaps = taps / 4 * 4;
+    const int outSize = int(w.first.size());
+    const auto partial = [&](int x, float& rest) {
+        const quint16* s = src + w.first[std::size_t(x)];
+        const float* k = &w.weights[std::size_t(x) * taps];
+        __m128 sum = _mm_setzero_ps();
+        for (std::size_t t = 0; t < vectorTaps; t += 4)
+            sum = _mm_add_ps(sum, _mm_mul_ps(fourSamples(s + t), _mm_loadu_ps(k + t)));
+        rest = 0.0f;
+        for (std::size_t t = vectorTaps; t < taps; ++t)
+            rest += k[t] * float(s[t]);
+        return sum;
+    };
+    int x = 0;
+    for (; x + 4 <= outSize; x += 4) {
+        float r0 = 0.0f;
+        float r1 = 0.0f;
+        float r2 = 0.0f;
+        float r3 = 0.0f;
+        __m128 a = partial(x, r0);
+        __m128 b = partial(x + 1, r1);
+        __m128 c = partial(x + 2, r2);
+        __m128 d = partial(x + 3, r3);
+        _MM_TRANSPOSE4_PS(a, b, c, d);
+        // The rests go in from registers: a vector loaded from four floats just stored would
+        // wait for the stores.
+        const __m128 sums =
+            _mm_add_ps(_mm_add_ps(_mm_add_ps(a, b), _mm_add_ps(c, d)), _mm_setr_ps(r0, r1, r2, r3));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + x), toSamples(sums));
+    }
+    for (; x < outSize; ++x) {
+        float rest = 0.0f;
+        __m128 sum = partial(x, rest);
+        sum = _mm_add_ps(sum, _mm_movehl_ps(sum, sum));
+        sum = _mm_add_ss(sum, _mm_shuffle_ps(sum, sum, 1));
+        dst[x] = floatTo16(_mm_cvtss_f32(sum) + rest);
+    }
+}
+
+// Eight samples at a time, every source row weighed in turn.
+std::size_t resampleColumnsSse2(const uchar* rows, qsizetype stride, quint16* dst,
+                                std::size_t count, const AxisWeights& w, int y) {
+    const std::size_t taps = std::size_t(w.taps);
+    const float* k = &w.weights[std::size_t(y) * taps];
+    const uchar* first = rows + w.first[std::size_t(y)] * stride;
+    std::size_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        __m128 low = _mm_setzero_ps();
+        __m128 high = _mm_setzero_ps();
+        for (std::size_t t = 0; t < taps; ++t) {
+            const auto* row = reinterpret_cast<const quint16*>(first + qsizetype(t) * stride) + i;
+            const __m128 weight = _mm_set1_ps(k[t]);
+            low = _mm_add_ps(low, _mm_mul_ps(fourSamples(row), weight));
+            high = _mm_add_ps(high, _mm_mul_ps(fourSamples(row + 4), weight));
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i),
+                         _mm_unpacklo_epi64(toSamples(low), toSamples(high)));
+    }
+    return i;
+}
+
 #endif
 
 }  // namespace
 
-void resampleRow(const quint8* src, quint8* dst, int channels, const AxisWeights& w) {
+void setWideVectors(bool on) {
+    g_wideVectors = on;
+}
+
+namespace {
+
+// The widest passes every x86-64 has (the plain ones elsewhere).
+template <typename Sample>
+void resampleRowBaseline(const Sample* src, Sample* dst, int channels, const AxisWeights& w) {
 #ifdef QUARZO_RESAMPLE_SSE2
     if (channels == 4)
         resampleRow4(src, dst, w);
     else
         resampleRow1(src, dst, w);
 #else
+    const int outSize = int(w.first.size());
     if (channels == 4)
-        resampleRowPlain<4>(src, dst, w, 0, int(w.first.size()));
+        resampleRowPlain<4>(src, dst, w, 0, outSize);
     else
-        resampleRowPlain<1>(src, dst, w, 0, int(w.first.size()));
+        resampleRowPlain<1>(src, dst, w, 0, outSize);
 #endif
 }
 
+}  // namespace
+
+void resampleRow(const quint8* src, quint8* dst, int channels, const AxisWeights& w) {
+    if (channels == 4 && useAvx2()) {
+        const int done = avx2::resampleRow4(src, dst, w);
+        resampleRowPlain<4>(src, dst, w, done, int(w.first.size()));
+        return;
+    }
+    resampleRowBaseline(src, dst, channels, w);
+}
+
 void resampleRow(const quint16* src, quint16* dst, int channels, const AxisWeights& w) {
-    if (channels == 4)
-        resampleRowPlain<4>(src, dst, w);
-    else
-        resampleRowPlain<1>(src, dst, w);
+    resampleRowBaseline(src, dst, channels, w);
 }
 
 void resampleColumns(const uchar* rows, qsizetype stride, quint8* dst, std::size_t count,
                      const AxisWeights& w, int y) {
     std::size_t done = 0;
+    if (useAvx2())
+        done = avx2::resampleColumns(rows, stride, dst, count, w, y);
 #ifdef QUARZO_RESAMPLE_SSE2
-    done = resampleColumnsSse2(rows, stride, dst, count, w, y);
+    else
+        done = resampleColumnsSse2(rows, stride, dst, count, w, y);
 #endif
     resampleColumnsPlain(rows, stride, dst, done, count, w, y);
 }
 
 void resampleColumns(const uchar* rows, qsizetype stride, quint16* dst, std::size_t count,
                      const AxisWeights& w, int y) {
-    // Chunks small enough for the sums to stay in the first-level cache.
-    constexpr std::size_t kChunk = 1024;
-    float sums[kChunk];
+    std::size_t done = 0;
+    if (g_wideVectors && avx2::availableWithFma())
+        done = avx2::resampleColumns(rows, stride, dst, count, w, y);
+#ifdef QUARZO_RESAMPLE_SSE2
+    else
+        done = resampleColumnsSse2(rows, stride, dst, count, w, y);
+#endif
     const std::size_t taps = std::size_t(w.taps);
     const float* k = &w.weights[std::size_t(y) * taps];
     const uchar* first = rows + w.first[std::size_t(y)] * stride;
-    for (std::size_t start = 0; start < count; start += kChunk) {
-        const std::size_t n = std::min(kChunk, count - start);
-        std::fill(sums, sums + n, 0.0f);
-        for (std::size_t t = 0; t < taps; ++t) {
-            if (k[t] == 0.0f)
-                continue;
-            const auto* row =
-                reinterpret_cast<const quint16*>(first + qsizetype(t) * stride) + start;
-            for (std::size_t i = 0; i < n; ++i)
-                sums[i] += k[t] * float(row[i]);
-        }
-        for (std::size_t i = 0; i < n; ++i)
-            dst[start + i] = floatTo16(sums[i]);
+    for (std::size_t i = done; i < count; ++i) {
+        float sum = 0.0f;
+        for (std::size_t t = 0; t < taps; ++t)
+            sum += k[t] * float(reinterpret_cast<const quint16*>(first + qsizetype(t) * stride)[i]);
+        dst[i] = floatTo16(sum);
     }
 }
 

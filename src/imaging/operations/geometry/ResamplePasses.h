@@ -9,8 +9,12 @@
 namespace quarzo::geometry {
 
 // The two passes of separable resampling, one output row at a time. 8-bit samples are weighed
-// in 14-bit fixed point (SSE2 on x86-64), 16-bit samples in single precision; results are
-// rounded and clamped to the sample range.
+// in 14-bit fixed point (SSE2 on x86-64, AVX2 where available), 16-bit samples in single precision;
+// results are rounded and clamped to the sample range.
+
+// Whether the 8-bit passes use AVX2 where the processor has it (the default); off, they use
+// SSE2. For tests that check both.
+void setWideVectors(bool on);
 
 // Output row of the horizontal pass: `src` is one source row of pixels of `channels` samples
 // (1 or 4), `dst` receives w.first.size() pixels.
