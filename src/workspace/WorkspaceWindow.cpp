@@ -134,7 +134,7 @@ WorkspaceWindow::WorkspaceWindow(WindowRegistry& windows)
     connect(m_view, &ImageView::doubleClicked, this, &WorkspaceWindow::onViewDoubleClicked);
     connect(m_view, &ImageView::progress, this,
             [this](int percent, const QString& text, bool& cancel) {
-                windows().get<ProgressWindow>().Progress(*this, percent, text, cancel);
+                this->windows().get<ProgressWindow>().Progress(*this, percent, text, cancel);
             });
 }
 
