@@ -58,6 +58,45 @@ class TestQuarzoImg : public QObject {
         QCOMPARE(written->first().pixel(3, 3), page2->first().pixel(3, 3));
     }
 
+    void filtersApplyInOrder_data() {
+        QTest::addColumn<QStringList>("operations");
+        QTest::addColumn<QRgb>("topLeft");  // the fixture's top-left pixel is pure red
+        QTest::newRow("negative") << QStringList{QStringLiteral("negative")} << qRgb(0, 255, 255);
+        QTest::newRow("negative against red")
+            << QStringList{QStringLiteral("negative:FF0000")} << qRgb(0, 0, 0);
+        QTest::newRow("negative against packed green")
+            << QStringList{QStringLiteral("negative:&H00FF00")} << qRgb(0, 255, 0);
+        QTest::newRow("gamma leaves 0 and 255")
+            << QStringList{QStringLiteral("gamma:1.1")} << qRgb(255, 0, 0);
+        QTest::newRow("negative then gamma")
+            << QStringList{QStringLiteral("type:3"), QStringLiteral("negative"),
+                           QStringLiteral("gamma:0.9")}
+            // luma of red 76, negative 179, 255 * (179 / 255)^(1 / 0.9) = 172.1
+            << qRgb(172, 172, 172);
+    }
+    void filtersApplyInOrder() {
+        QFETCH(QStringList, operations);
+        QFETCH(QRgb, topLeft);
+        QTemporaryDir dir;
+        const QString out = dir.filePath(QStringLiteral("out.png"));
+        const Run run = runTool(QStringList{fixture(QStringLiteral("rgb.png"))} + operations +
+                                QStringList{out});
+        QCOMPARE(run.exitCode, 0);
+        Result<QList<Image>> back = readImageFile(out);
+        QVERIFY(back.ok());
+        QCOMPARE(back->first().pixel(0, 0).toRgba(), topLeft);
+    }
+
+    void neighbourhoodFiltersRun() {
+        for (const QString& op :
+             {QStringLiteral("sharpen:25,3,true"), QStringLiteral("sharpen:50,5,false"),
+              QStringLiteral("soften:50"), QStringLiteral("despeckle")}) {
+            const Run run =
+                runTool({fixture(QStringLiteral("gray16.png")), op, QStringLiteral("null:")});
+            QVERIFY2(run.exitCode == 0, qPrintable(op + QLatin1Char(' ') + run.err));
+        }
+    }
+
     void repeatPrintsMedians() {
         const Run run = runTool({QStringLiteral("--repeat"), QStringLiteral("3"),
                                  fixture(QStringLiteral("rgb.png")), QStringLiteral("type:3"),
@@ -84,6 +123,29 @@ class TestQuarzoImg : public QObject {
             << QStringList{fixture(QStringLiteral("rgb.png")), QStringLiteral("blur"),
                            QStringLiteral("null:")}
             << 1 << "Unknown operation: blur";
+        QTest::newRow("gamma not a number")
+            << QStringList{fixture(QStringLiteral("rgb.png")), QStringLiteral("gamma:x"),
+                           QStringLiteral("null:")}
+            << 1 << "Not a number: x";
+        QTest::newRow("gamma 0") << QStringList{fixture(QStringLiteral("rgb.png")),
+                                                QStringLiteral("gamma:0"), QStringLiteral("null:")}
+                                 << 1 << "Gamma must be above 0";
+        QTest::newRow("sharpen flag")
+            << QStringList{fixture(QStringLiteral("rgb.png")), QStringLiteral("sharpen:25,3,yes"),
+                           QStringLiteral("null:")}
+            << 1 << "Not true or false: yes";
+        QTest::newRow("sharpen needs three")
+            << QStringList{fixture(QStringLiteral("rgb.png")), QStringLiteral("sharpen:25"),
+                           QStringLiteral("null:")}
+            << 1 << "sharpen takes 3 argument(s)";
+        QTest::newRow("negative colour")
+            << QStringList{fixture(QStringLiteral("rgb.png")), QStringLiteral("negative:FF00"),
+                           QStringLiteral("null:")}
+            << 1 << "Not a colour (RRGGBB or &HBBGGRR): FF00";
+        QTest::newRow("negative takes one colour")
+            << QStringList{fixture(QStringLiteral("rgb.png")), QStringLiteral("negative:1,2"),
+                           QStringLiteral("null:")}
+            << 1 << "negative takes 1 argument(s)";
         QTest::newRow("no format for output")
             << QStringList{fixture(QStringLiteral("rgb.png")), QStringLiteral("/tmp/out.xyz")} << 2
             << "give --format";

@@ -18,6 +18,8 @@ struct ToolOperation {
     QString description;
     int argumentCount = 0;
     std::function<Status(ImagingObject&, const QStringList&)> run;
+    // How many of the last arguments may be left out (NAME alone when all are optional).
+    int optionalArgumentCount = 0;
 };
 
 // Every operation of the tool. Operations added to the engine get their line here.

@@ -43,7 +43,8 @@ void printUsage() {
         "  OUTPUT null:  do not write\n"
         "operations:\n");
     for (const tool::ToolOperation& op : tool::toolOperations())
-        std::fprintf(stderr, "  %s:%s  %s\n", qPrintable(op.name), qPrintable(op.arguments),
+        std::fprintf(stderr, "  %s%s%s  %s\n", qPrintable(op.name),
+                     op.arguments.isEmpty() ? "" : ":", qPrintable(op.arguments),
                      qPrintable(op.description));
 }
 

@@ -1,0 +1,211 @@
+// Neighbourhood filters: each output sample depends on the samples around it. Rows are read
+// through padded copies (mirrored at the border), so the inner loops have no edge cases, and
+// all arithmetic is on integers, so a band gives the same result whichever thread runs it.
+
+#include "imaging/operations/filters/FilterImages.h"
+#include "imaging/operations/filters/FilterPixels.h"
+#include "imaging/operations/filters/SampleRows.h"
+#include "imaging/RowBands.h"
+#include "imaging/TypeConversion.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace quarzo {
+
+namespace {
+
+using namespace filter_pixels;
+
+// Runs `band(rows, first, end)` over the rows of the image in the sample type of its storage.
+// `band` is a generic callable, instantiated for 8-bit and 16-bit samples.
+template <typename Band>
+Result<Image> runOnSamples(const Image& image, const Band& band, ProgressReporter& progress,
+                           const QString& source) {
+    Image working = image;
+    const ImageType type = neighbourhoodType(image);
+    if (type != image.type()) {
+        Result<Image> converted = convertImageType(image, type);
+        if (!converted)
+            return converted.error();
+        working = std::move(converted).value();
+    }
+    const QImage& pixels = working.pixels();
+    QImage target = createLike(pixels);
+    if (target.isNull())
+        return outOfMemoryError(source);
+    const SampleLayout layout = sampleLayout(pixels.format());
+    const bool done = forEachRowBand(
+        pixels.height(),
+        [&](int first, int end) {
+            if (layout.wordSamples)
+                band(SampleRows<quint16>(pixels, target, layout), first, end);
+            else
+                band(SampleRows<quint8>(pixels, target, layout), first, end);
+        },
+        &progress);
+    if (!done)
+        return cancelledError(source);
+    return withPixels(working, std::move(target), type);
+}
+
+// Sample weights of one axis of a separable blur: binomial (1 2 1, 1 4 6 4 1 ...) or flat.
+std::vector<quint32> blurWeights(int size, bool weighted) {
+    std::vector<quint32> weights(size_t(size), 1);
+    if (weighted) {
+        for (int k = 1; k < size; ++k)
+            weights[size_t(k)] = weights[size_t(k - 1)] * quint32(size - k) / quint32(k);
+    }
+    return weights;
+}
+
+// numerator / denominator rounded to nearest, halves up (denominator > 0).
+inline qint64 roundedDivision(qint64 numerator, qint64 denominator) {
+    const qint64 shifted = numerator + denominator / 2;
+    const qint64 quotient = shifted / denominator;
+    return quotient * denominator > shifted ? quotient - 1 : quotient;
+}
+
+// out = v + percent% * (blur(v) - v), clamped: soften with a positive percent, sharpen (unsharp
+// masking) with a negative one.
+struct BlurBlend {
+    std::vector<quint32> weights;
+    int percent = 0;
+
+    template <typename T>
+    void operator()(const SampleRows<T>& rows, int first, int end) const {
+        const int radius = int(weights.size() / 2);
+        const int window = int(weights.size());
+        const qsizetype count = rows.samplesPerRow();
+        const int step = rows.layout().step;
+        quint64 weightSum = 0;
+        for (quint32 w : weights)
+            weightSum += w;
+        const qint64 area = qint64(weightSum * weightSum);
+        const qint64 maxValue = SampleRows<T>::kMaxValue;
+
+        std::vector<T> padded(size_t(rows.paddedLength(radius)));
+        // Horizontal sums of the rows y - radius .. y + radius, in a ring indexed by row mod
+        // window.
+        std::vector<std::vector<quint32>> ring(size_t(window),
+                                               std::vector<quint32>(size_t(count), 0));
+        auto horizontal = [&](int y) {
+            rows.padRow(y, radius, padded.data());
+            quint32* sums = ring[size_t((y % window + window) % window)].data();
+            for (qsizetype i = 0; i < count; ++i) {
+                quint32 s = 0;
+                for (int k = 0; k < window; ++k)
+                    s += weights[size_t(k)] * padded[size_t(i + qsizetype(k) * step)];
+                sums[i] = s;
+            }
+        };
+        for (int y = first - radius; y < first + radius; ++y)
+            horizontal(y);
+        for (int y = first; y < end; ++y) {
+            horizontal(y + radius);
+            const T* in = rows.source(y);
+            T* out = rows.target(y);
+            for (qsizetype i = 0; i < count; ++i) {
+                quint64 s = 0;
+                for (int k = 0; k < window; ++k)
+                    s += quint64(weights[size_t(k)]) *
+                         ring[size_t(((y - radius + k) % window + window) % window)][size_t(i)];
+                const qint64 v = in[i];
+                const qint64 scaled = v * area;
+                const qint64 value =
+                    roundedDivision(scaled * 100 + (qint64(s) - scaled) * percent, 100 * area);
+                out[i] = T(std::clamp<qint64>(value, 0, maxValue));
+            }
+            rows.keepAlpha(y);
+        }
+    }
+};
+
+// Median of nine values (exchange network of 19 steps).
+template <typename T>
+inline T medianOfNine(T p[9]) {
+    auto sort2 = [](T& a, T& b) {
+        const T lo = std::min(a, b);
+        b = std::max(a, b);
+        a = lo;
+    };
+    sort2(p[1], p[2]);
+    sort2(p[4], p[5]);
+    sort2(p[7], p[8]);
+    sort2(p[0], p[1]);
+    sort2(p[3], p[4]);
+    sort2(p[6], p[7]);
+    sort2(p[1], p[2]);
+    sort2(p[4], p[5]);
+    sort2(p[7], p[8]);
+    sort2(p[0], p[3]);
+    sort2(p[5], p[8]);
+    sort2(p[4], p[7]);
+    sort2(p[3], p[6]);
+    sort2(p[1], p[4]);
+    sort2(p[2], p[5]);
+    sort2(p[4], p[7]);
+    sort2(p[4], p[2]);
+    sort2(p[6], p[4]);
+    sort2(p[4], p[2]);
+    return p[4];
+}
+
+struct Despeckle {
+    template <typename T>
+    void operator()(const SampleRows<T>& rows, int first, int end) const {
+        const qsizetype count = rows.samplesPerRow();
+        const qsizetype step = rows.layout().step;
+        std::vector<T> above(size_t(rows.paddedLength(1)));
+        std::vector<T> middle(above.size());
+        std::vector<T> below(above.size());
+        rows.padRow(first - 1, 1, above.data());
+        rows.padRow(first, 1, middle.data());
+        for (int y = first; y < end; ++y) {
+            rows.padRow(y + 1, 1, below.data());
+            T* out = rows.target(y);
+            for (qsizetype i = 0; i < count; ++i) {
+                const qsizetype c = i + step;
+                T around[9] = {above[c - step],  above[c],         above[c + step],
+                               middle[c - step], middle[c + step], below[c - step],
+                               below[c],         below[c + step],  middle[c]};
+                T low = around[0];
+                T high = around[0];
+                for (int k = 1; k < 8; ++k) {
+                    low = std::min(low, around[k]);
+                    high = std::max(high, around[k]);
+                }
+                const T centre = middle[c];
+                out[i] = (centre > high || centre < low) ? medianOfNine(around) : centre;
+            }
+            rows.keepAlpha(y);
+            std::swap(above, middle);
+            std::swap(middle, below);
+        }
+    }
+};
+
+}  // namespace
+
+Result<Image> sharpenImage(const Image& image, int amount, int size, bool weighted,
+                           ProgressReporter& progress) {
+    const QString source = QStringLiteral("Filters.Sharpen");
+    if (amount < 0 || amount > 1000)
+        return invalidValueError(QStringLiteral("Sharpen amount must be 0..1000"), source);
+    if (size < 3 || size > 9 || size % 2 == 0)
+        return invalidValueError(QStringLiteral("Sharpen size must be 3, 5, 7 or 9"), source);
+    return runOnSamples(image, BlurBlend{blurWeights(size, weighted), -amount}, progress, source);
+}
+
+Result<Image> softenImage(const Image& image, int amount, ProgressReporter& progress) {
+    const QString source = QStringLiteral("Filters.Soften");
+    if (amount < 0 || amount > 100)
+        return invalidValueError(QStringLiteral("Soften amount must be 0..100"), source);
+    return runOnSamples(image, BlurBlend{blurWeights(3, true), amount}, progress, source);
+}
+
+Result<Image> despeckleImage(const Image& image, ProgressReporter& progress) {
+    return runOnSamples(image, Despeckle{}, progress, QStringLiteral("Filters.Despeckle"));
+}
+
+}  // namespace quarzo
