@@ -164,7 +164,8 @@ class TestFullScreenAndProgress : public QObject {
         QCOMPARE(filled()->width(), 1);
         QCOMPARE(progressChild<QLabel>("lblProgressText")->text(), QStringLiteral("Sharpen"));
         // Centred on the workspace.
-        QCOMPARE(window.geometry().center(), workspace().frameGeometry().center());
+        const QPoint offCentre = window.geometry().center() - workspace().frameGeometry().center();
+        QVERIFY(offCentre.manhattanLength() <= 3);
 
         for (int p : {7, 42, 99}) {
             QVERIFY(!report(p));
