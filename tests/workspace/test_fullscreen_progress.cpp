@@ -56,6 +56,13 @@ class TestFullScreenAndProgress : public QObject {
         return image;
     }
 
+    // The two ways to the full-screen view: the "Screen" button and a double click on the view.
+    static void waysToOpen() {
+        QTest::addColumn<bool>("byDoubleClick");
+        QTest::newRow("Screen") << false;
+        QTest::newRow("double click on the view") << true;
+    }
+
   private Q_SLOTS:
     void init() {
         m_f = std::make_unique<WindowsFixture>();
@@ -63,11 +70,7 @@ class TestFullScreenAndProgress : public QObject {
     }
     void cleanup() { m_f.reset(); }
 
-    void screenShowsTheImageAloneAndComesBack_data() {
-        QTest::addColumn<bool>("byDoubleClick");
-        QTest::newRow("Screen") << false;
-        QTest::newRow("double click on the view") << true;
-    }
+    void screenShowsTheImageAloneAndComesBack_data() { waysToOpen(); }
     void screenShowsTheImageAloneAndComesBack() {
         QFETCH(bool, byDoubleClick);
         const QImage picture = WindowsFixture::sampleImage(3, 30, 20);
@@ -119,11 +122,7 @@ class TestFullScreenAndProgress : public QObject {
         QVERIFY(gigaView.autoFit());
     }
 
-    void emptyViewOpensNothing_data() {
-        QTest::addColumn<bool>("byDoubleClick");
-        QTest::newRow("Screen") << false;
-        QTest::newRow("double click on the view") << true;
-    }
+    void emptyViewOpensNothing_data() { waysToOpen(); }
     void emptyViewOpensNothing() {
         QFETCH(bool, byDoubleClick);
         QGuiApplication::clipboard()->setText(QStringLiteral("before"));
