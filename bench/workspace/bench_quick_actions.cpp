@@ -60,7 +60,35 @@ void BM_QuickAction(benchmark::State& state, const char* buttonName) {
     state.SetLabel(button->text().toStdString());
 }
 
+// The same operation called on a bare imaging object: the part of the click that is the
+// engine's own work.
+void BM_OperationAlone(benchmark::State& state, Status (*operation)(ImagingObject& imaging)) {
+    ImagingObject imaging;
+    imaging.importer().fromPicture(radiograph(3000, 2000), QStringLiteral("no undo"));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(operation(imaging).ok());
+}
+
+Status gammaUp(ImagingObject& imaging) {
+    return imaging.filters().gamma(1.1);
+}
+Status sharpen(ImagingObject& imaging) {
+    return imaging.filters().sharpen(25, 3, true);
+}
+Status rotate90(ImagingObject& imaging) {
+    return imaging.effects().rotate(90, std::nullopt, 0);
+}
+Status flipHorizontal(ImagingObject& imaging) {
+    return imaging.effects().flip(0);
+}
+
 }  // namespace
+
+BENCHMARK_CAPTURE(BM_OperationAlone, gamma_up, gammaUp)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_OperationAlone, sharpen, sharpen)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_OperationAlone, rotate_90, rotate90)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_OperationAlone, flip_horizontal, flipHorizontal)
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK_CAPTURE(BM_QuickAction, gamma_up, "lvButtons_H11")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_QuickAction, sharpen, "lvButtons_H13")->Unit(benchmark::kMillisecond);
