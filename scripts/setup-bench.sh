@@ -7,6 +7,7 @@ PACKAGES=(
   clang libclang-rt-14-dev
   libjpeg-dev libjpeg-turbo-progs
   libvips-tools python3-opencv
+  libopencv-dev libmagick++-6.q16-dev
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -5,7 +5,11 @@
 #include <QThreadPool>
 #include <QtTest>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <functional>
+#include <vector>
 
 using namespace quarzo;
 
@@ -81,6 +85,56 @@ Image palette(int width, const QList<int>& indices, const QList<QRgb>& colours,
     for (int i = 0; i < indices.size(); ++i)
         pixels.setPixel(i % width, i / width, uint(indices[i]));
     return Image(pixels, type);
+}
+
+// Channel values of every pixel in 16-bit units: red, green, blue, alpha.
+struct Samples {
+    int width = 0;
+    int height = 0;
+    QList<std::array<int, 4>> values;
+
+    explicit Samples(const Image& image) : width(image.width()), height(image.height()) {
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const QRgba64 c = image.pixel64(x, y);
+                values.append({c.red(), c.green(), c.blue(), c.alpha()});
+            }
+    }
+    // Mirrored at the border without repeating it.
+    int at(int x, int y, int channel) const {
+        auto mirror = [](int i, int n) { return i < 0 ? -i : i >= n ? 2 * n - 2 - i : i; };
+        return values[mirror(y, height) * width + mirror(x, width)][size_t(channel)];
+    }
+};
+
+// Straightforward models of the filters, one sample at a time, to check the row kernels on
+// rows long enough for their vector loops. `scale` is 257 for 8-bit images (the samples are in
+// 16-bit units) and 1 for 16-bit ones.
+int modelBlend(const Samples& s, int x, int y, int c, int percent, int scale) {
+    const int w[3] = {1, 2, 1};
+    qint64 sum = 0;
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx)
+            sum += w[dy + 1] * w[dx + 1] * (s.at(x + dx, y + dy, c) / scale);
+    const qint64 v = s.at(x, y, c) / scale;
+    const qint64 numerator = 1600 * v + (sum - 16 * v) * percent + 800;
+    const qint64 value = qint64(std::floor(double(numerator) / 1600.0));
+    return int(std::clamp<qint64>(value, 0, 65535 / scale)) * scale;
+}
+
+int modelDespeckle(const Samples& s, int x, int y, int c) {
+    std::vector<int> around;
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx)
+            if (dx != 0 || dy != 0)
+                around.push_back(s.at(x + dx, y + dy, c));
+    const int centre = s.at(x, y, c);
+    const auto [low, high] = std::minmax_element(around.begin(), around.end());
+    if (centre >= *low && centre <= *high)
+        return centre;
+    around.push_back(centre);
+    std::nth_element(around.begin(), around.begin() + 4, around.end());
+    return around[4];
 }
 
 using Operation = std::function<Status(Filters&)>;
@@ -447,6 +501,55 @@ class TestImagingFilters : public QObject {
             QCOMPARE(int(result16.pixel64(i % 4, i / 4).red()), expected[i] * 257);
             QCOMPARE(resultColour.pixel(i % 4, i / 4).toRgba(),
                      qRgb(expected[i], 255 - expected[i], expected[i] / 2));
+        }
+    }
+
+    void longRowsMatchTheModels() {
+        QList<int> wideGray;
+        quint32 seed = 7;
+        for (int i = 0; i < 131 * 70; ++i) {
+            seed = seed * 1664525u + 1013904223u;
+            wideGray.append(int(seed >> 16));
+        }
+        // 131 pixels: vector loops of every width plus a tail; 70 rows: two bands.
+        const QList<Image> sources = {noise(131, 70, ImageType::Gray8), gray16(131, wideGray),
+                                      noise(131, 70, ImageType::Gray16Alpha),
+                                      noise(131, 70, ImageType::Rgb24),
+                                      noise(131, 70, ImageType::Rgba32)};
+        for (const Image& source : sources) {
+            const ImageType type = source.type();
+            const Samples in(source);
+            const int scale = type == ImageType::Gray16Alpha ? 1 : 257;
+            const int channels = type == ImageType::Rgba32 ? 4 : 3;
+            const Samples soft(applied(source, softenOf(50)));
+            const Samples sharp(applied(source, sharpenOf(25)));
+            const Samples clean(applied(source, despeckle()));
+            const Samples gamma(applied(source, gammaOf(1.1)));
+            const Samples reddish(applied(source, negative(Color{200, 30, 0, 255, -1})));
+            const int max = 65535 / scale;
+            for (int y = 0; y < in.height; ++y)
+                for (int x = 0; x < in.width; ++x)
+                    for (int c = 0; c < channels; ++c) {
+                        const int v = in.at(x, y, c);
+                        if (c == 3) {  // alpha
+                            QCOMPARE(soft.at(x, y, c), v);
+                            QCOMPARE(sharp.at(x, y, c), v);
+                            QCOMPARE(clean.at(x, y, c), v);
+                            QCOMPARE(gamma.at(x, y, c), v);
+                            continue;
+                        }
+                        QCOMPARE(soft.at(x, y, c), modelBlend(in, x, y, c, 50, scale));
+                        QCOMPARE(sharp.at(x, y, c), modelBlend(in, x, y, c, -25, scale));
+                        QCOMPARE(clean.at(x, y, c), modelDespeckle(in, x, y, c));
+                        const double g = max * std::pow(double(v / scale) / max, 1 / 1.1);
+                        QCOMPARE(gamma.at(x, y, c), int(std::lround(g)) * scale);
+                        if (type != ImageType::Gray16Alpha) {
+                            const int colour[3] = {200, 30, 0};
+                            const int expected =
+                                (colour[c] * (255 - v / scale) + 127) / 255 * scale;
+                            QCOMPARE(reddish.at(x, y, c), expected);
+                        }
+                    }
         }
     }
 

@@ -4,11 +4,13 @@
 
 #include "imaging/operations/filters/FilterImages.h"
 #include "imaging/operations/filters/FilterPixels.h"
+#include "imaging/operations/filters/RowKernels.h"
 #include "imaging/operations/filters/SampleRows.h"
 #include "imaging/RowBands.h"
 #include "imaging/TypeConversion.h"
 
 #include <algorithm>
+#include <type_traits>
 #include <vector>
 
 namespace quarzo {
@@ -66,6 +68,10 @@ inline qint64 roundedDivision(qint64 numerator, qint64 denominator) {
     return quotient * denominator > shifted ? quotient - 1 : quotient;
 }
 
+// Sum type of a 1 2 1 row of samples: 16 bits hold 4 * 255 * 4, 32 bits 4 * 65535 * 4.
+template <typename T>
+using BinomialSum = std::conditional_t<sizeof(T) == 1, quint16, quint32>;
+
 // out = v + percent% * (blur(v) - v), clamped: soften with a positive percent, sharpen (unsharp
 // masking) with a negative one.
 struct BlurBlend {
@@ -74,6 +80,38 @@ struct BlurBlend {
 
     template <typename T>
     void operator()(const SampleRows<T>& rows, int first, int end) const {
+        if (weights == std::vector<quint32>{1, 2, 1})
+            binomial3(rows, first, end);
+        else
+            anySize(rows, first, end);
+    }
+
+    // The common 3x3 binomial case through the vectorised row kernels.
+    template <typename T>
+    void binomial3(const SampleRows<T>& rows, int first, int end) const {
+        using Sum = BinomialSum<T>;
+        const qsizetype count = rows.samplesPerRow();
+        const int step = rows.layout().step;
+        std::vector<T> padded(size_t(rows.paddedLength(1)));
+        std::vector<Sum> sums(size_t(3 * count));
+        Sum* ring[3] = {sums.data(), sums.data() + count, sums.data() + 2 * count};
+        auto horizontal = [&](int y, Sum* target) {
+            rows.padRow(y, 1, padded.data());
+            row_kernels::binomialSums(padded.data(), target, count, step);
+        };
+        horizontal(first - 1, ring[0]);
+        horizontal(first, ring[1]);
+        for (int y = first; y < end; ++y) {
+            horizontal(y + 1, ring[2]);
+            row_kernels::blendWithBinomialBlur(ring[0], ring[1], ring[2], rows.source(y),
+                                               rows.target(y), count, percent);
+            rows.keepAlpha(y);
+            std::rotate(ring, ring + 1, ring + 3);
+        }
+    }
+
+    template <typename T>
+    void anySize(const SampleRows<T>& rows, int first, int end) const {
         const int radius = int(weights.size() / 2);
         const int window = int(weights.size());
         const qsizetype count = rows.samplesPerRow();
@@ -89,9 +127,10 @@ struct BlurBlend {
         // window.
         std::vector<std::vector<quint32>> ring(size_t(window),
                                                std::vector<quint32>(size_t(count), 0));
+        auto slot = [window](int y) { return size_t((y % window + window) % window); };
         auto horizontal = [&](int y) {
             rows.padRow(y, radius, padded.data());
-            quint32* sums = ring[size_t((y % window + window) % window)].data();
+            quint32* sums = ring[slot(y)].data();
             for (qsizetype i = 0; i < count; ++i) {
                 quint32 s = 0;
                 for (int k = 0; k < window; ++k)
@@ -108,8 +147,7 @@ struct BlurBlend {
             for (qsizetype i = 0; i < count; ++i) {
                 quint64 s = 0;
                 for (int k = 0; k < window; ++k)
-                    s += quint64(weights[size_t(k)]) *
-                         ring[size_t(((y - radius + k) % window + window) % window)][size_t(i)];
+                    s += quint64(weights[size_t(k)]) * ring[slot(y - radius + k)][size_t(i)];
                 const qint64 v = in[i];
                 const qint64 scaled = v * area;
                 const qint64 value =
@@ -121,66 +159,21 @@ struct BlurBlend {
     }
 };
 
-// Median of nine values (exchange network of 19 steps).
-template <typename T>
-inline T medianOfNine(T p[9]) {
-    auto sort2 = [](T& a, T& b) {
-        const T lo = std::min(a, b);
-        b = std::max(a, b);
-        a = lo;
-    };
-    sort2(p[1], p[2]);
-    sort2(p[4], p[5]);
-    sort2(p[7], p[8]);
-    sort2(p[0], p[1]);
-    sort2(p[3], p[4]);
-    sort2(p[6], p[7]);
-    sort2(p[1], p[2]);
-    sort2(p[4], p[5]);
-    sort2(p[7], p[8]);
-    sort2(p[0], p[3]);
-    sort2(p[5], p[8]);
-    sort2(p[4], p[7]);
-    sort2(p[3], p[6]);
-    sort2(p[1], p[4]);
-    sort2(p[2], p[5]);
-    sort2(p[4], p[7]);
-    sort2(p[4], p[2]);
-    sort2(p[6], p[4]);
-    sort2(p[4], p[2]);
-    return p[4];
-}
-
 struct Despeckle {
     template <typename T>
     void operator()(const SampleRows<T>& rows, int first, int end) const {
         const qsizetype count = rows.samplesPerRow();
-        const qsizetype step = rows.layout().step;
-        std::vector<T> above(size_t(rows.paddedLength(1)));
-        std::vector<T> middle(above.size());
-        std::vector<T> below(above.size());
-        rows.padRow(first - 1, 1, above.data());
-        rows.padRow(first, 1, middle.data());
+        const int step = rows.layout().step;
+        const size_t length = size_t(rows.paddedLength(1));
+        std::vector<T> buffer(3 * length);
+        T* ring[3] = {buffer.data(), buffer.data() + length, buffer.data() + 2 * length};
+        rows.padRow(first - 1, 1, ring[0]);
+        rows.padRow(first, 1, ring[1]);
         for (int y = first; y < end; ++y) {
-            rows.padRow(y + 1, 1, below.data());
-            T* out = rows.target(y);
-            for (qsizetype i = 0; i < count; ++i) {
-                const qsizetype c = i + step;
-                T around[9] = {above[c - step],  above[c],         above[c + step],
-                               middle[c - step], middle[c + step], below[c - step],
-                               below[c],         below[c + step],  middle[c]};
-                T low = around[0];
-                T high = around[0];
-                for (int k = 1; k < 8; ++k) {
-                    low = std::min(low, around[k]);
-                    high = std::max(high, around[k]);
-                }
-                const T centre = middle[c];
-                out[i] = (centre > high || centre < low) ? medianOfNine(around) : centre;
-            }
+            rows.padRow(y + 1, 1, ring[2]);
+            row_kernels::despeckle(ring[0], ring[1], ring[2], rows.target(y), count, step);
             rows.keepAlpha(y);
-            std::swap(above, middle);
-            std::swap(middle, below);
+            std::rotate(ring, ring + 1, ring + 3);
         }
     }
 };

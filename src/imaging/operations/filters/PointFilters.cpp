@@ -25,23 +25,48 @@ struct ToneMap {
     bool neutral = true;
 };
 
-ByteTables byteTables(const ToneMap& tone) {
-    ByteTables tables;
-    // Bytes of a 32-bit pixel in memory: blue, green, red, alpha (alpha kept).
+// Tables of the bytes of a 32-bit pixel in memory: blue, green, red and alpha (kept).
+ByteMap pixelByteMap(const ToneMap& tone) {
+    std::array<ByteMap::Table, 4> tables;
     constexpr int kChannelOfByte[3] = {2, 1, 0};
     for (int position = 0; position < 3; ++position)
         for (quint32 v = 0; v < 256; ++v)
-            tables.table[position][v] = quint8(tone.map(kChannelOfByte[position], v, 255));
+            tables[size_t(position)][v] = quint8(tone.map(kChannelOfByte[position], v, 255));
     for (quint32 v = 0; v < 256; ++v)
-        tables.table[3][v] = quint8(v);
-    return tables;
+        tables[3][v] = quint8(v);
+    return ByteMap(tables);
 }
 
-std::vector<quint16> wordTable(const ToneMap& tone) {
+// Gray bytes: the same table at every position.
+ByteMap grayByteMap(const ToneMap& tone) {
+    ByteMap::Table table;
+    for (quint32 v = 0; v < 256; ++v)
+        table[v] = quint8(tone.map(0, v, 255));
+    return ByteMap({table, table, table, table});
+}
+
+// The 65536 entries are worked out in bands over the thread pool (each entry on its own, so the
+// table is the same for any number of threads).
+WordMap grayWordMap(const ToneMap& tone) {
     std::vector<quint16> table(65536);
-    for (quint32 v = 0; v < 65536; ++v)
-        table[v] = quint16(tone.map(0, v, 65535));
-    return table;
+    constexpr int kEntriesPerRow = 256;
+    forEachRowBand(65536 / kEntriesPerRow, [&](int first, int end) {
+        for (quint32 v = quint32(first * kEntriesPerRow); v < quint32(end * kEntriesPerRow); ++v)
+            table[v] = quint16(tone.map(0, v, 65535));
+    });
+    return WordMap(std::move(table));
+}
+
+// ln(v / 65535) for every 16-bit v (v = 0 gives -infinity), made once: a 16-bit gamma table is
+// then one exp per entry instead of one pow.
+const std::vector<double>& logarithmsOf16BitFractions() {
+    static const std::vector<double> logarithms = [] {
+        std::vector<double> values(65536);
+        for (int v = 0; v < 65536; ++v)
+            values[size_t(v)] = std::log(v / 65535.0);
+        return values;
+    }();
+    return logarithms;
 }
 
 QRgb mapColor(QRgb color, const ToneMap& tone) {
@@ -104,15 +129,13 @@ Result<Image> applyToneMap(const Image& image, const ToneMap& tone, ProgressRepo
                 return applyToneMap(*converted, tone, progress, source);
             }
             if (image.type() == ImageType::Gray8) {
-                const ByteTables tables = byteTables(tone);
+                const ByteMap map = grayByteMap(tone);
                 return mapRows(
                     image, createLike(pixels), image.type(),
-                    [&](const uchar* from, uchar* to) {
-                        mapBytesSameTable(from, to, width, tables.table[0]);
-                    },
-                    progress, source);
+                    [&](const uchar* from, uchar* to) { map.apply(from, to, width); }, progress,
+                    source);
             } else {
-                const std::vector<quint16> table = wordTable(tone);
+                const WordMap map = grayWordMap(tone);
                 // Gray with alpha is held as red = green = blue plus alpha.
                 const bool withAlpha = pixels.format() == QImage::Format_RGBA64;
                 return mapRows(
@@ -121,19 +144,19 @@ Result<Image> applyToneMap(const Image& image, const ToneMap& tone, ProgressRepo
                         const auto* in = reinterpret_cast<const quint16*>(from);
                         auto* out = reinterpret_cast<quint16*>(to);
                         if (withAlpha)
-                            mapWordsKeepingAlpha(in, out, width, table.data());
+                            map.applyKeepingAlpha(in, out, width);
                         else
-                            mapWords(in, out, width, table.data());
+                            map.apply(in, out, width);
                     },
                     progress, source);
             }
         case ImageType::Rgb24:
         case ImageType::Rgba32: {
-            const ByteTables tables = byteTables(tone);
+            const ByteMap map = pixelByteMap(tone);
             return mapRows(
                 image, createLike(pixels), image.type(),
-                [&](const uchar* from, uchar* to) { mapPixelBytes(from, to, width, tables); },
-                progress, source);
+                [&](const uchar* from, uchar* to) { map.apply(from, to, 4 * width); }, progress,
+                source);
         }
     }
     return invalidValueError(QStringLiteral("Unknown image type"), source);
@@ -154,9 +177,14 @@ Result<Image> gammaImage(const Image& image, double gamma, ProgressReporter& pro
     if (!(gamma > 0) || !std::isfinite(gamma))
         return invalidValueError(QStringLiteral("Gamma must be above 0"), source);
     const double exponent = 1.0 / gamma;
+    const std::vector<double>& logarithms = logarithmsOf16BitFractions();
     ToneMap tone;
-    tone.map = [exponent](int, quint32 value, quint32 maxValue) {
-        return roundedToRange(maxValue * std::pow(double(value) / maxValue, exponent), maxValue);
+    tone.map = [exponent, &logarithms](int, quint32 value, quint32 maxValue) {
+        if (value == 0)
+            return quint32(0);
+        const double fraction = maxValue == 65535 ? std::exp(exponent * logarithms[value])
+                                                  : std::pow(double(value) / maxValue, exponent);
+        return roundedToRange(maxValue * fraction, maxValue);
     };
     return applyToneMap(image, tone, progress, source);
 }

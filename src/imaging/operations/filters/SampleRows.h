@@ -19,7 +19,7 @@ struct SampleLayout {
 };
 
 // Layouts of the formats neighbourhood filters work on: 8-bit gray, 16-bit gray, 16-bit gray
-// with alpha (RGBA64), RGB32 (its fourth byte is always 255) and ARGB32.
+// with alpha (RGBA64), RGB32 and ARGB32.
 inline SampleLayout sampleLayout(QImage::Format format) {
     switch (format) {
         case QImage::Format_Grayscale16:
@@ -27,6 +27,8 @@ inline SampleLayout sampleLayout(QImage::Format format) {
         case QImage::Format_RGBA64:
             return {true, 4, 3};
         case QImage::Format_RGB32:
+            // The fourth byte is 255 throughout, and every filter keeps a constant constant.
+            return {false, 4, -1};
         case QImage::Format_ARGB32:
             return {false, 4, 3};
         default:

@@ -1,29 +1,158 @@
 #include "imaging/operations/filters/SampleTables.h"
 
+#include <cstring>
+
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#define QUARZO_HAVE_VBMI_PATH 1
+#endif
+
 namespace quarzo {
 
-void mapBytesSameTable(const quint8* in, quint8* out, qsizetype count,
-                       const std::array<quint8, 256>& table) {
-    for (qsizetype i = 0; i < count; ++i)
-        out[i] = table[in[i]];
+namespace {
+
+// The bits a table flips when it is v -> v ^ k for every v.
+template <typename Table>
+std::optional<quint32> flippedBits(const Table& table) {
+    const quint32 flip = table[0];
+    for (size_t v = 0; v < table.size(); ++v)
+        if (quint32(table[v]) != (quint32(v) ^ flip))
+            return std::nullopt;
+    return flip;
 }
 
-void mapPixelBytes(const quint8* in, quint8* out, qsizetype pixels, const ByteTables& tables) {
-    for (qsizetype p = 0; p < pixels; ++p) {
-        const qsizetype i = 4 * p;
-        out[i] = tables.table[0][in[i]];
-        out[i + 1] = tables.table[1][in[i + 1]];
-        out[i + 2] = tables.table[2][in[i + 2]];
-        out[i + 3] = tables.table[3][in[i + 3]];
+void flipBytes(const quint8* in, quint8* out, qsizetype count, quint32 pattern) {
+    const qsizetype words = count / 4;
+    for (qsizetype i = 0; i < words; ++i) {
+        quint32 w;
+        std::memcpy(&w, in + 4 * i, 4);
+        w ^= pattern;
+        std::memcpy(out + 4 * i, &w, 4);
     }
+    for (qsizetype i = 4 * words; i < count; ++i)
+        out[i] = quint8(in[i] ^ (pattern >> (8 * (i % 4))));
 }
 
-void mapWords(const quint16* in, quint16* out, qsizetype count, const quint16* table) {
-    for (qsizetype i = 0; i < count; ++i)
+void lookUpBytes(const quint8* in, quint8* out, qsizetype count,
+                 const std::array<ByteMap::Table, 4>& tables) {
+    qsizetype i = 0;
+    for (; i + 4 <= count; i += 4) {
+        out[i] = tables[0][in[i]];
+        out[i + 1] = tables[1][in[i + 1]];
+        out[i + 2] = tables[2][in[i + 2]];
+        out[i + 3] = tables[3][in[i + 3]];
+    }
+    for (; i < count; ++i)
+        out[i] = tables[size_t(i % 4)][in[i]];
+}
+
+#ifdef QUARZO_HAVE_VBMI_PATH
+bool hasVbmi() {
+    static const bool has =
+        __builtin_cpu_supports("avx512vbmi") != 0 && __builtin_cpu_supports("avx512bw") != 0;
+    return has;
+}
+
+// 64 bytes through the 256-entry table held in four registers of 64 entries.
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) inline __m512i lookUp64(
+    __m512i v, const __m512i table[4]) {
+    const __m512i low = _mm512_permutex2var_epi8(table[0], v, table[1]);
+    const __m512i high = _mm512_permutex2var_epi8(table[2], v, table[3]);
+    return _mm512_mask_blend_epi8(_mm512_movepi8_mask(v), low, high);
+}
+
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) void lookUpBytesVbmi(
+    const quint8* in, quint8* out, qsizetype count, const std::array<ByteMap::Table, 4>& tables) {
+    // Positions whose table is the same as an earlier one reuse its lookup.
+    __m512i registers[4][4];
+    int source[4];
+    for (int p = 0; p < 4; ++p) {
+        source[p] = p;
+        for (int q = 0; q < p; ++q)
+            if (tables[size_t(q)] == tables[size_t(p)]) {
+                source[p] = q;
+                break;
+            }
+        for (int r = 0; r < 4; ++r)
+            registers[p][r] = _mm512_loadu_si512(tables[size_t(p)].data() + 64 * r);
+    }
+    const bool single = source[1] == 0 && source[2] == 0 && source[3] == 0;
+    // Byte positions 0..3 of every 32-bit pixel, as masks of 64 bits.
+    constexpr __mmask64 kPosition[4] = {0x1111111111111111ull, 0x2222222222222222ull,
+                                        0x4444444444444444ull, 0x8888888888888888ull};
+    qsizetype i = 0;
+    for (; i + 64 <= count; i += 64) {
+        const __m512i v = _mm512_loadu_si512(in + i);
+        __m512i result = lookUp64(v, registers[0]);
+        if (!single) {
+            __m512i looked[4] = {result, result, result, result};
+            for (int p = 1; p < 4; ++p) {
+                looked[p] = source[p] == p ? lookUp64(v, registers[p]) : looked[source[p]];
+                result = _mm512_mask_blend_epi8(kPosition[p], result, looked[p]);
+            }
+        }
+        _mm512_storeu_si512(out + i, result);
+    }
+    for (; i < count; ++i)
+        out[i] = tables[size_t(i % 4)][in[i]];
+}
+#endif
+
+}  // namespace
+
+ByteMap::ByteMap(const std::array<Table, 4>& tables) : m_tables(tables) {
+    quint32 pattern = 0;
+    for (int p = 0; p < 4; ++p) {
+        const std::optional<quint32> flip = flippedBits(tables[size_t(p)]);
+        if (!flip)
+            return;
+        pattern |= *flip << (8 * p);
+    }
+    m_flip = pattern;
+}
+
+void ByteMap::apply(const quint8* in, quint8* out, qsizetype count) const {
+    if (m_flip) {
+        flipBytes(in, out, count, *m_flip);
+        return;
+    }
+#ifdef QUARZO_HAVE_VBMI_PATH
+    if (hasVbmi()) {
+        lookUpBytesVbmi(in, out, count, m_tables);
+        return;
+    }
+#endif
+    lookUpBytes(in, out, count, m_tables);
+}
+
+WordMap::WordMap(std::vector<quint16> table) : m_table(std::move(table)) {
+    if (const std::optional<quint32> flip = flippedBits(m_table))
+        m_flip = quint16(*flip);
+}
+
+void WordMap::apply(const quint16* in, quint16* out, qsizetype count) const {
+    if (m_flip) {
+        const quint16 flip = *m_flip;
+        for (qsizetype i = 0; i < count; ++i)
+            out[i] = quint16(in[i] ^ flip);
+        return;
+    }
+    const quint16* table = m_table.data();
+    qsizetype i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const quint16 a = table[in[i]], b = table[in[i + 1]];
+        const quint16 c = table[in[i + 2]], d = table[in[i + 3]];
+        out[i] = a;
+        out[i + 1] = b;
+        out[i + 2] = c;
+        out[i + 3] = d;
+    }
+    for (; i < count; ++i)
         out[i] = table[in[i]];
 }
 
-void mapWordsKeepingAlpha(const quint16* in, quint16* out, qsizetype pixels, const quint16* table) {
+void WordMap::applyKeepingAlpha(const quint16* in, quint16* out, qsizetype pixels) const {
+    const quint16* table = m_table.data();
     for (qsizetype p = 0; p < pixels; ++p) {
         const qsizetype i = 4 * p;
         out[i] = table[in[i]];

@@ -3,28 +3,42 @@
 #include <QtGlobal>
 
 #include <array>
+#include <optional>
+#include <vector>
 
 namespace quarzo {
 
-// Row kernels that send every sample through a table of all its values.
+// Maps that send every sample through a table of all its values, prepared for the fastest way
+// to apply them: a table that only flips bits (a negative, the identity) becomes an exclusive
+// or; byte tables use the processor's 128-byte table lookups when it has them (AVX-512 VBMI);
+// otherwise one lookup per sample.
 
-// One table per byte position of a 32-bit pixel in memory (blue, green, red, alpha).
-struct ByteTables {
-    std::array<std::array<quint8, 256>, 4> table{};
+// One table per byte position of a 32-bit pixel in memory (blue, green, red, alpha). Byte i of
+// a row goes through table i % 4; a gray row uses four equal tables.
+class ByteMap {
+  public:
+    using Table = std::array<quint8, 256>;
+    explicit ByteMap(const std::array<Table, 4>& tables);
+
+    void apply(const quint8* in, quint8* out, qsizetype count) const;
+
+  private:
+    std::array<Table, 4> m_tables;
+    std::optional<quint32> m_flip;  // bits flipped at the four positions
 };
 
-// out[i] = table[in[i]] for `count` bytes.
-void mapBytesSameTable(const quint8* in, quint8* out, qsizetype count,
-                       const std::array<quint8, 256>& table);
+// A table of the 65536 values of a 16-bit sample, for gray rows or rows of red, green, blue and
+// alpha samples where alpha is copied.
+class WordMap {
+  public:
+    explicit WordMap(std::vector<quint16> table);
 
-// `pixels` 32-bit pixels: byte k of each pixel goes through tables.table[k].
-void mapPixelBytes(const quint8* in, quint8* out, qsizetype pixels, const ByteTables& tables);
+    void apply(const quint16* in, quint16* out, qsizetype count) const;
+    void applyKeepingAlpha(const quint16* in, quint16* out, qsizetype pixels) const;
 
-// out[i] = table[in[i]] for `count` 16-bit samples (table of 65536 entries).
-void mapWords(const quint16* in, quint16* out, qsizetype count, const quint16* table);
-
-// `pixels` pixels of four 16-bit samples (red, green, blue, alpha): the first three go through
-// the table, alpha is copied.
-void mapWordsKeepingAlpha(const quint16* in, quint16* out, qsizetype pixels, const quint16* table);
+  private:
+    std::vector<quint16> m_table;
+    std::optional<quint16> m_flip;
+};
 
 }  // namespace quarzo
