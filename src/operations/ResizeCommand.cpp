@@ -6,7 +6,6 @@
 #include "workspace/view/ImageView.h"
 #include "workspace/WorkspaceWindow.h"
 
-#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 

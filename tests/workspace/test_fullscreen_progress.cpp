@@ -122,6 +122,15 @@ class TestFullScreenAndProgress : public QObject {
         QVERIFY(gigaView.autoFit());
     }
 
+    // Closed by the system (it has no close box): the workspace comes back.
+    void closingTheFullScreenViewReturns() {
+        QVERIFY(view().imaging().importer().fromPicture(WindowsFixture::sampleImage(2)));
+        clickScreen();
+        giga()->close();
+        QVERIFY(giga() && !giga()->isVisible());
+        QVERIFY(workspace().isVisible());
+    }
+
     void emptyViewOpensNothing_data() { waysToOpen(); }
     void emptyViewOpensNothing() {
         QFETCH(bool, byDoubleClick);

@@ -44,6 +44,10 @@ void FullScreenWindow::onActivate() {
     m_view->setAutoFit(true);
 }
 
+void FullScreenWindow::onCloseBox() {
+    backToWorkspace();
+}
+
 void FullScreenWindow::openFrom(WorkspaceWindow& workspace) {
     if (workspace.view().isEmpty())
         return;

@@ -18,6 +18,9 @@ class FullScreenWindow : public Form {
     explicit FullScreenWindow(WindowRegistry& windows);
 
     void onActivate() override;
+    // The window has no close box; a close asked by the system (Alt+F4) goes back to the
+    // workspace like a double click, so that a window of the application stays on the screen.
+    void onCloseBox() override;
 
     ImageView& view() { return *m_view; }
 
