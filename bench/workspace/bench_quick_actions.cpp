@@ -27,6 +27,7 @@ using namespace quarzo;
 namespace {
 
 WorkspaceWindow* g_workspace = nullptr;
+ScriptedPrompts* g_prompts = nullptr;
 
 // Soft anatomy-like shapes over a dark background, with sensor noise, in 16 bits.
 QImage radiograph(int width, int height) {
@@ -57,6 +58,10 @@ void BM_QuickAction(benchmark::State& state, const char* buttonName) {
         view.viewport()->repaint();
         QCoreApplication::processEvents();
     }
+    // Every click must have changed the image (one undo step each, up to the 3 levels kept).
+    if (view.imaging().undoCount() != std::min<qint64>(state.iterations(), 3) ||
+        !g_prompts->messages().isEmpty())
+        state.SkipWithError("the click did not change the image");
     state.SetLabel(button->text().toStdString());
 }
 
@@ -65,8 +70,12 @@ void BM_QuickAction(benchmark::State& state, const char* buttonName) {
 void BM_OperationAlone(benchmark::State& state, Status (*operation)(ImagingObject& imaging)) {
     ImagingObject imaging;
     imaging.importer().fromPicture(radiograph(3000, 2000), QStringLiteral("no undo"));
-    for (auto _ : state)
-        benchmark::DoNotOptimize(operation(imaging).ok());
+    for (auto _ : state) {
+        if (!operation(imaging).ok()) {
+            state.SkipWithError("the operation failed");
+            break;
+        }
+    }
 }
 
 Status gammaUp(ImagingObject& imaging) {
@@ -103,6 +112,7 @@ int main(int argc, char** argv) {
         return 1;
     ScriptedPrompts prompts;
     installPrompts(&prompts);
+    g_prompts = &prompts;
     WindowRegistry& windows = startApplication(folder.path()).windows();
     // Past the splash, then "Elaborazione immagini" as the user goes.
     QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier);
