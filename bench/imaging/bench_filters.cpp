@@ -3,10 +3,12 @@
 // work in process (when they were found at configuration) and a memcpy of the image buffer.
 //
 //   cmake -B build -DQUARZO_BUILD_BENCH=ON && ninja -C build bench_filters
-//   build/bin/bench_filters --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+//   build/bin/bench_filters --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
+//       --benchmark_report_aggregates_only=true   (one command line)
 //
 // Arguments of every benchmark: operation (0 gamma 1.1, 1 negative, 2 sharpen 25/3/true,
-// 3 soften 50, 4 despeckle), image (0 RGB, 1 gray 16), threads.
+// 3 soften 50, 4 despeckle), image (0 RGB, 1 gray 16, 2 for OpenCV: our RGB32 buffer as
+// BGRA), threads.
 //
 // Like with like: every library writes into a buffer it reuses (OpenCV's result Mat, our
 // PixelMemory cache), except ImageMagick, which copies its pixel cache when an image changes.
@@ -16,6 +18,7 @@
 // (GaussianBlur 3x3 alone is listed too); despeckle is medianBlur 3. ImageMagick (Q16) runs
 // gamma, negate, sharpen(1, 0.85), blur(1, 0.85) blended 50 % and despeckle on its own image.
 
+#include "BenchPictures.h"
 #include "imaging/operations/filters/FilterImages.h"
 #include "imaging/PixelMemory.h"
 #include "imaging/TypeConversion.h"
@@ -39,7 +42,8 @@ using namespace quarzo;
 namespace {
 
 enum Operation { kGamma, kNegative, kSharpen, kSoften, kDespeckle };
-enum Picture { kRgb, kGray16 };
+// kRgbSameBuffer: our RGB32 buffer itself, seen by OpenCV as 4-channel BGRA (same bytes).
+enum Picture { kRgb, kGray16, kRgbSameBuffer };
 
 const char* const kOperationNames[] = {"gamma", "negative", "sharpen", "soften", "despeckle"};
 
@@ -47,27 +51,10 @@ constexpr double kGammaValue = 1.1;
 constexpr int kSharpenAmount = 25;
 constexpr int kSoftenAmount = 50;
 
-// A photograph-like picture: smooth gradients with fine deterministic noise.
-QImage photo(int width, int height) {
-    QImage pixels(width, height, QImage::Format_RGB32);
-    quint32 seed = 12345;
-    for (int y = 0; y < height; ++y) {
-        auto* row = reinterpret_cast<QRgb*>(pixels.scanLine(y));
-        for (int x = 0; x < width; ++x) {
-            seed = seed * 1664525u + 1013904223u;
-            const int noise = int(seed >> 28) - 8;
-            row[x] = qRgb(std::clamp(x * 255 / width + noise, 0, 255),
-                          std::clamp(y * 255 / height + noise, 0, 255),
-                          std::clamp((x + y) * 255 / (width + height) - noise, 0, 255));
-        }
-    }
-    return pixels;
-}
-
 const Image& picture(Picture which) {
-    static const Image rgb(photo(6000, 4000), ImageType::Rgb24);
+    static const Image rgb(bench::photoLikePicture(6000, 4000), ImageType::Rgb24);
     static const Image gray16 = [] {
-        QImage pixels = photo(3000, 2000).convertToFormat(QImage::Format_Grayscale16);
+        QImage pixels = bench::photoLikePicture(3000, 2000).convertToFormat(QImage::Format_Grayscale16);
         return Image(pixels, ImageType::Gray16Alpha);
     }();
     return which == kRgb ? rgb : gray16;
@@ -84,9 +71,9 @@ void useThreads(int threads) {
 }
 
 void label(benchmark::State& state) {
-    const Image& image = picture(Picture(state.range(1)));
-    state.SetLabel(std::string(kOperationNames[state.range(0)]) +
-                   (state.range(1) == kRgb ? " rgb" : " gray16") + " t" +
+    const Image& image = picture(state.range(1) == kGray16 ? kGray16 : kRgb);
+    const char* const names[] = {" rgb", " gray16", " rgb-as-bgra"};
+    state.SetLabel(std::string(kOperationNames[state.range(0)]) + names[state.range(1)] + " t" +
                    std::to_string(state.range(2)));
     state.counters["MPix/s"] = benchmark::Counter(double(image.width()) * image.height() / 1e6,
                                                   benchmark::Counter::kIsIterationInvariantRate);
@@ -170,7 +157,12 @@ const cv::Mat& cvPicture(Picture which) {
                        size_t(pixels.bytesPerLine()))
             .clone();
     }();
-    return which == kRgb ? rgb : gray16;
+    static const cv::Mat same = [] {
+        const QImage& pixels = picture(kRgb).pixels();
+        return cv::Mat(pixels.height(), pixels.width(), CV_8UC4, const_cast<uchar*>(pixels.bits()),
+                       size_t(pixels.bytesPerLine()));
+    }();
+    return which == kRgb ? rgb : which == kGray16 ? gray16 : same;
 }
 
 // 3x3 kernel of v + a * (blur - v) with the 1 2 1 blur.
@@ -228,6 +220,12 @@ void BM_OpenCV(benchmark::State& state) {
     label(state);
 }
 BENCHMARK(BM_OpenCV)->Apply(allOperations);
+// On our own 96 MB buffer, for the same bytes as ours.
+BENCHMARK(BM_OpenCV)
+    ->ArgsProduct({{kGamma, kNegative, kSharpen, kSoften, kDespeckle}, {kRgbSameBuffer}, {1, 2}})
+    ->ArgNames({"op", "image", "threads"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_OpenCVGaussianBlur3(benchmark::State& state) {
     const cv::Mat& image = cvPicture(Picture(state.range(0)));

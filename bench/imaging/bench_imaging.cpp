@@ -7,6 +7,7 @@
 // reused) and with the cache off, where every result maps fresh memory: the difference is the
 // cost of allocation.
 
+#include "BenchPictures.h"
 #include "imaging/formats/ImageFileReader.h"
 #include "imaging/formats/ImageFileWriter.h"
 #include "imaging/ImagingObject.h"
@@ -31,23 +32,8 @@ namespace {
 constexpr int kWidth = 6000;
 constexpr int kHeight = 4000;
 
-// A photograph-like picture: smooth gradients with fine deterministic noise.
 const Image& picture() {
-    static const Image image = [] {
-        QImage pixels(kWidth, kHeight, QImage::Format_RGB32);
-        quint32 seed = 12345;
-        for (int y = 0; y < kHeight; ++y) {
-            auto* row = reinterpret_cast<QRgb*>(pixels.scanLine(y));
-            for (int x = 0; x < kWidth; ++x) {
-                seed = seed * 1664525u + 1013904223u;
-                const int noise = int(seed >> 28) - 8;
-                row[x] = qRgb(std::clamp(x * 255 / kWidth + noise, 0, 255),
-                              std::clamp(y * 255 / kHeight + noise, 0, 255),
-                              std::clamp((x + y) * 255 / (kWidth + kHeight) - noise, 0, 255));
-            }
-        }
-        return Image(pixels, ImageType::Rgb24);
-    }();
+    static const Image image(bench::photoLikePicture(kWidth, kHeight), ImageType::Rgb24);
     return image;
 }
 

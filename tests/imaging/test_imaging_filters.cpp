@@ -392,6 +392,32 @@ class TestImagingFilters : public QObject {
             }
     }
 
+    void tinyImages_data() {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QList<int>>("source");
+        QTest::addColumn<QList<int>>("softened");  // soften 100
+        QTest::newRow("1x1") << 1 << QList<int>{77} << QList<int>{77};
+        // Mirrored: each pixel sees the other on both sides, (2 * own + 2 * other) / 4.
+        QTest::newRow("2x1") << 2 << QList<int>{0, 100} << QList<int>{50, 50};
+        QTest::newRow("1x2") << 1 << QList<int>{0, 100} << QList<int>{50, 50};
+        QTest::newRow("1x5") << 1 << QList<int>{0, 100, 0, 100, 0}
+                             << QList<int>{50, 50, 50, 50, 50};
+        QTest::newRow("5x1") << 5 << QList<int>{0, 100, 0, 100, 0}
+                             << QList<int>{50, 50, 50, 50, 50};
+    }
+    void tinyImages() {
+        QFETCH(int, width);
+        QFETCH(QList<int>, source);
+        QFETCH(QList<int>, softened);
+        const Image image = gray8(width, source);
+        QCOMPARE(grays(applied(image, softenOf(100))), softened);
+        QCOMPARE(grays(applied(image, despeckle())), source);  // no pixel is alone
+        const Image rgbImage = convertImageType(image, ImageType::Rgb24).value();
+        QCOMPARE(grays(applied(rgbImage, softenOf(100))), softened);
+        // The widest window mirrors several times over such rows; amount 0 changes nothing.
+        QCOMPARE(grays(applied(rgbImage, sharpenOf(0, 9, false))), source);
+    }
+
     void softenAndSharpenValues_data() {
         QTest::addColumn<Operation>("operation");
         QTest::addColumn<QList<int>>("expected");  // of the middle 3x3 of the picture below
@@ -526,6 +552,7 @@ class TestImagingFilters : public QObject {
             const Samples clean(applied(source, despeckle()));
             const Samples gamma(applied(source, gammaOf(1.1)));
             const Samples reddish(applied(source, negative(Color{200, 30, 0, 255, -1})));
+            const Samples inverted(applied(source, negative()));
             const int max = 65535 / scale;
             for (int y = 0; y < in.height; ++y)
                 for (int x = 0; x < in.width; ++x)
@@ -536,6 +563,7 @@ class TestImagingFilters : public QObject {
                             QCOMPARE(sharp.at(x, y, c), v);
                             QCOMPARE(clean.at(x, y, c), v);
                             QCOMPARE(gamma.at(x, y, c), v);
+                            QCOMPARE(inverted.at(x, y, c), v);
                             continue;
                         }
                         QCOMPARE(soft.at(x, y, c), modelBlend(in, x, y, c, 50, scale));
@@ -543,6 +571,7 @@ class TestImagingFilters : public QObject {
                         QCOMPARE(clean.at(x, y, c), modelDespeckle(in, x, y, c));
                         const double g = max * std::pow(double(v / scale) / max, 1 / 1.1);
                         QCOMPARE(gamma.at(x, y, c), int(std::lround(g)) * scale);
+                        QCOMPARE(inverted.at(x, y, c), 65535 - v);
                         if (type != ImageType::Gray16Alpha) {
                             const int colour[3] = {200, 30, 0};
                             const int expected =

@@ -10,6 +10,7 @@
 #include "imaging/TypeConversion.h"
 
 #include <algorithm>
+#include <array>
 #include <type_traits>
 #include <vector>
 
@@ -68,6 +69,30 @@ inline qint64 roundedDivision(qint64 numerator, qint64 denominator) {
     return quotient * denominator > shifted ? quotient - 1 : quotient;
 }
 
+// Runs a 3-wide row kernel over the rows `ys` (one output row): `part(sources, at, length)`
+// computes the samples at..at + length - 1, each source pointing one pixel before sample `at`
+// of its row. The pixels between the first and the last are read in place; those two through
+// mirrored copies of their neighbours.
+template <typename T, size_t N, typename Part>
+void forEachRowPart(const SampleRows<T>& rows, const std::array<int, N>& ys, const Part& part) {
+    const int step = rows.layout().step;
+    const qsizetype inner = rows.samplesPerRow() - 2 * step;
+    std::array<const T*, N> sources;
+    if (inner > 0) {
+        for (size_t k = 0; k < N; ++k)
+            sources[k] = rows.source(ys[k]);
+        part(sources, step, inner);
+    }
+    T three[N][12];  // three pixels of at most four samples
+    for (int x : {0, rows.width() - 1}) {
+        for (size_t k = 0; k < N; ++k) {
+            rows.threePixels(ys[k], x, three[k]);
+            sources[k] = three[k];
+        }
+        part(sources, qsizetype(x) * step, step);
+    }
+}
+
 // Sum type of a 1 2 1 row of samples: 16 bits hold 4 * 255 * 4, 32 bits 4 * 65535 * 4.
 template <typename T>
 using BinomialSum = std::conditional_t<sizeof(T) == 1, quint16, quint32>;
@@ -92,12 +117,13 @@ struct BlurBlend {
         using Sum = BinomialSum<T>;
         const qsizetype count = rows.samplesPerRow();
         const int step = rows.layout().step;
-        std::vector<T> padded(size_t(rows.paddedLength(1)));
         std::vector<Sum> sums(size_t(3 * count));
         Sum* ring[3] = {sums.data(), sums.data() + count, sums.data() + 2 * count};
         auto horizontal = [&](int y, Sum* target) {
-            rows.padRow(y, 1, padded.data());
-            row_kernels::binomialSums(padded.data(), target, count, step);
+            forEachRowPart(rows, std::array<int, 1>{y},
+                           [&](const auto& source, qsizetype at, qsizetype length) {
+                               row_kernels::binomialSums(source[0], target + at, length, step);
+                           });
         };
         horizontal(first - 1, ring[0]);
         horizontal(first, ring[1]);
@@ -162,18 +188,15 @@ struct BlurBlend {
 struct Despeckle {
     template <typename T>
     void operator()(const SampleRows<T>& rows, int first, int end) const {
-        const qsizetype count = rows.samplesPerRow();
         const int step = rows.layout().step;
-        const size_t length = size_t(rows.paddedLength(1));
-        std::vector<T> buffer(3 * length);
-        T* ring[3] = {buffer.data(), buffer.data() + length, buffer.data() + 2 * length};
-        rows.padRow(first - 1, 1, ring[0]);
-        rows.padRow(first, 1, ring[1]);
         for (int y = first; y < end; ++y) {
-            rows.padRow(y + 1, 1, ring[2]);
-            row_kernels::despeckle(ring[0], ring[1], ring[2], rows.target(y), count, step);
+            T* out = rows.target(y);
+            forEachRowPart(rows, std::array<int, 3>{y - 1, y, y + 1},
+                           [&](const auto& source, qsizetype at, qsizetype length) {
+                               row_kernels::despeckle(source[0], source[1], source[2], out + at,
+                                                      length, step);
+                           });
             rows.keepAlpha(y);
-            std::rotate(ring, ring + 1, ring + 3);
         }
     }
 };

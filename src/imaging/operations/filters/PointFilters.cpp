@@ -23,6 +23,8 @@ using namespace filter_pixels;
 struct ToneMap {
     std::function<quint32(int channel, quint32 value, quint32 maxValue)> map;
     bool neutral = true;
+    // The map is max - value on every channel (the plain negative): no table needed.
+    bool inverts = false;
 };
 
 // Tables of the bytes of a 32-bit pixel in memory: blue, green, red and alpha (kept).
@@ -48,6 +50,8 @@ ByteMap grayByteMap(const ToneMap& tone) {
 // The 65536 entries are worked out in bands over the thread pool (each entry on its own, so the
 // table is the same for any number of threads).
 WordMap grayWordMap(const ToneMap& tone) {
+    if (tone.inverts)
+        return WordMap::flipping(0xFFFF);
     std::vector<quint16> table(65536);
     constexpr int kEntriesPerRow = 256;
     forEachRowBand(65536 / kEntriesPerRow, [&](int first, int end) {
@@ -195,6 +199,7 @@ Result<Image> negativeImage(const Image& image, const std::optional<Color>& colo
     ToneMap tone;
     if (!color) {
         tone.map = [](int, quint32 value, quint32 maxValue) { return maxValue - value; };
+        tone.inverts = true;
     } else {
         const quint32 channels[3] = {quint32(qBound(0, color->red, 255)),
                                      quint32(qBound(0, color->green, 255)),

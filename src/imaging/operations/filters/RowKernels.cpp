@@ -1,22 +1,16 @@
 #include "imaging/operations/filters/RowKernels.h"
+#include "imaging/operations/filters/VectorClones.h"
 
 #include <algorithm>
 #include <limits>
-
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
-#define QUARZO_VECTOR_CLONES \
-    __attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
-#else
-#define QUARZO_VECTOR_CLONES
-#endif
 
 namespace quarzo::row_kernels {
 
 namespace {
 
 template <typename Sample, typename Sum>
-inline void binomialSumsOf(const Sample* __restrict padded, Sum* __restrict sums, qsizetype count,
-                           int step) {
+QUARZO_KERNEL_INLINE void binomialSumsOf(const Sample* __restrict padded, Sum* __restrict sums,
+                                         qsizetype count, int step) {
     const Sample* left = padded;
     const Sample* centre = padded + step;
     const Sample* right = padded + 2 * step;
@@ -27,9 +21,9 @@ inline void binomialSumsOf(const Sample* __restrict padded, Sum* __restrict sums
 // v + floor((d * percent + 800) / 1600) with d = 16 * (blur - v): the numerator is shifted by
 // kBlendBias * 1600 to stay positive, so an unsigned division rounds it down.
 template <typename Sample, typename Sum>
-inline void blendOf(const Sum* __restrict above, const Sum* __restrict middle,
-                    const Sum* __restrict below, const Sample* __restrict in,
-                    Sample* __restrict out, qsizetype count, int percent) {
+QUARZO_KERNEL_INLINE void blendOf(const Sum* __restrict above, const Sum* __restrict middle,
+                                  const Sum* __restrict below, const Sample* __restrict in,
+                                  Sample* __restrict out, qsizetype count, int percent) {
     constexpr qint32 kMax = std::numeric_limits<Sample>::max();
     constexpr quint32 kOffset = quint32(800 + 1600 * kBlendBias);
     for (qsizetype i = 0; i < count; ++i) {
@@ -42,9 +36,10 @@ inline void blendOf(const Sum* __restrict above, const Sum* __restrict middle,
 }
 
 // Bytes in 16-bit lanes: v + (d * factor + 2^14) >> 15, factor = percent * 2^15 / 1600.
-inline void blendBytesOf(const quint16* __restrict above, const quint16* __restrict middle,
-                         const quint16* __restrict below, const quint8* __restrict in,
-                         quint8* __restrict out, qsizetype count, qint16 factor) {
+QUARZO_KERNEL_INLINE void blendBytesOf(const quint16* __restrict above,
+                                       const quint16* __restrict middle,
+                                       const quint16* __restrict below, const quint8* __restrict in,
+                                       quint8* __restrict out, qsizetype count, qint16 factor) {
     for (qsizetype i = 0; i < count; ++i) {
         const qint16 v = in[i];
         const qint16 d = qint16(qint16(above[i] + 2 * middle[i] + below[i]) - qint16(16 * v));
@@ -53,48 +48,57 @@ inline void blendBytesOf(const quint16* __restrict above, const quint16* __restr
     }
 }
 
+// Minimum and maximum by value: std::min returns a reference, and a choice between two
+// addresses turns loads into gathers that the vectoriser gives up on.
 template <typename T>
-inline void sort2(T& a, T& b) {
-    const T low = std::min(a, b);
-    b = std::max(a, b);
-    a = low;
+QUARZO_KERNEL_INLINE T smaller(T a, T b) {
+    return a < b ? a : b;
+}
+template <typename T>
+QUARZO_KERNEL_INLINE T larger(T a, T b) {
+    return a < b ? b : a;
 }
 
+template <typename T>
+QUARZO_KERNEL_INLINE T median3(T a, T b, T c) {
+    return larger(smaller(a, b), smaller(larger(a, b), c));
+}
+
+template <typename T>
+QUARZO_KERNEL_INLINE void sort3(T& a, T& b, T& c) {
+    const T low = smaller(a, b);
+    const T high = larger(a, b);
+    const T upper = larger(low, c);
+    a = smaller(low, c);
+    b = smaller(high, upper);
+    c = larger(high, upper);
+}
+
+// The median of nine from three sorted columns: the median of the largest low, the middle
+// middle and the smallest high (fewer steps than a full exchange network).
 template <typename Sample>
-inline void despeckleOf(const Sample* __restrict above, const Sample* __restrict middle,
-                        const Sample* __restrict below, Sample* __restrict out, qsizetype count,
-                        int step) {
+QUARZO_KERNEL_INLINE void despeckleOf(const Sample* __restrict above,
+                                      const Sample* __restrict middle,
+                                      const Sample* __restrict below, Sample* __restrict out,
+                                      qsizetype count, int step) {
     for (qsizetype i = 0; i < count; ++i) {
         const qsizetype c = i + step;
-        Sample p0 = above[c - step], p1 = above[c], p2 = above[c + step];
-        Sample p3 = middle[c - step], p4 = middle[c], p5 = middle[c + step];
-        Sample p6 = below[c - step], p7 = below[c], p8 = below[c + step];
-        const Sample centre = p4;
-        const Sample low = std::min(std::min(std::min(p0, p1), std::min(p2, p3)),
-                                    std::min(std::min(p5, p6), std::min(p7, p8)));
-        const Sample high = std::max(std::max(std::max(p0, p1), std::max(p2, p3)),
-                                     std::max(std::max(p5, p6), std::max(p7, p8)));
-        // Median of nine by an exchange network of 19 steps.
-        sort2(p1, p2);
-        sort2(p4, p5);
-        sort2(p7, p8);
-        sort2(p0, p1);
-        sort2(p3, p4);
-        sort2(p6, p7);
-        sort2(p1, p2);
-        sort2(p4, p5);
-        sort2(p7, p8);
-        sort2(p0, p3);
-        sort2(p5, p8);
-        sort2(p4, p7);
-        sort2(p3, p6);
-        sort2(p1, p4);
-        sort2(p2, p5);
-        sort2(p4, p7);
-        sort2(p4, p2);
-        sort2(p6, p4);
-        sort2(p4, p2);
-        out[i] = (centre > high || centre < low) ? p4 : centre;
+        Sample l0 = above[c - step], l1 = middle[c - step], l2 = below[c - step];
+        Sample c0 = above[c], c1 = middle[c], c2 = below[c];
+        Sample r0 = above[c + step], r1 = middle[c + step], r2 = below[c + step];
+        const Sample centre = c1;
+        const Sample lowest = smaller(smaller(smaller(l0, l1), smaller(l2, r0)),
+                                      smaller(smaller(r1, r2), smaller(c0, c2)));
+        const Sample highest =
+            larger(larger(larger(l0, l1), larger(l2, r0)), larger(larger(r1, r2), larger(c0, c2)));
+        sort3(l0, l1, l2);
+        sort3(c0, c1, c2);
+        sort3(r0, r1, r2);
+        const Sample median =
+            median3(larger(larger(l0, c0), r0), median3(l1, c1, r1), smaller(smaller(l2, c2), r2));
+        // Chosen by a mask rather than a condition, so that the loop stays a vector blend.
+        const Sample speck = Sample(-Sample((centre > highest) | (centre < lowest)));
+        out[i] = Sample(centre ^ ((centre ^ median) & speck));
     }
 }
 

@@ -9,8 +9,9 @@ namespace quarzo::row_kernels {
 // baseline and the best one for the processor is picked at load time, so the binary stays
 // portable and every variant gives the same result.
 //
-// `padded` rows hold one extra pixel on each side (`step` samples per pixel); `count` is the
-// number of samples of a row without the padding.
+// Input rows start one pixel before the first sample computed (`step` samples per pixel) and
+// reach one pixel beyond the last: a padded copy, or the image row itself between its first and
+// last pixel. `count` is the number of samples computed.
 
 // sums[i] = p[i - step] + 2 p[i] + p[i + step] (horizontal 1 2 1).
 void binomialSums(const quint8* padded, quint16* sums, qsizetype count, int step);

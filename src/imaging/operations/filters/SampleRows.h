@@ -81,6 +81,18 @@ class SampleRows {
         }
     }
 
+    // Pixels x - 1, x and x + 1 of row y (mirrored at the border) into `three`: the input of a
+    // 3-wide kernel for pixel x alone, used for the first and last pixel of a row while the
+    // pixels between are read in place.
+    void threePixels(int y, int x, T* three) const {
+        const T* row = source(y);
+        const int step = m_layout.step;
+        const size_t pixelBytes = size_t(step) * sizeof(T);
+        for (int k = 0; k < 3; ++k)
+            std::memcpy(three + k * step, row + qsizetype(mirrored(x - 1 + k, m_width)) * step,
+                        pixelBytes);
+    }
+
     // Index i of 0..n-1 mirrored about the first and last index, which are not repeated
     // (-1 -> 1, n -> n - 2).
     static int mirrored(int i, int n) {

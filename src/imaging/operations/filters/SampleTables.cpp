@@ -1,4 +1,5 @@
 #include "imaging/operations/filters/SampleTables.h"
+#include "imaging/operations/filters/VectorClones.h"
 
 #include <cstring>
 
@@ -21,6 +22,7 @@ std::optional<quint32> flippedBits(const Table& table) {
     return flip;
 }
 
+QUARZO_VECTOR_CLONES
 void flipBytes(const quint8* in, quint8* out, qsizetype count, quint32 pattern) {
     const qsizetype words = count / 4;
     for (qsizetype i = 0; i < words; ++i) {
@@ -31,6 +33,20 @@ void flipBytes(const quint8* in, quint8* out, qsizetype count, quint32 pattern) 
     }
     for (qsizetype i = 4 * words; i < count; ++i)
         out[i] = quint8(in[i] ^ (pattern >> (8 * (i % 4))));
+}
+
+QUARZO_VECTOR_CLONES
+void flipWords(const quint16* in, quint16* out, qsizetype count, quint16 flip) {
+    for (qsizetype i = 0; i < count; ++i)
+        out[i] = quint16(in[i] ^ flip);
+}
+
+// One lookup per sample (AVX-512 and AVX2 gather them).
+QUARZO_VECTOR_CLONES
+void lookUpWords(const quint16* __restrict in, quint16* __restrict out, qsizetype count,
+                 const quint16* __restrict table) {
+    for (qsizetype i = 0; i < count; ++i)
+        out[i] = table[in[i]];
 }
 
 void lookUpBytes(const quint8* in, quint8* out, qsizetype count,
@@ -130,28 +146,30 @@ WordMap::WordMap(std::vector<quint16> table) : m_table(std::move(table)) {
         m_flip = quint16(*flip);
 }
 
+WordMap WordMap::flipping(quint16 bits) {
+    WordMap map;
+    map.m_flip = bits;
+    return map;
+}
+
 void WordMap::apply(const quint16* in, quint16* out, qsizetype count) const {
-    if (m_flip) {
-        const quint16 flip = *m_flip;
-        for (qsizetype i = 0; i < count; ++i)
-            out[i] = quint16(in[i] ^ flip);
-        return;
-    }
-    const quint16* table = m_table.data();
-    qsizetype i = 0;
-    for (; i + 4 <= count; i += 4) {
-        const quint16 a = table[in[i]], b = table[in[i + 1]];
-        const quint16 c = table[in[i + 2]], d = table[in[i + 3]];
-        out[i] = a;
-        out[i + 1] = b;
-        out[i + 2] = c;
-        out[i + 3] = d;
-    }
-    for (; i < count; ++i)
-        out[i] = table[in[i]];
+    if (m_flip)
+        flipWords(in, out, count, *m_flip);
+    else
+        lookUpWords(in, out, count, m_table.data());
 }
 
 void WordMap::applyKeepingAlpha(const quint16* in, quint16* out, qsizetype pixels) const {
+    if (m_flip) {
+        const quint64 flip = quint64(*m_flip) * 0x0000000100010001ull;  // not the alpha
+        for (qsizetype p = 0; p < pixels; ++p) {
+            quint64 pixel;
+            std::memcpy(&pixel, in + 4 * p, 8);
+            pixel ^= flip;
+            std::memcpy(out + 4 * p, &pixel, 8);
+        }
+        return;
+    }
     const quint16* table = m_table.data();
     for (qsizetype p = 0; p < pixels; ++p) {
         const qsizetype i = 4 * p;

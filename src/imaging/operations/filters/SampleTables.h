@@ -32,11 +32,15 @@ class ByteMap {
 class WordMap {
   public:
     explicit WordMap(std::vector<quint16> table);
+    // v -> v ^ bits, without building the table.
+    static WordMap flipping(quint16 bits);
 
     void apply(const quint16* in, quint16* out, qsizetype count) const;
     void applyKeepingAlpha(const quint16* in, quint16* out, qsizetype pixels) const;
 
   private:
+    WordMap() = default;
+
     std::vector<quint16> m_table;
     std::optional<quint16> m_flip;
 };
