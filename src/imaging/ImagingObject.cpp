@@ -92,8 +92,11 @@ Status ImagingObject::applyToImage(const QString& undoText, const QString& descr
     if (!progress.report(0))
         return cancelled;
     Result<quarzo::Image> result = operation(image(), progress);
-    if (!result)
+    if (!result) {
+        // A run that started also ends for whoever shows its progress.
+        progress.report(100);
         return result.error();
+    }
     if (progress.cancelled())
         return cancelled;
     progress.report(100);

@@ -78,10 +78,10 @@ class ImagingObject : public QObject {
 
     // The undoable change of the current image that every image operation goes through:
     // `operation` gets the current image and a progress reporter and returns the new image.
-    // Progress 0 and 100 are reported here. On success the result replaces the current image
-    // (marked changed) and one step is recorded according to `undoText`. On failure or
-    // cancellation nothing changes and the error is returned (number errors::kIgnored when
-    // cancelled).
+    // Progress 0 and 100 are reported here, 100 also when the operation fails. On success the
+    // result replaces the current image (marked changed) and one step is recorded according to
+    // `undoText`. On failure or cancellation nothing changes and the error is returned (number
+    // errors::kIgnored when cancelled).
     using ImageOperation =
         std::function<Result<quarzo::Image>(const quarzo::Image&, ProgressReporter&)>;
     Status applyToImage(const QString& undoText, const QString& description, const QString& source,

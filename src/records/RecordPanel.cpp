@@ -1,6 +1,7 @@
 #include "records/RecordPanel.h"
 
 #include "app/Application.h"
+#include "app/FlatButton.h"
 #include "app/StartWindow.h"
 #include "app/WindowRegistry.h"
 #include "core/Colors.h"
@@ -36,8 +37,6 @@ namespace {
 
 constexpr int kPanelInterval = 100;  // ms
 const quint32 kPanelText = 0x00C00000;
-const quint32 kFlatBack = 0x00FFFF80;
-const quint32 kFlatHover = 0x00FFC0FF;
 const quint32 kIdBack = 0x00E0E0E0;
 
 QFont fontOf(const char* family, double pointSize) {
@@ -120,11 +119,12 @@ RecordPanel::RecordPanel(WorkspaceWindow& workspace)
     setPatientShown(false);
     followLabel2();
 
-    QPushButton* search = addFlatButton("lvButtons_H4", QStringLiteral("Cerca"), 6240, 8400, 1575);
-    QPushButton* card = addFlatButton("lvButtons_H21", QStringLiteral("Scheda"), 4920, 8760, 1215);
-    QPushButton* menu = addFlatButton("lvButtons_H19", QStringLiteral("Menu"), 4920, 9120, 1215);
-    QPushButton* today =
-        addFlatButton("lvButtons_H24", QStringLiteral("Archivia oggi"), 1320, 9480, 1215, 8.25);
+    FlatButton* search = addFlatButton("lvButtons_H4", QStringLiteral("Cerca"), 6240, 8400, 1575);
+    FlatButton* card = addFlatButton("lvButtons_H21", QStringLiteral("Scheda"), 4920, 8760, 1215);
+    FlatButton* menu = addFlatButton("lvButtons_H19", QStringLiteral("Menu"), 4920, 9120, 1215);
+    FlatButton* today =
+        addFlatButton("lvButtons_H24", QStringLiteral("Archivia oggi"), 1320, 9480, 1215);
+    today->setPointSize(8.25);
     connect(search, &QPushButton::clicked, this, &RecordPanel::searchPatient);
     connect(card, &QPushButton::clicked, this, &RecordPanel::openCard);
     connect(menu, &QPushButton::clicked, this, &RecordPanel::backToMenu);
@@ -149,17 +149,10 @@ QLabel* RecordPanel::addLabel(const char* name, const QString& text, double left
     return label;
 }
 
-QPushButton* RecordPanel::addFlatButton(const char* name, const QString& caption, double left,
-                                        double top, double width, double pointSize) {
-    auto* button = new QPushButton(caption, m_client);
-    button->setObjectName(QString::fromLatin1(name));
-    button->setGeometry(twipsRect(left, top, width, 375));
-    button->setFont(fontOf("Comic Sans MS", pointSize));
-    button->setFlat(true);
-    button->setStyleSheet(
-        QStringLiteral("QPushButton { background-color: %1; border: none; }"
-                       "QPushButton:hover { background-color: %2; }")
-            .arg(colorFromBgr(kFlatBack).name(), colorFromBgr(kFlatHover).name()));
+FlatButton* RecordPanel::addFlatButton(const char* name, const QString& caption, double left,
+                                       double top, double width) {
+    auto* button = new FlatButton(QString::fromLatin1(name), caption, m_client);
+    button->place(left, top, width);
     return button;
 }
 
@@ -215,6 +208,10 @@ void RecordPanel::onUnload() {
 
 bool RecordPanel::hasCurrentPatient() const {
     return !m_label1->isHidden() && !m_label2->isHidden();
+}
+
+bool RecordPanel::isPatientNameShown() const {
+    return !m_label2->isHidden();
 }
 
 void RecordPanel::setPatientShown(bool shown) {

@@ -13,6 +13,7 @@ class QWidget;
 namespace quarzo {
 
 class CursorReports;
+class FlatButton;
 class DataCursor;
 class PictureSurface;
 class WorkspaceWindow;
@@ -41,6 +42,8 @@ class RecordPanel : public QObject {
     QListWidget& list() { return *m_list1; }
 
     bool hasCurrentPatient() const;
+    // `Label2`, the patient's name, is shown.
+    bool isPatientNameShown() const;
     // Shows or hides `Label1`, `Label2` and `Tid`: whether a patient is current.
     void setPatientShown(bool shown);
 
@@ -72,8 +75,8 @@ class RecordPanel : public QObject {
   private:
     QLabel* addLabel(const char* name, const QString& text, double left, double top, double width,
                      double height);
-    QPushButton* addFlatButton(const char* name, const QString& caption, double left, double top,
-                               double width, double pointSize = 9.75);
+    FlatButton* addFlatButton(const char* name, const QString& caption, double left, double top,
+                              double width);
     void buildOlderButtons();
     void chooseLine(bool showPatient);
     void followLabel2();

@@ -10,10 +10,13 @@
 #include "platform/Prompts.h"
 #include "records/data/PictureSurface.h"
 #include "records/RecordCardWindow.h"
+#include "workspace/fullscreen/FullScreenWindow.h"
 #include "workspace/menus/EditMenu.h"
 #include "workspace/menus/FileMenu.h"
 #include "workspace/menus/ImageMenu.h"
 #include "records/RecordPanel.h"
+#include "workspace/progress/ProgressWindow.h"
+#include "workspace/quickactions/QuickActionPanel.h"
 #include "workspace/view/ImageView.h"
 
 #include <QCheckBox>
@@ -117,6 +120,7 @@ WorkspaceWindow::WorkspaceWindow(WindowRegistry& windows)
     m_recordPicture->hide();
 
     m_recordPanel = new RecordPanel(*this);
+    m_quickActions = new QuickActionPanel(*this, client);
 
     buildMenus();
 
@@ -127,6 +131,11 @@ WorkspaceWindow::WorkspaceWindow(WindowRegistry& windows)
     connect(m_view, &ImageView::imageChanged, this, &WorkspaceWindow::onImageChanged);
     // The engine reports a change of the list as a change of the current image.
     connect(m_view, &ImageView::currentImageChanged, this, &WorkspaceWindow::onImageChanged);
+    connect(m_view, &ImageView::doubleClicked, this, &WorkspaceWindow::onViewDoubleClicked);
+    connect(m_view, &ImageView::progress, this,
+            [this](int percent, const QString& text, bool& cancel) {
+                this->windows().get<ProgressWindow>().Progress(*this, percent, text, cancel);
+            });
 }
 
 WorkspaceWindow::~WorkspaceWindow() = default;
@@ -316,6 +325,16 @@ void WorkspaceWindow::onImageChanged() {
     m_imageMenu->rebuildImageList();
     updateImageMenus();
     updateMouseToolEnabled();
+}
+
+void WorkspaceWindow::onViewDoubleClicked() {
+    openFullScreen();
+    // The image overlay of the drawing tools is merged here, after the full-screen view opened.
+}
+
+void WorkspaceWindow::openFullScreen() {
+    if (!m_view->isEmpty())
+        windows().get<FullScreenWindow>().openFrom(*this);
 }
 
 void WorkspaceWindow::updateMouseToolEnabled() {

@@ -23,6 +23,7 @@ class FileMenu;
 class ImageMenu;
 class ParameterDialog;
 class PictureSurface;
+class QuickActionPanel;
 class RecordPanel;
 
 // frmMain, the image workspace: the main image view with its top bar of view controls, the
@@ -43,6 +44,8 @@ class WorkspaceWindow : public Form {
     PictureSurface& recordPicture() { return *m_recordPicture; }
     // The patient list, the current patient's panel and its buttons.
     RecordPanel& recordPanel() { return *m_recordPanel; }
+    // The quick-action buttons under the view and their older set under the patient list.
+    QuickActionPanel& quickActions() { return *m_quickActions; }
     // The holder of the view's background image and the overlay image.
     ImagingObject& backgroundHolder() { return *m_backgroundHolder; }
     ImagingObject& overlayImage() { return *m_overlay; }
@@ -81,6 +84,10 @@ class WorkspaceWindow : public Form {
     void undoSteps(int count);
     void redoSteps(int count);
 
+    // Shows the working image in the full-screen view FrmGiga and hides the workspace; nothing
+    // happens while the view is empty.
+    void openFullScreen();
+
     // The zoom box's text for a zoom factor (1.5 -> " 150%").
     static QString zoomText(double zoom);
 
@@ -95,6 +102,7 @@ class WorkspaceWindow : public Form {
     void onMouseWheel(int delta);
     void onMouseDown(int button, int shift, int x, int y);
     void onImageChanged();
+    void onViewDoubleClicked();
     void updateMouseToolEnabled();
     void updateImageMenus();
     void exitToStartScreen();
@@ -115,6 +123,7 @@ class WorkspaceWindow : public Form {
     ImageView* m_view = nullptr;
     PictureSurface* m_recordPicture = nullptr;
     RecordPanel* m_recordPanel = nullptr;
+    QuickActionPanel* m_quickActions = nullptr;
     ParameterDialog* m_dialog = nullptr;
     QHash<QString, DialogRule> m_dialogRules;
     bool m_dialogBusy = false;

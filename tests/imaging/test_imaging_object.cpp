@@ -201,6 +201,28 @@ class TestImagingObject : public QObject {
         QVERIFY(!called);
     }
 
+    // A run that fails after it started still reports its end, and only once.
+    void failedOperationReportsItsEnd() {
+        ImagingObject object;
+        QImage picture(4, 3, QImage::Format_RGB32);
+        picture.fill(qRgb(1, 2, 3));
+        object.importer().fromPicture(picture, QStringLiteral("no undo"));
+        QList<int> seen;
+        object.setProgressCallback(
+            [&](int percent, const QString&, bool&) { seen.append(percent); });
+        const Error failure{7, QStringLiteral("Out of memory"), QStringLiteral("Test")};
+        const Status status = object.applyToImage(
+            {}, QStringLiteral("Failing"), QStringLiteral("Test"),
+            [&](const Image&, ProgressReporter& progress) -> Result<Image> {
+                progress.report(40);
+                return failure;
+            });
+        QCOMPARE(status.error(), failure);
+        QCOMPARE(seen, (QList<int>{0, 40, 100}));
+        QCOMPARE(object.undoCount(), 0);
+        QCOMPARE(object.image().pixel(3, 2), (Color{1, 2, 3, 255, -1}));
+    }
+
     void convertTypeErrors() {
         ImagingObject object;
         QCOMPARE(object.convertType(3).error().number, qint64(91));

@@ -312,10 +312,15 @@ void ImageView::scrollContentsBy(int, int) {
     viewport()->update();
 }
 
+void ImageView::setBackColor(const QColor& color) {
+    m_backColor = color;
+    viewport()->update();
+}
+
 void ImageView::paintEvent(QPaintEvent* event) {
     QPainter painter(viewport());
     const QRect clip = event->rect();
-    painter.fillRect(clip, Qt::white);
+    painter.fillRect(clip, m_backColor);
     if (!m_background.isNull())
         painter.drawTiledPixmap(clip, QPixmap::fromImage(m_background), clip.topLeft());
     if (!isEmpty()) {

@@ -63,6 +63,10 @@ class ImageView : public QAbstractScrollArea {
     MouseTool mouseTool() const { return m_tool; }
     void setMouseTool(MouseTool tool);
 
+    // The colour around the image (white unless set).
+    QColor backColor() const { return m_backColor; }
+    void setBackColor(const QColor& color);
+
     QImage backgroundImage() const { return m_background; }
     void setBackgroundImage(const QImage& image);
     void clearBackgroundImage() { setBackgroundImage(QImage()); }
@@ -142,6 +146,7 @@ class ImageView : public QAbstractScrollArea {
     bool m_autoRedraw = true;
     bool m_pendingRedisplay = false;
     MouseTool m_tool = MouseTool::None;
+    QColor m_backColor = Qt::white;
     QImage m_background;
     ZoomWindow* m_zoomWindow = nullptr;
     DrawSettings m_screenDrawing;

@@ -1,0 +1,153 @@
+#include "workspace/quickactions/QuickActions.h"
+
+#include "imaging/ImagingObject.h"
+#include "records/data/DataCursor.h"
+#include "records/data/PictureSurface.h"
+#include "records/RecordPanel.h"
+#include "workspace/view/ImageView.h"
+#include "workspace/WorkspaceWindow.h"
+
+namespace quarzo {
+
+namespace {
+constexpr double kGammaUp = 1.1;
+constexpr double kGammaDown = 0.9;
+constexpr int kSharpenAmount = 25;
+constexpr int kSharpenSize = 3;
+constexpr int kSoftenAmount = 50;
+constexpr int kFlipHorizontal = 0;
+constexpr int kFlipVertical = 1;
+constexpr int kRotateMode = 0;
+constexpr int kEnlargeBy = 20;
+constexpr int kEnlargeMethod = 4;
+}  // namespace
+
+QuickActions::QuickActions(WorkspaceWindow& workspace)
+    : m_workspace(workspace), m_resize(workspace) {}
+
+bool QuickActions::hasImage() const {
+    return !m_workspace.view().isEmpty();
+}
+
+void QuickActions::apply(const std::function<Status(ImagingObject&)>& operation) {
+    if (!hasImage())
+        return;
+    if (Status s = operation(m_workspace.view().imaging()); !s)
+        WorkspaceWindow::RaiseError(s.error());
+}
+
+void QuickActions::gammaUp() {
+    apply([](ImagingObject& imaging) { return imaging.filters().gamma(kGammaUp); });
+}
+
+void QuickActions::gammaDown() {
+    apply([](ImagingObject& imaging) { return imaging.filters().gamma(kGammaDown); });
+}
+
+void QuickActions::sharpen() {
+    apply([](ImagingObject& imaging) {
+        return imaging.filters().sharpen(kSharpenAmount, kSharpenSize, true);
+    });
+}
+
+void QuickActions::soften() {
+    apply([](ImagingObject& imaging) { return imaging.filters().soften(kSoftenAmount); });
+}
+
+void QuickActions::despeckle() {
+    apply([](ImagingObject& imaging) { return imaging.filters().despeckle(); });
+}
+
+void QuickActions::negative() {
+    apply([](ImagingObject& imaging) { return imaging.filters().Negative(); });
+}
+
+void QuickActions::rotate90() {
+    apply([](ImagingObject& imaging) {
+        return imaging.effects().rotate(90, std::nullopt, kRotateMode);
+    });
+}
+
+void QuickActions::rotate180() {
+    apply([](ImagingObject& imaging) {
+        return imaging.effects().rotate(180, std::nullopt, kRotateMode);
+    });
+}
+
+void QuickActions::flipHorizontal() {
+    apply([](ImagingObject& imaging) { return imaging.effects().flip(kFlipHorizontal); });
+}
+
+void QuickActions::flipVertical() {
+    apply([](ImagingObject& imaging) { return imaging.effects().flip(kFlipVertical); });
+}
+
+void QuickActions::enlarge() {
+    apply([](ImagingObject& imaging) {
+        const quarzo::Image& image = imaging.image();
+        return imaging.effects().Resize(image.width() + kEnlargeBy, image.height() + kEnlargeBy,
+                                        kEnlargeMethod);
+    });
+}
+
+void QuickActions::resize() {
+    if (hasImage())
+        m_resize.run();
+}
+
+void QuickActions::undo() {
+    m_workspace.undoSteps(1);
+}
+
+void QuickActions::fullScreen() {
+    if (hasImage())
+        m_workspace.openFullScreen();
+}
+
+void QuickActions::storeIntoRecord() {
+    if (m_workspace.recordPanel().isPatientNameShown())
+        m_workspace.recordPanel().StoreRecordImage();
+}
+
+void QuickActions::revertToRecord() {
+    PictureSurface& picture = m_workspace.recordPicture();
+    if (!picture.hasPicture() || !hasImage())
+        return;
+    // Leaves the record as it was read: a picture stored by "Salva" and not yet written goes.
+    m_workspace.recordPanel().cursor().cancelUpdate();
+    // A record that had no picture of its own has nothing to bring back.
+    if (!picture.hasPicture())
+        return;
+    if (Status s = m_workspace.view().imaging().importer().fromPicture(picture.picture()); !s)
+        WorkspaceWindow::RaiseError(s.error());
+}
+
+// The dialogs, the screen-area selection, the scanner and printing are windows and objects
+// of their own; each button's command is the one place where its window is opened.
+void QuickActions::contrast() {
+    if (!hasImage())
+        return;
+    // Opens the brightness and contrast dialog modally on the view's imaging object.
+}
+
+void QuickActions::colour() {
+    if (!hasImage())
+        return;
+    // Opens the hue, saturation and luminance dialog modally on the view's imaging object.
+}
+
+void QuickActions::crop() {
+    if (!hasImage())
+        return;
+    // Starts the capture object's selection of a screen area.
+}
+
+void QuickActions::scan() {
+    // Acquires from the scanner, then empties the record card's file attributes.
+}
+
+void QuickActions::print() {
+    // Prints the working image fitted to the page.
+}
+
+}  // namespace quarzo

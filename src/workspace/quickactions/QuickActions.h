@@ -1,0 +1,60 @@
+#pragma once
+
+#include "core/Error.h"
+#include "operations/ResizeCommand.h"
+
+#include <functional>
+
+namespace quarzo {
+
+class ImagingObject;
+class WorkspaceWindow;
+
+// The one-click commands of the workspace's buttons. Each image command acts on the working
+// image of the main view as one undo step, and does nothing at all while the view is empty;
+// failures are shown with RaiseError.
+class QuickActions {
+  public:
+    explicit QuickActions(WorkspaceWindow& workspace);
+
+    // Image commands with fixed parameters.
+    void gammaUp();         // gamma 1.1
+    void gammaDown();       // gamma 0.9
+    void sharpen();         // amount 25
+    void soften();          // amount 50
+    void despeckle();       // removes specks
+    void negative();        // plain negative
+    void rotate90();        // quarter turn
+    void rotate180();       // half turn
+    void flipHorizontal();  // mirrors left to right
+    void flipVertical();    // mirrors top to bottom
+    void enlarge();         // 20 pixels wider and higher
+    void resize();          // asks for the size and method
+
+    // Takes back the last step of the working image (redraw held until it is done).
+    void undo();
+    // Shows the working image alone on the full screen.
+    void fullScreen();
+    // "Salva": the working image into the current patient's record picture.
+    void storeIntoRecord();
+    // "Annulla Modifiche": drops what was stored into the record and not yet written, and
+    // brings the record's picture back into the view as one undo step.
+    void revertToRecord();
+
+    // Commands served by windows of their own.
+    void contrast();  // brightness and contrast dialog
+    void colour();    // hue, saturation and luminance dialog
+    void crop();      // screen-area selection
+    void scan();      // scanner acquisition
+    void print();     // printing fitted to the page
+
+  private:
+    bool hasImage() const;
+    // Runs `operation` on the view's imaging object when it holds an image.
+    void apply(const std::function<Status(ImagingObject&)>& operation);
+
+    WorkspaceWindow& m_workspace;
+    ResizeCommand m_resize;
+};
+
+}  // namespace quarzo
