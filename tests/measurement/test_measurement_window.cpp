@@ -79,8 +79,14 @@ class TestMeasurementWindow : public QObject {
         QTest::mouseClick(child<QRadioButton>(option), Qt::LeftButton);
     }
 
+    // Opens the window with the workspace button of the entry.
     void open(MeasurementEntry entry = MeasurementEntry::CopyAsIs) {
-        openMeasurementWindow(workspace(), entry);
+        const char* name = entry == MeasurementEntry::Reduced500 ? "lvButtons_H18"
+                           : entry == MeasurementEntry::CopyAsIs ? "lvButtons_H14"
+                                                                 : "Command27";
+        auto* button = workspace().findChild<QPushButton*>(QString::fromLatin1(name));
+        QVERIFY(button);
+        button->click();
     }
     void click(QPoint at, Qt::MouseButton button = Qt::LeftButton) {
         QTest::mouseClick(&surface(), button, {}, at);

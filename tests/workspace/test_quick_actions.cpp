@@ -24,6 +24,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTextEdit>
 #include <QTimer>
 
 using namespace quarzo;
@@ -182,17 +183,18 @@ class TestQuickActions : public QObject {
         QCOMPARE(button("Command27")->text(), QStringLiteral("Disegno assistito"));
     }
 
-    // Every button on an empty view: nothing happens and nothing is shown.
+    // Every image button on an empty view: nothing happens and nothing is shown. (The
+    // measurement buttons open their window even then.)
     void emptyViewButtonsDoNothing_data() {
         QTest::addColumn<QString>("name");
         for (const char* name :
              {"lvButtons_H1",  "lvButtons_H2",  "lvButtons_H3",  "lvButtons_H5",  "lvButtons_H6",
               "lvButtons_H7",  "lvButtons_H8",  "lvButtons_H9",  "lvButtons_H10", "lvButtons_H11",
               "lvButtons_H12", "lvButtons_H13", "lvButtons_H15", "lvButtons_H16", "lvButtons_H17",
-              "lvButtons_H18", "Command5",      "Command6",      "Command7",      "Command8",
-              "Command9",      "Command10",     "Command11",     "Command12",     "Command13",
-              "Command18",     "Command19",     "Command20",     "Command21",     "Command22",
-              "Command23",     "Command24",     "Command25",     "lvButtons_H14", "Command27"})
+              "Command5",      "Command6",      "Command7",      "Command8",      "Command9",
+              "Command10",     "Command11",     "Command12",     "Command13",     "Command18",
+              "Command19",     "Command20",     "Command21",     "Command22",     "Command23",
+              "Command24",     "Command25"})
             QTest::newRow(name) << QString::fromLatin1(name);
     }
     void emptyViewButtonsDoNothing() {
@@ -468,14 +470,10 @@ class TestQuickActions : public QObject {
         click("lvButtons_H11");
         const QImage processed = view().picture();
         QVERIFY(!samePixels(processed, stored));
-        click("lvButtons_H17");  // "Salva": stored in the record, not yet written
-        QVERIFY(samePixels(workspace().recordPicture().picture(), processed));
         const int steps = imaging().undoCount();
 
         click("lvButtons_H16");
         QVERIFY(samePixels(view().picture(), stored));
-        QVERIFY(samePixels(workspace().recordPicture().picture(), stored));
-        QVERIFY(!f().panel().cursor().isChanged());
         QCOMPARE(imaging().undoCount(), std::min(steps + 1, 3));
         click("lvButtons_H5");
         QVERIFY(samePixels(view().picture(), processed));
@@ -484,6 +482,34 @@ class TestQuickActions : public QObject {
         // The record keeps the picture it had.
         f().panel().moveToFirstRecord();
         QVERIFY(samePixels(f().storedImage(id), stored));
+    }
+
+    // "Annulla Modifiche" goes back to the picture last stored with "Salva" and drops nothing
+    // the record still has to write: neither that picture nor the notes being typed.
+    void revertKeepsTheRecordsPendingEdits() {
+        const QImage stored = grayRamp(40, 30);
+        const qint64 id =
+            f().addPatientWithImage(QStringLiteral("Bianchi"), QStringLiteral("Anna"), stored);
+        choosePatient(id);
+        auto* notes = workspace().findChild<QTextEdit*>(QStringLiteral("RichTextBox1"));
+        QVERIFY(notes);
+        notes->setFocus();
+        QTest::keyClicks(notes, QStringLiteral("Carie 36"));
+        click("lvButtons_H11");
+        const QImage saved = view().picture();
+        click("lvButtons_H17");  // "Salva": stored in the record, not yet written
+        click("lvButtons_H11");
+        QVERIFY(!samePixels(view().picture(), saved));
+
+        click("lvButtons_H16");
+        QVERIFY(samePixels(view().picture(), saved));
+        QVERIFY(samePixels(workspace().recordPicture().picture(), saved));
+        QVERIFY(f().panel().cursor().isChanged());
+        QVERIFY(notes->toPlainText().contains(QStringLiteral("Carie 36")));
+        QVERIFY(f().prompts().messages().isEmpty());
+
+        f().panel().moveToFirstRecord();
+        QVERIFY(samePixels(f().storedImage(id), saved));
     }
 
     void revertWithoutRecordPictureDoesNothing() {

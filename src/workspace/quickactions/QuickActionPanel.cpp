@@ -15,7 +15,7 @@ using Command = void (QuickActions::*)();
 struct ButtonEntry {
     const char* name;
     const char* caption;  // UTF-8
-    Command command;      // null: connected by the window it opens
+    Command command;
 };
 
 // The flat panel: rows from the top at these twips, columns at these lefts; the last column is
@@ -44,7 +44,7 @@ const PanelEntry kPanel[] = {
     {{"lvButtons_H8", "Flip Vertic.", &QuickActions::flipVertical}, 1, 1},
     {{"lvButtons_H9", "Colore", &QuickActions::colour}, 1, 2},
     {{"lvButtons_H10", "Ritaglia", &QuickActions::crop}, 1, 3},
-    {{"lvButtons_H18", "Misurazioni", nullptr}, 1, 5},
+    {{"lvButtons_H18", "Misurazioni", &QuickActions::measureReduced}, 1, 5},
     {{"lvButtons_H11", "Gamma +", &QuickActions::gammaUp}, 2, 0},
     {{"lvButtons_H12", "Gamma -", &QuickActions::gammaDown}, 2, 1},
     {{"lvButtons_H13", "Sharpen", &QuickActions::sharpen}, 2, 2},
@@ -78,8 +78,8 @@ const ButtonEntry kOlderSet[] = {
     {"Command23", "Stampa", &QuickActions::print},
     {"Command24", "Ingrandisci", &QuickActions::enlarge},
     {"Command25", "Resize", &QuickActions::resize},
-    {"lvButtons_H14", "Misurazioni", nullptr},
-    {"Command27", "Disegno assistito", nullptr},
+    {"lvButtons_H14", "Misurazioni", &QuickActions::measure},
+    {"Command27", "Disegno assistito", &QuickActions::assistedDrawing},
 };
 
 }  // namespace
@@ -104,9 +104,8 @@ void QuickActionPanel::buildPanel() {
         button->place(kColumnLefts[entry.column], kRowTops[entry.row],
                       entry.column == kWideColumn ? kWideWidth : kPanelWidth);
         button->setPointSize(entry.pointSize);
-        if (const Command command = entry.button.command)
-            connect(button, &QPushButton::clicked, this,
-                    [this, command] { (m_actions.*command)(); });
+        connect(button, &QPushButton::clicked, this,
+                [this, command = entry.button.command] { (m_actions.*command)(); });
     }
 }
 
@@ -126,9 +125,8 @@ void QuickActionPanel::buildOlderSet() {
         // Under the patient list, which covers the whole set.
         button->lower();
         ++slot;
-        if (const Command command = entry.command)
-            connect(button, &QPushButton::clicked, this,
-                    [this, command] { (m_actions.*command)(); });
+        connect(button, &QPushButton::clicked, this,
+                [this, command = entry.command] { (m_actions.*command)(); });
     }
 }
 

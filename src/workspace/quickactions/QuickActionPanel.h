@@ -13,9 +13,6 @@ class WorkspaceWindow;
 
 // The buttons of the quick actions: the flat panel under the main view and the older grey set
 // that lies under the patient list, which covers it. Each button runs one QuickActions command.
-//
-// The three "Misurazioni" / "Disegno assistito" buttons (`lvButtons_H18`, `lvButtons_H14`,
-// `Command27`) are placed here but connected by the measurement window's entry.
 class QuickActionPanel : public QObject {
     Q_OBJECT
   public:

@@ -1,6 +1,7 @@
 #include "workspace/quickactions/QuickActions.h"
 
 #include "imaging/ImagingObject.h"
+#include "measurement/MeasurementEntry.h"
 #include "records/data/DataCursor.h"
 #include "records/data/PictureSurface.h"
 #include "records/RecordPanel.h"
@@ -113,13 +114,23 @@ void QuickActions::revertToRecord() {
     PictureSurface& picture = m_workspace.recordPicture();
     if (!picture.hasPicture() || !hasImage())
         return;
-    // Leaves the record as it was read: a picture stored by "Salva" and not yet written goes.
-    m_workspace.recordPanel().cursor().cancelUpdate();
-    // A record that had no picture of its own has nothing to bring back.
-    if (!picture.hasPicture())
-        return;
+    // The record's surface holds the picture last stored with "Salva", or the archived one.
+    // The record's other pending edits (notes typed, a picture stored and not yet written) stay
+    // pending: they are still written when the cursor leaves the record.
     if (Status s = m_workspace.view().imaging().importer().fromPicture(picture.picture()); !s)
         WorkspaceWindow::RaiseError(s.error());
+}
+
+void QuickActions::measure() {
+    openMeasurementWindow(m_workspace, MeasurementEntry::CopyAsIs);
+}
+
+void QuickActions::measureReduced() {
+    openMeasurementWindow(m_workspace, MeasurementEntry::Reduced500);
+}
+
+void QuickActions::assistedDrawing() {
+    openMeasurementWindow(m_workspace, MeasurementEntry::AssistedDrawing);
 }
 
 // The dialogs, the screen-area selection, the scanner and printing are windows and objects

@@ -37,9 +37,15 @@ class QuickActions {
     void fullScreen();
     // "Salva": the working image into the current patient's record picture.
     void storeIntoRecord();
-    // "Annulla Modifiche": drops what was stored into the record and not yet written, and
-    // brings the record's picture back into the view as one undo step.
+    // "Annulla Modifiche": brings the record's picture (the one last stored with "Salva", or
+    // the archived one) back into the view as one undo step.
     void revertToRecord();
+
+    // The measurement window on a copy of the working image: as it is, reduced to 500 pixels
+    // wide, or for assisted drawing.
+    void measure();
+    void measureReduced();
+    void assistedDrawing();
 
     // Commands served by windows of their own.
     void contrast();  // brightness and contrast dialog
