@@ -1,5 +1,6 @@
 #include "measurement/MeasurementWindow.h"
 
+#include "app/BackgroundPanel.h"
 #include "app/StartWindow.h"
 #include "app/WindowRegistry.h"
 #include "core/Colors.h"
@@ -79,21 +80,6 @@ QCursor targetCursor() {
 }
 
 // The window's client area: white, with the background picture at the top-left corner.
-class PictureBackground : public QWidget {
-  public:
-    explicit PictureBackground(QWidget* parent)
-        : QWidget(parent), m_picture(QStringLiteral(":/quarzo/background.png")) {}
-
-  protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.fillRect(rect(), Qt::white);
-        painter.drawPixmap(0, 0, m_picture);
-    }
-
-  private:
-    QPixmap m_picture;
-};
 
 QPushButton* commandButton(QWidget* panel, const char* name, const QString& caption, double top) {
     auto* button = new QPushButton(caption, panel);
@@ -124,7 +110,7 @@ MeasurementWindow::MeasurementWindow(WindowRegistry& windows)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     buildMenus(layout);
-    auto* client = new PictureBackground(this);
+    auto* client = new BackgroundPanel(BackgroundPanel::Placement::TopLeftOnWhite, this);
     client->setObjectName(QStringLiteral("frmGoniomClient"));
     layout->addWidget(client);
     // Large enough for the surface and the panel where the window cannot be maximised.

@@ -1,6 +1,7 @@
 #include "workspace/WorkspaceWindow.h"
 
 #include "app/Application.h"
+#include "app/BackgroundPanel.h"
 #include "app/StartWindow.h"
 #include "app/WindowRegistry.h"
 #include "core/Numbers.h"
@@ -31,7 +32,6 @@
 #include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPainter>
 #include <QScreen>
 #include <QVBoxLayout>
 
@@ -65,22 +65,6 @@ constexpr double kMaxWheelZoom = 1000;
 constexpr int kZoomWindowMagnification = 8;
 constexpr double kViewSideTwips = 7800;
 
-// The client area of the workspace, with its background picture.
-class WorkspaceClient : public QWidget {
-  public:
-    explicit WorkspaceClient(QWidget* parent)
-        : QWidget(parent), m_background(QStringLiteral(":/quarzo/background.png")) {}
-
-  protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.drawPixmap(rect(), m_background);
-    }
-
-  private:
-    QPixmap m_background;
-};
-
 }  // namespace
 
 WorkspaceWindow::WorkspaceWindow(WindowRegistry& windows)
@@ -100,7 +84,7 @@ WorkspaceWindow::WorkspaceWindow(WindowRegistry& windows)
     layout->setSpacing(0);
     m_menuBar = new QMenuBar(this);
     layout->setMenuBar(m_menuBar);
-    auto* client = new WorkspaceClient(this);
+    auto* client = new BackgroundPanel(BackgroundPanel::Placement::Stretched, this);
     client->setObjectName(QStringLiteral("WorkspaceClient"));
     layout->addWidget(client);
 
