@@ -5,7 +5,8 @@
 namespace quarzo {
 
 BackgroundPanel::BackgroundPanel(Placement placement, QWidget* parent)
-    : QWidget(parent), m_placement(placement),
+    : QWidget(parent),
+      m_placement(placement),
       m_picture(QStringLiteral(":/quarzo/background.png")) {}
 
 void BackgroundPanel::paintEvent(QPaintEvent*) {
