@@ -345,6 +345,14 @@ void MeasurementWindow::divideReference() {
     // the length and discards the points.
     if (calibrating && !known)
         return;
+    // A reference of zero or less would turn every length into zero or a negative value: ask
+    // for the reference again and repeat the division.
+    if (calibrating && *known <= 0) {
+        prompts().message(kAskReference);
+        reset();
+        m_reference->setFocus();
+        return;
+    }
     const Points points = m_points->points(8);
     curve::draw(points, *m_surface);
     const QString measured = curve::measuredText(curve::length(points));

@@ -635,22 +635,30 @@ class TestMeasurementWindow : public QObject {
 
     // A reference division needs a length that does not round to zero and a reference value.
     void impossibleDivisions_data() {
+        QTest::addColumn<QString>("referenceText");
+        QTest::addColumn<int>("spacing");
         QTest::addColumn<bool>("emptiedMidway");
-        QTest::newRow("eight clicks on one spot") << false;
-        QTest::newRow("reference emptied before the eighth click") << true;
+        QTest::addColumn<QString>("message");
+        QTest::newRow("eight clicks on one spot") << "10" << 0 << false << kDivisor;
+        QTest::newRow("reference emptied before the eighth click")
+            << "10" << 0 << true << kAskReference;
+        QTest::newRow("reference of zero") << "0" << kStep << false << kAskReference;
     }
     void impossibleDivisions() {
+        QFETCH(QString, referenceText);
+        QFETCH(int, spacing);
         QFETCH(bool, emptiedMidway);
+        QFETCH(QString, message);
         open();
-        typeReference(QStringLiteral("10"));
+        typeReference(referenceText);
         for (int k = 0; k < 7; ++k)
-            click(QPoint(100, 100));
+            click(QPoint(20 + k * spacing, 100));
         if (emptiedMidway)
             reference()->clear();
         m_prompts.clearRecord();
-        click(QPoint(100, 100));
+        click(QPoint(20 + 7 * spacing, 100));
         QCOMPARE(m_prompts.messages().size(), 1);
-        QCOMPARE(m_prompts.messages().first().text, emptiedMidway ? kAskReference : kDivisor);
+        QCOMPARE(m_prompts.messages().first().text, message);
         QVERIFY(!window().isMeasuring());
         QVERIFY(child<QRadioButton>("OptionFour")->isChecked());
         QVERIFY(value("Label25").isEmpty());
