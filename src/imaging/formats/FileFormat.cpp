@@ -13,6 +13,27 @@ bool isWritable(FileFormat format) {
     return int(format) >= 1 && int(format) <= 10;
 }
 
+const char* qtFormatName(FileFormat format) {
+    switch (format) {
+        case FileFormat::Jpeg:
+            return "jpeg";
+        case FileFormat::Png:
+            return "png";
+        case FileFormat::Tiff:
+            return "tiff";
+        case FileFormat::Bmp:
+            return "bmp";
+        case FileFormat::Gif:
+            return "gif";
+        case FileFormat::Icon:
+            return "ico";
+        case FileFormat::Wbmp:
+            return "wbmp";
+        default:
+            return nullptr;
+    }
+}
+
 QString defaultExtension(FileFormat format) {
     switch (format) {
         case FileFormat::Jpeg:

@@ -30,6 +30,8 @@ FileFormat fileFormatFromCode(int code);
 bool isWritable(FileFormat format);
 
 // Default extension ("jpg", "png", "tif" ...), empty for Unknown.
+// The name of Qt's image plugin for a format; null for the formats Qt does not handle.
+const char* qtFormatName(FileFormat format);
 QString defaultExtension(FileFormat format);
 // The format of a file name's extension (case-insensitive; "jpeg", "tiff" accepted).
 FileFormat formatFromExtension(const QString& fileName);

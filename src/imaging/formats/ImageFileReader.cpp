@@ -25,27 +25,6 @@ Error formatError(const QString& description) {
     return imagingError(imaging_errors::kInvalidFormat, description, kSource);
 }
 
-const char* qtFormatName(FileFormat format) {
-    switch (format) {
-        case FileFormat::Jpeg:
-            return "jpeg";
-        case FileFormat::Png:
-            return "png";
-        case FileFormat::Tiff:
-            return "tiff";
-        case FileFormat::Bmp:
-            return "bmp";
-        case FileFormat::Gif:
-            return "gif";
-        case FileFormat::Icon:
-            return "ico";
-        case FileFormat::Wbmp:
-            return "wbmp";
-        default:
-            return nullptr;
-    }
-}
-
 // Qt's readers fill a cut-off JPEG or GIF with gray and report success; these checks catch a
 // missing end of stream.
 Status checkComplete(FileFormat format, const QByteArray& data) {

@@ -47,23 +47,6 @@ ImageType typeForQtFormat(FileFormat format, ImageType type) {
     }
 }
 
-const char* qtWriterName(FileFormat format) {
-    switch (format) {
-        case FileFormat::Jpeg:
-            return "jpeg";
-        case FileFormat::Png:
-            return "png";
-        case FileFormat::Tiff:
-            return "tiff";
-        case FileFormat::Bmp:
-            return "bmp";
-        case FileFormat::Wbmp:
-            return "wbmp";
-        default:
-            return nullptr;
-    }
-}
-
 Status writeWithQt(const Image& image, FileFormat format, int option, QIODevice& out) {
     Result<Image> prepared = convertImageType(image, typeForQtFormat(format, image.type()));
     if (!prepared)
@@ -80,7 +63,7 @@ Status writeWithQt(const Image& image, FileFormat format, int option, QIODevice&
             encodeJpegDirect(prepared->pixels(), option >= 1 && option <= 100 ? option : 90, out);
     if (direct)
         return *direct;
-    QImageWriter writer(&out, qtWriterName(format));
+    QImageWriter writer(&out, qtFormatName(format));
     if (format == FileFormat::Jpeg)
         writer.setQuality(option >= 1 && option <= 100 ? option : 90);
     // TIFF stays uncompressed, as sensors and libvips write it: several times faster to
