@@ -8,5 +8,8 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     quarzo::installTranslations(app);
     quarzo::startApplication(QCoreApplication::applicationDirPath());
-    return app.exec();
+    const int status = app.exec();
+    // The windows go before the QApplication they belong to.
+    quarzo::discardApplication();
+    return status;
 }

@@ -3,6 +3,7 @@
 #include "app/SplashWindow.h"
 #include "app/WindowRegistry.h"
 #include "platform/Prompts.h"
+#include "platform/QtPrompts.h"
 #include "records/data/Archive.h"
 
 #include <QApplication>
@@ -74,8 +75,15 @@ Application& startApplication(const QString& applicationFolder) {
     QFont dialogFont(QStringLiteral("MS Sans Serif"));
     dialogFont.setPointSizeF(8.25);
     QApplication::setFont(dialogFont);
+    // Only EndApplication ends the run: the workspace is a tool window, which Qt does not count,
+    // so closing a dialog over it would otherwise look like closing the last window.
+    QGuiApplication::setQuitOnLastWindowClosed(false);
     discardApplication();
     g_current = std::make_unique<Application>(applicationFolder);
+    QtPrompts::setOwnerLookup([]() -> QWidget* {
+        Application* app = Application::current();
+        return app ? app->windows().activeForm() : nullptr;
+    });
     // The archive is never created here: without a usable one the user learns why, and the
     // image workspace still works.
     if (Status usable = archive::check(applicationFolder); !usable)
@@ -87,6 +95,9 @@ Application& startApplication(const QString& applicationFolder) {
 
 void discardApplication() {
     g_current.reset();
+    // Windows unloaded with deleteLater() go now, while the QApplication still exists.
+    if (QCoreApplication::instance())
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 }  // namespace quarzo

@@ -44,7 +44,8 @@ class Application {
 // A second call discards the previous run's windows first.
 Application& startApplication(const QString& applicationFolder);
 
-// Discards the run in progress with all its windows (used by tests between cases).
+// Discards the run in progress with all its windows: after the event loop ends, before the
+// QApplication goes (and by tests between cases).
 void discardApplication();
 
 }  // namespace quarzo

@@ -15,7 +15,8 @@ WindowRegistry::WindowRegistry() {
 }
 
 WindowRegistry::~WindowRegistry() {
-    qApp->removeEventFilter(this);
+    if (QCoreApplication* app = QCoreApplication::instance())
+        app->removeEventFilter(this);
     for (Entry& entry : m_entries)
         delete entry.form.data();
 }

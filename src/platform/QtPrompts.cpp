@@ -13,8 +13,23 @@ namespace quarzo {
 
 namespace {
 
+std::function<QWidget*()>& ownerLookup() {
+    static std::function<QWidget*()> lookup;
+    return lookup;
+}
+
+// The window a box or dialog belongs to: the modal window in front, if any, else the window of
+// the application that asked. Never "whatever is active": once a file dialog closes nothing is,
+// and a box without an owner would be a window of its own.
 QWidget* dialogParent() {
-    return QApplication::activeWindow();
+    if (QWidget* modal = QApplication::activeModalWidget())
+        return modal;
+    if (const auto& lookup = ownerLookup()) {
+        QWidget* owner = lookup();
+        if (owner && owner->isVisible())
+            return owner;
+    }
+    return nullptr;
 }
 
 QMessageBox::Icon qtIcon(MessageIcon icon) {
@@ -89,14 +104,21 @@ FileDialogResult runFileDialog(const FileDialogRequest& request, bool save) {
         const int index = qBound(1, request.filterIndex, int(filters.size()));
         dialog.selectNameFilter(filters[index - 1]);
     }
+    // The dialog may rewrite the names it shows; the chosen file type is known by its place.
+    const auto indexOfFilter = [&filters](const QString& shown) {
+        const QString wanted = shown.simplified();
+        for (qsizetype i = 0; i < filters.size(); ++i)
+            if (filters[i].simplified() == wanted)
+                return int(i) + 1;
+        return 0;
+    };
     if (!request.defaultExtension.isEmpty())
         dialog.setDefaultSuffix(request.defaultExtension);
     if (request.typeChanged) {
         QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
                          [&](const QString& chosen) {
-                             const qsizetype i = filters.indexOf(chosen);
-                             if (i >= 0)
-                                 dialog.setDefaultSuffix(request.typeChanged(int(i) + 1));
+                             if (const int index = indexOfFilter(chosen); index > 0)
+                                 dialog.setDefaultSuffix(request.typeChanged(index));
                          });
     }
     if (!request.fileName.isEmpty())
@@ -108,9 +130,8 @@ FileDialogResult runFileDialog(const FileDialogRequest& request, bool save) {
         return result;
     result.cancelled = false;
     result.fileName = dialog.selectedFiles().constFirst();
-    const qsizetype chosen = filters.indexOf(dialog.selectedNameFilter());
-    if (chosen >= 0)
-        result.filterIndex = int(chosen) + 1;
+    if (const int chosen = indexOfFilter(dialog.selectedNameFilter()); chosen > 0)
+        result.filterIndex = chosen;
     return result;
 }
 
@@ -126,7 +147,8 @@ QStringList qtNameFilters(const QString& filter) {
             description = description.left(open).trimmed();
         QString patterns = parts[i + 1];
         patterns.replace(u';', u' ');
-        result.append(description + QStringLiteral(" (") + patterns.simplified() + u')');
+        // Qt's dialog shows every name with its blanks collapsed; give it the names it keeps.
+        result.append(QString(description + QStringLiteral(" (") + patterns + u')').simplified());
     }
     return result;
 }
@@ -169,6 +191,10 @@ std::optional<QColor> QtPrompts::chooseColor(const QColor& initial) {
     if (!chosen.isValid())
         return std::nullopt;
     return chosen;
+}
+
+void QtPrompts::setOwnerLookup(std::function<QWidget*()> lookup) {
+    ownerLookup() = std::move(lookup);
 }
 
 bool QtPrompts::choosePrinter(QPrinter& printer) {

@@ -4,10 +4,14 @@
 
 namespace quarzo {
 
-// The prompts of the desktop: Qt's message box, input box and standard dialogs, parented to
-// the application's active window.
+// The prompts of the desktop: Qt's message box, input box and standard dialogs, each owned by
+// the modal window in front or else by the window the owner lookup names.
 class QtPrompts : public Prompts {
   public:
+    // Names the window that asks (the application's current window); without a lookup, or
+    // when it names a hidden window, a box has no owner.
+    static void setOwnerLookup(std::function<QWidget*()> lookup);
+
     Answer message(const MessageRequest& request) override;
     std::optional<QString> input(const QString& prompt, const QString& title,
                                  const QString& defaultText) override;

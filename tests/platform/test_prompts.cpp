@@ -3,6 +3,9 @@
 #include "platform/ScriptedPrompts.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPrinter>
 #include <QTemporaryDir>
@@ -66,7 +69,71 @@ class TestPrompts : public QObject {
         QCOMPARE(qtNameFilters(QStringLiteral("JPEG (*.jpg)|*.jpg;*.jpeg|Tutti|*.*")),
                  QStringList({"JPEG (*.jpg *.jpeg)", "Tutti (*.*)"}));
         QCOMPARE(qtNameFilters(QStringLiteral("Bitmap|*.bmp|")), QStringList({"Bitmap (*.bmp)"}));
+        QCOMPARE(qtNameFilters(QStringLiteral("Windows Bitmap  <BMP>|*.bmp")),
+                 QStringList({"Windows Bitmap <BMP> (*.bmp)"}));
         QCOMPARE(qtNameFilters(QString()), QStringList());
+    }
+
+    // Qt's dialog shows the names with their double blanks collapsed; the type the user picks
+    // is still found, its default extension follows, and the answer names it by its place.
+    void realSaveDialogReportsTheChosenFileTypeByItsPlace() {
+        QTemporaryDir folder;
+        const QString filter = QStringLiteral(
+            "Joint Photographic Experts Group  <JPG>|*.jpg|Portable Network Graphics  "
+            "<PNG>|*.png|Windows Bitmap  <BMP>|*.bmp");
+        const QStringList extensions{QStringLiteral("jpg"), QStringLiteral("png"),
+                                     QStringLiteral("bmp")};
+        FileDialogRequest request;
+        request.filter = filter;
+        request.filterIndex = 2;
+        request.defaultExtension = QStringLiteral("png");
+        request.initialFolder = folder.path();
+        QList<int> typeChanges;
+        request.typeChanged = [&](int index) {
+            typeChanges.append(index);
+            return extensions.value(index - 1);
+        };
+        QString shownAtStart;
+        QTimer::singleShot(50, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            shownAtStart = dialog->selectedNameFilter();
+            auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            QVERIFY(types && name);
+            // As the user picks it: the arrow keys on the list of types.
+            QTest::keyClick(types, Qt::Key_Down);
+            name->setText(QStringLiteral("lastra"));
+            QTest::keyClick(name, Qt::Key_Return);
+        });
+        QtPrompts prompts;
+        const FileDialogResult result = prompts.saveFile(request);
+        QVERIFY(!result.cancelled);
+        QCOMPARE(shownAtStart, QStringLiteral("Portable Network Graphics <PNG> (*.png)"));
+        QCOMPARE(typeChanges, QList<int>{3});
+        QCOMPARE(result.filterIndex, 3);
+        QCOMPARE(QFileInfo(result.fileName).fileName(), QStringLiteral("lastra.bmp"));
+    }
+
+    // A box belongs to the window that asked, not to whatever window happens to be active.
+    void boxesBelongToTheAskingWindow() {
+        QWidget asking;
+        asking.show();
+        QWidget elsewhere;
+        elsewhere.show();
+        QApplication::setActiveWindow(&elsewhere);
+        QWidget* owner = nullptr;
+        QtPrompts::setOwnerLookup([&asking] { return &asking; });
+        QTimer::singleShot(30, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            owner = box->parentWidget();
+            box->button(QMessageBox::Ok)->click();
+        });
+        QtPrompts prompts;
+        prompts.message(QStringLiteral("Immagine salvata"));
+        QtPrompts::setOwnerLookup(nullptr);
+        QCOMPARE(owner, &asking);
     }
 
     void scriptedPromptsAnswerInOrderAndRecord() {
