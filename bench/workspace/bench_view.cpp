@@ -93,6 +93,22 @@ void BM_FirstRepaintAfterChange(benchmark::State& state) {
 }
 BENCHMARK(BM_FirstRepaintAfterChange)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
+// A repaint of a view with a large background picture around a small image, as a pan or a
+// zoom repaints it many times a second.
+void BM_RepaintWithBackground(benchmark::State& state) {
+    loadImage(testImage(400, 300, QImage::Format_RGB32));
+    g_view->setAntialias(false);
+    g_view->setAutoFit(false);
+    g_view->setZoom(1.0);
+    g_view->setBackgroundImage(testImage(2560, 1600, QImage::Format_RGB32));
+    for (auto _ : state) {
+        g_view->viewport()->render(&g_backBuffer);
+        benchmark::DoNotOptimize(g_backBuffer.constBits());
+    }
+    g_view->clearBackgroundImage();
+}
+BENCHMARK(BM_RepaintWithBackground)->Unit(benchmark::kMillisecond);
+
 void zoomArgs(benchmark::internal::Benchmark* b) {
     for (int zoom : {0, 100, 400})
         for (int antialias : {0, 1})

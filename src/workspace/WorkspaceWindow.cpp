@@ -11,11 +11,11 @@
 #include "platform/Prompts.h"
 #include "records/data/PictureSurface.h"
 #include "records/RecordCardWindow.h"
+#include "records/RecordPanel.h"
 #include "workspace/fullscreen/FullScreenWindow.h"
 #include "workspace/menus/EditMenu.h"
 #include "workspace/menus/FileMenu.h"
 #include "workspace/menus/ImageMenu.h"
-#include "records/RecordPanel.h"
 #include "workspace/progress/ProgressWindow.h"
 #include "workspace/quickactions/QuickActionPanel.h"
 #include "workspace/view/ImageView.h"
@@ -64,6 +64,9 @@ constexpr double kMinWheelZoom = 0.01;
 constexpr double kMaxWheelZoom = 1000;
 constexpr int kZoomWindowMagnification = 8;
 constexpr double kViewSideTwips = 7800;
+// Entries of the zoom style box.
+constexpr int kNoFit = 0;
+constexpr int kAutomaticFit = 1;
 
 }  // namespace
 
@@ -218,15 +221,15 @@ void WorkspaceWindow::onLoad() {
     m_zoomStyle->addItems(
         {QStringLiteral("Nessun Adattamento"), QStringLiteral("Adattamento Automatico"),
          QStringLiteral("Adattamento in Larghezza"), QStringLiteral("Adattamento in Altezza")});
-    connect(m_zoomStyle, &QComboBox::currentIndexChanged, this, [this](int index) {
-        if (index <= 0) {
-            m_view->setAutoFit(false);
-        } else {
-            m_view->setFitStyle(index);
-            m_view->setAutoFit(true);
-        }
+    // Choosing an entry always applies it, also the one already shown.
+    connect(m_zoomStyle, &QComboBox::activated, this, &WorkspaceWindow::applyZoomStyle);
+    // A zoom by hand switches automatic fit off: the box says so.
+    connect(m_view, &ImageView::autoFitChanged, this, [this](bool on) {
+        if (!on)
+            m_zoomStyle->setCurrentIndex(kNoFit);
     });
-    m_zoomStyle->setCurrentIndex(1);
+    m_zoomStyle->setCurrentIndex(kAutomaticFit);
+    applyZoomStyle(kAutomaticFit);
 
     connect(m_antialias, &QCheckBox::toggled, m_view, &ImageView::setAntialias);
     connect(m_zoomWindow, &QCheckBox::toggled, this, [this](bool on) {
@@ -268,6 +271,11 @@ void WorkspaceWindow::onDeactivate() {
     m_recordPanel->onDeactivate();
 }
 
+void WorkspaceWindow::onCloseBox() {
+    // The workspace has no close box and is never unloaded while the application runs; a close
+    // asked by the system (Alt+F4) is ignored. It is left through its menu and buttons.
+}
+
 void WorkspaceWindow::RaiseError(const Error& error) {
     if (errors::isIgnored(error))
         return;
@@ -287,6 +295,15 @@ void WorkspaceWindow::applyZoomBox() {
     // A zoom the view refuses (0 or less) leaves the current one, written back into the box.
     if (!(zoom > 0) || zoom == m_view->zoom())
         onZoomChanged(m_view->zoom());
+}
+
+void WorkspaceWindow::applyZoomStyle(int index) {
+    if (index <= kNoFit) {
+        m_view->setAutoFit(false);
+    } else {
+        m_view->setFitStyle(index);
+        m_view->setAutoFit(true);
+    }
 }
 
 void WorkspaceWindow::onZoomChanged(double zoom) {
@@ -349,6 +366,10 @@ RecordCardWindow& WorkspaceWindow::recordCard() {
 
 bool WorkspaceWindow::openFile() {
     return m_file->open();
+}
+
+bool WorkspaceWindow::openFileOfAnyType() {
+    return m_file->open(FileMenu::StartType::AllImages);
 }
 
 void WorkspaceWindow::undoSteps(int count) {

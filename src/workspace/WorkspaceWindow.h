@@ -38,6 +38,7 @@ class WorkspaceWindow : public Form {
     void onLoad() override;
     void onActivate() override;
     void onDeactivate() override;
+    void onCloseBox() override;
 
     ImageView& view() { return *m_view; }
     // The hidden surface bound to the record's image.
@@ -77,6 +78,8 @@ class WorkspaceWindow : public Form {
 
     // The File menu's open routine: true when the user chose a file and it was loaded.
     bool openFile();
+    // The same, with the dialog starting on "All Images" whatever type was chosen last.
+    bool openFileOfAnyType();
     FileMenu& fileMenu() { return *m_file; }
     ImageMenu& imageMenu() { return *m_imageMenu; }
     EditMenu& editMenu() { return *m_edit; }
@@ -98,6 +101,7 @@ class WorkspaceWindow : public Form {
     void buildMenus();
     void buildTopBar(QWidget* client);
     void applyZoomBox();
+    void applyZoomStyle(int index);
     void onZoomChanged(double zoom);
     void onMouseWheel(int delta);
     void onMouseDown(int button, int shift, int x, int y);

@@ -18,6 +18,7 @@
 
 #include <QTemporaryDir>
 #include <QtTest>
+#include <QWheelEvent>
 
 using namespace quarzo;
 
@@ -39,6 +40,19 @@ class TestWorkspace : public QObject {
     }
     void addImage(int w = 40, int h = 30) {
         QVERIFY(view().imaging().importer().FromNew(w, h, Color::fromRgba(qRgb(255, 255, 255)), 5));
+    }
+    // As the user picks an entry of the list (also the one shown already).
+    void chooseZoomStyle(int index) {
+        QComboBox* style = child<QComboBox>("cmbZoomStyle");
+        style->setCurrentIndex(index);
+        Q_EMIT style->activated(index);
+    }
+    void turnWheel(int delta) {
+        QWidget* port = view().viewport();
+        const QPointF at = QRectF(port->rect()).center();
+        QWheelEvent event(at, port->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(port, &event);
     }
     void typeZoom(const QString& text) {
         QComboBox* zoom = child<QComboBox>("cmbZoom");
@@ -129,6 +143,71 @@ class TestWorkspace : public QObject {
         QCOMPARE(child<QComboBox>("cmbZoom")->currentText(), WorkspaceWindow::zoomText(zoom));
     }
 
+    // A zoom by hand leaves automatic fit, and the box says so; choosing the fit again fits,
+    // and images shown afterwards under automatic fit show whole.
+    void zoomByHandAndTheZoomStyleBoxAgree_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("typed") << "typed";
+        QTest::newRow("wheel") << "wheel";
+        QTest::newRow("zoom item") << "item";
+    }
+    void zoomByHandAndTheZoomStyleBoxAgree() {
+        QFETCH(QString, how);
+        QComboBox* style = child<QComboBox>("cmbZoomStyle");
+        addImage(2400, 1708);
+        QVERIFY(view().autoFit());
+        const double fitted = view().zoom();
+        QVERIFY(fitted < 1);
+        if (how == QLatin1String("typed"))
+            typeZoom(QStringLiteral("100"));
+        else if (how == QLatin1String("wheel"))
+            turnWheel(120);
+        else
+            child<QComboBox>("cmbZoom")->activated(3);  // "100%"
+        QVERIFY(view().zoom() != fitted);
+        QVERIFY(!view().autoFit());
+        QCOMPARE(style->currentText(), QStringLiteral("Nessun Adattamento"));
+
+        chooseZoomStyle(1);
+        QVERIFY(view().autoFit());
+        QCOMPARE(view().zoom(), fitted);
+        QCOMPARE(style->currentText(), QStringLiteral("Adattamento Automatico"));
+        // A later, larger image is shown whole too.
+        addImage(4800, 1000);
+        QVERIFY(view().zoom() < fitted);
+        const QSizeF shown = QSizeF(4800, 1000) * view().zoom();
+        QVERIFY(shown.width() <= view().viewport()->width());
+        QVERIFY(shown.height() <= view().viewport()->height());
+    }
+
+    // Choosing the entry the box shows already applies it again.
+    void choosingTheShownZoomStyleAppliesIt() {
+        addImage(2400, 1708);
+        const double fitted = view().zoom();
+        QComboBox* style = child<QComboBox>("cmbZoomStyle");
+        chooseZoomStyle(0);
+        view().setZoom(1.0);
+        style->setCurrentIndex(1);  // shown, not chosen: nothing happens
+        QCOMPARE(view().zoom(), 1.0);
+        chooseZoomStyle(1);
+        QCOMPARE(view().zoom(), fitted);
+    }
+
+    // Fine-resolution wheels and touchpads: three 40-unit turns zoom like one notch.
+    void partsOfANotchAddUp() {
+        addImage();
+        chooseZoomStyle(0);
+        view().setZoom(1.0);
+        turnWheel(40);
+        turnWheel(40);
+        QCOMPARE(view().zoom(), 1.0);
+        turnWheel(40);
+        QCOMPARE(view().zoom(), 1.1);
+        turnWheel(-60);
+        turnWheel(-60);
+        QCOMPARE(view().zoom(), 1.1 * 0.9);
+    }
+
     void imageMenusAndMouseToolFollowTheImage() {
         const QList<QAction*> imageMenus = {
             menu("mnuFilters"),  menu("mnuEffetti"),
@@ -190,10 +269,9 @@ class TestWorkspace : public QObject {
 
     void zoomStyleAndCheckBoxes() {
         addImage();
-        QComboBox* style = child<QComboBox>("cmbZoomStyle");
-        style->setCurrentIndex(0);
+        chooseZoomStyle(0);
         QVERIFY(!view().autoFit());
-        style->setCurrentIndex(3);
+        chooseZoomStyle(3);
         QVERIFY(view().autoFit());
         QCOMPARE(view().fitStyle(), 3);
         child<QCheckBox>("chkAntialias")->setChecked(true);

@@ -164,13 +164,20 @@ void ImageView::applyZoom(double zoom, QPointF anchorView) {
 void ImageView::setZoom(double zoom) {
     if (!(zoom > 0) || !std::isfinite(zoom))
         return;
-    m_autoFit = false;
+    stopAutoFit();
     applyZoom(zoom, QPointF(viewport()->rect().center()));
 }
 
 void ImageView::zoomAt(QPointF viewPoint, double factor) {
-    m_autoFit = false;
+    stopAutoFit();
     applyZoom(m_zoom * factor, viewPoint);
+}
+
+void ImageView::stopAutoFit() {
+    if (!m_autoFit)
+        return;
+    m_autoFit = false;
+    Q_EMIT autoFitChanged(false);
 }
 
 void ImageView::zoomToArea(const QRectF& viewRect) {
@@ -179,7 +186,7 @@ void ImageView::zoomToArea(const QRectF& viewRect) {
         return;
     const QPointF centreImage = viewToImage(area.center());
     const QSize port = viewport()->size();
-    m_autoFit = false;
+    stopAutoFit();
     applyZoom(m_zoom * qMin(port.width() / area.width(), port.height() / area.height()),
               QPointF(port.width() / 2.0, port.height() / 2.0));
     const QPointF drift =
@@ -212,9 +219,12 @@ void ImageView::fit() {
 }
 
 void ImageView::setAutoFit(bool on) {
+    const bool changed = on != m_autoFit;
     m_autoFit = on;
     if (on)
         fit();
+    if (changed)
+        Q_EMIT autoFitChanged(on);
 }
 
 void ImageView::setFitStyle(int style) {
@@ -277,6 +287,8 @@ void ImageView::updateCursor() {
 
 void ImageView::setBackgroundImage(const QImage& image) {
     m_background = image;
+    // Converted once here, not on every repaint.
+    m_backgroundTile = image.isNull() ? QPixmap() : QPixmap::fromImage(image);
     viewport()->update();
 }
 
@@ -321,8 +333,8 @@ void ImageView::paintEvent(QPaintEvent* event) {
     QPainter painter(viewport());
     const QRect clip = event->rect();
     painter.fillRect(clip, m_backColor);
-    if (!m_background.isNull())
-        painter.drawTiledPixmap(clip, QPixmap::fromImage(m_background), clip.topLeft());
+    if (!m_backgroundTile.isNull())
+        painter.drawTiledPixmap(clip, m_backgroundTile, clip.topLeft());
     if (!isEmpty()) {
         const QRectF imageRect(imageOrigin(), scaledSize());
         painter.setPen(QPen(Qt::black, kBorder));
@@ -583,7 +595,18 @@ void ImageView::mouseDoubleClickEvent(QMouseEvent* event) {
 
 void ImageView::wheelEvent(QWheelEvent* event) {
     // One notch reports as many units as the system scrolls lines for it (3 by default).
-    const int notches = event->angleDelta().y() / 120;
+    // Fine-resolution wheels and touchpads send parts of a notch: they add up until a whole
+    // notch is reached, and a turn the other way starts afresh.
+    const int delta = event->angleDelta().y();
+    if (delta == 0) {
+        event->accept();
+        return;
+    }
+    if ((delta > 0) != (m_wheelRemainder > 0))
+        m_wheelRemainder = 0;
+    m_wheelRemainder += delta;
+    const int notches = m_wheelRemainder / kWheelNotch;
+    m_wheelRemainder -= notches * kWheelNotch;
     if (notches != 0)
         Q_EMIT mouseWheel(notches * QApplication::wheelScrollLines());
     event->accept();

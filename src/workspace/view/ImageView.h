@@ -6,6 +6,7 @@
 #include "workspace/view/MouseTool.h"
 
 #include <QAbstractScrollArea>
+#include <QPixmap>
 #include <QPolygonF>
 
 namespace quarzo {
@@ -39,8 +40,8 @@ class ImageView : public QAbstractScrollArea {
     QImage picture() const;
 
     double zoom() const { return m_zoom; }
-    // Sets the zoom (1 is 100 %) and switches automatic fit off. A zoom that is not positive
-    // is refused.
+    // Sets the zoom (1 is 100 %) and switches automatic fit off, as every zoom by hand does
+    // (autoFitChanged tells). A zoom that is not positive is refused.
     void setZoom(double zoom);
     bool autoFit() const { return m_autoFit; }
     void setAutoFit(bool on);
@@ -102,6 +103,8 @@ class ImageView : public QAbstractScrollArea {
     void imageChanged();
     void currentImageChanged();
     void zoomChanged(double zoom);
+    // Automatic fit was switched on or off (by setAutoFit, or off by a zoom by hand).
+    void autoFitChanged(bool on);
     void mouseWheel(int delta);
     void progress(int percent, const QString& text, bool& cancel);
 
@@ -119,12 +122,14 @@ class ImageView : public QAbstractScrollArea {
 
   private:
     static constexpr int kBorder = 1;
+    static constexpr int kWheelNotch = 120;  // angle-delta units of one wheel notch
 
     void onImageChanged();
     void onCurrentImageChanged();
     // Shows the pixels of the current image (at the next redisplay when redraw is off).
     void showNewPixels();
     void applyZoom(double zoom, QPointF anchorView);
+    void stopAutoFit();
     void zoomAt(QPointF viewPoint, double factor);
     void zoomToArea(const QRectF& viewRect);
     void fit();
@@ -148,6 +153,8 @@ class ImageView : public QAbstractScrollArea {
     MouseTool m_tool = MouseTool::None;
     QColor m_backColor = Qt::white;
     QImage m_background;
+    QPixmap m_backgroundTile;  // m_background as drawn
+    int m_wheelRemainder = 0;  // wheel units short of a whole notch
     ZoomWindow* m_zoomWindow = nullptr;
     DrawSettings m_screenDrawing;
 
