@@ -15,6 +15,10 @@ bool CursorReports::cancelledByBoundControl() const {
 
 void CursorReports::report(const Error& error) {
     m_last = error;
+    // Told at start and by the commands that need the archive; a window that merely opens or
+    // refreshes its cursor says nothing more.
+    if (datamessages::isArchiveUnavailable(error))
+        return;
     if (m_commands > 0 && datamessages::isCancelledByBoundControl(error))
         return;
     datamessages::showDataError(error);

@@ -223,6 +223,26 @@ void RecordCardWindow::onLoad() {
         m_data1->bindTextBox(m_fields.value(row.index), row.field);
     m_data1->bindNotes(m_notes, u"Diario clinico");
     m_data1->refresh();
+    followArchiveState();
+}
+
+void RecordCardWindow::followArchiveState() {
+    // Without an archive nothing typed here could ever be saved: the boxes take no typing.
+    const bool readOnly = !m_data1->isOpen();
+    for (QLineEdit* box : std::as_const(m_fields))
+        box->setReadOnly(readOnly);
+    m_notes->setReadOnly(readOnly);
+}
+
+bool RecordCardWindow::archiveReady() {
+    if (m_data1->isOpen())
+        return true;
+    if (!datamessages::requireUsableArchive(m_data1->databaseName()))
+        return false;
+    // The archive has become usable since the card last tried it.
+    const bool opened = bool(m_data1->refresh());
+    followArchiveState();
+    return opened;
 }
 
 void RecordCardWindow::onActivate() {
@@ -241,10 +261,12 @@ void RecordCardWindow::onUnload() {
 
 void RecordCardWindow::refreshCursor() {
     m_data1->refresh();
+    followArchiveState();
 }
 
 void RecordCardWindow::startNewRecord() {
     m_data1->addNew();
+    followArchiveState();
 }
 
 void RecordCardWindow::disableDelete() {
@@ -286,6 +308,9 @@ void RecordCardWindow::pressToolbarButton(const QString& key) {
     const QAction* button = toolbarButton(key);
     const auto command = commands.constFind(key);
     if (!button || !button->isEnabled() || command == commands.constEnd())
+        return;
+    // Every command but the way back to the start screen works on the archive.
+    if (key != QLatin1String("Menu") && !archiveReady())
         return;
     (this->*(*command))();
 }
@@ -364,8 +389,9 @@ void RecordCardWindow::loadImageFile() {
     commitAndReselect();
     workspace().recordPanel().seekRecord(m_fields.value(kIdBox)->text());
     // The open routine writes the file's date into the attributes box; the workspace stays
-    // hidden and the card on screen.
-    workspace().openFile();
+    // hidden and the card on screen. The dialog starts on "All Images", so that no image
+    // looks missing because of the type chosen last.
+    workspace().openFileOfAnyType();
 }
 
 void RecordCardWindow::openInWorkspace() {
@@ -451,7 +477,8 @@ void RecordCardWindow::newRecord() {
 }
 
 void RecordCardWindow::backToMenu() {
-    if (!requireComplete(CompletenessCheck::FourFields))
+    // Without an archive there is no record to complete: the way back stays open.
+    if (m_data1->isOpen() && !requireComplete(CompletenessCheck::FourFields))
         return;
     m_reports->clear();
     const CursorReports::CommandScope command(*m_reports);

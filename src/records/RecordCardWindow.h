@@ -83,6 +83,11 @@ class RecordCardWindow : public Form {
     // A command whose database action a bound control cancelled: the card unloads.
     void unloadAfterCancelledAction(bool thenExtendedCheck);
     WorkspaceWindow& workspace();
+    // The boxes take typing only while the cursor has the archive open.
+    void followArchiveState();
+    // True when the archive can be used, opening the cursor if the archive has become usable;
+    // otherwise the user is told why, once.
+    bool archiveReady();
 
     QToolBar* m_toolbar = nullptr;
     QMap<int, QLineEdit*> m_fields;

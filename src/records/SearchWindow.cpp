@@ -8,6 +8,7 @@
 #include "records/CursorReports.h"
 #include "records/data/Archive.h"
 #include "records/data/DataCursor.h"
+#include "records/data/DataMessages.h"
 #include "records/data/PatientListLine.h"
 #include "records/data/RecordSource.h"
 #include "records/RecordPanel.h"
@@ -108,6 +109,9 @@ void SearchWindow::textEdited(const QString& text) {
 }
 
 void SearchWindow::runPatientSearch() {
+    // Without an archive there is nothing to search: say so, not "no match".
+    if (!datamessages::requireUsableArchive(m_data1->databaseName()))
+        return;
     const QString typed = m_comboCerca->currentText();
     // Every search goes to the end of the history, also a text already there.
     {

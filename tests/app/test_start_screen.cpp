@@ -11,8 +11,10 @@
 
 #include <QFrame>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QSignalSpy>
+#include <QTextEdit>
 #include "support/TestFolder.h"
 
 #include <QTemporaryDir>
@@ -81,9 +83,7 @@ class TestStartScreen : public QObject {
     }
 
   private Q_SLOTS:
-    void initTestCase() {
-        installPrompts(&m_prompts);
-    }
+    void initTestCase() { installPrompts(&m_prompts); }
     void cleanupTestCase() { installPrompts(nullptr); }
 
     void cleanup() {
@@ -109,17 +109,48 @@ class TestStartScreen : public QObject {
         QVERIFY(!m_windows->loaded<StartWindow>());
     }
 
-    void startingWithoutAnArchiveSaysSoAndGoesOn() {
+    // Without a usable archive the user hears it once, at start; the start screen and the
+    // card open without further messages, the card takes no typing that could not be saved,
+    // and a record command says once, plainly, why it cannot work.
+    void startingWithoutAnArchiveSaysSoOnceAndGoesOn() {
         QTemporaryDir empty;
         ScriptedPrompts prompts;
         installPrompts(&prompts);
         m_windows = &startApplication(empty.path()).windows();
-        installPrompts(&m_prompts);
         QCOMPARE(prompts.messages().size(), 1);
         QVERIFY(prompts.messages()[0].text.contains(QStringLiteral("Quarzo.mdb")));
         QVERIFY(prompts.messages()[0].text.contains(QStringLiteral("non esiste")));
         QCOMPARE(prompts.messages()[0].icon, MessageIcon::Critical);
         QVERIFY(m_windows->loaded<SplashWindow>()->isVisible());
+
+        QTest::keyClick(m_windows->loaded<SplashWindow>(), Qt::Key_Space);
+        QVERIFY(start().isVisible());
+        start().chooseNewRecord();
+        RecordCardWindow* card = m_windows->loaded<RecordCardWindow>();
+        QVERIFY(card && card->isVisible());
+        m_windows->show(start());  // a return to the start screen refreshes the card's cursor
+        m_windows->show(*card);
+        QCOMPARE(prompts.messages().size(), 1);
+
+        auto* surname = card->findChild<QLineEdit*>(QStringLiteral("txtFields(1)"));
+        surname->setFocus();
+        QTest::keyClicks(surname, QStringLiteral("Rossi"));
+        QCOMPARE(surname->text(), QString());
+        QVERIFY(card->findChild<QTextEdit*>(QStringLiteral("RichTextBox1"))->isReadOnly());
+
+        card->pressToolbarButton(QStringLiteral("Camera"));
+        QCOMPARE(prompts.messages().size(), 2);
+        QVERIFY(prompts.messages()[1].text.startsWith(
+            QStringLiteral("Archivio dei pazienti non disponibile")));
+        QVERIFY(prompts.messages()[1].text.contains(QStringLiteral("Quarzo.mdb")));
+        QCOMPARE(prompts.messages()[1].icon, MessageIcon::Critical);
+        QVERIFY(card->isVisible());
+
+        // "Menu" still leads back, without asking for fields that cannot be saved.
+        card->pressToolbarButton(QStringLiteral("Menu"));
+        QCOMPARE(prompts.messages().size(), 2);
+        QVERIFY(start().isVisible());
+        installPrompts(&m_prompts);
         QVERIFY(!QFileInfo::exists(QDir(empty.path()).filePath(QStringLiteral("Quarzo.mdb"))));
     }
 
@@ -236,7 +267,7 @@ class TestStartScreen : public QObject {
     void deactivationAndReturnRestoreColours() {
         reachStartScreen();
         moveOver(choice("lblNuovo"));
-        QTest::mouseClick(choice("lblNuovo"), Qt::LeftButton);
+        start().chooseNewRecord();
         RecordCardWindow* card = m_windows->loaded<RecordCardWindow>();
         QVERIFY(card->isVisible());
         QVERIFY(!start().isVisible());

@@ -5,6 +5,7 @@
 #include "records/data/DataCursor.h"
 #include "records/RecordCardWindow.h"
 #include "records/RecordPanel.h"
+#include "workspace/menus/FileMenu.h"
 #include "workspace/view/ImageView.h"
 #include "workspace/WorkspaceWindow.h"
 
@@ -312,6 +313,19 @@ class TestRecordCard : public QObject {
         f.cardField(5)->setText(QStringLiteral("x"));
         f.card().pressToolbarButton("Schermo");
         QCOMPARE(f.cardField(5)->text(), QStringLiteral("x"));
+    }
+
+    // "Schermo" opens on "All Images", whatever file type the workspace's dialog had last.
+    void loadImageFileStartsOnAllImages() {
+        WindowsFixture f;
+        newFilledRecord(f);
+        f.workspace().fileMenu().dialog().filterIndex = 5;  // "Photoshop  <PSD>" chosen last
+        f.card().pressToolbarButton("Schermo");             // cancelled
+        QCOMPARE(f.prompts().fileCalls().size(), 1);
+        QCOMPARE(f.prompts().fileCalls()[0].request.filterIndex, 1);
+        QVERIFY(f.prompts().fileCalls()[0].request.filter.startsWith(QStringLiteral(
+            "All Images|*.jpg;*.gif;*.bmp;*.png;*.psd;*.tif;*.pcx;*.tga;*.wbmp;*.wmf;*.emf;*.ico;"
+            "*.tla|")));
     }
 
     void printing() {

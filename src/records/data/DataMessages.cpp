@@ -1,6 +1,7 @@
 #include "records/data/DataMessages.h"
 
 #include "platform/Prompts.h"
+#include "records/data/Archive.h"
 #include "records/data/Sqlite.h"
 
 namespace quarzo::datamessages {
@@ -15,6 +16,19 @@ void showDataError(const Error& error) {
 
 bool isCancelledByBoundControl(const Error& error) {
     return error.number == dberrors::kRefusedByBoundControl;
+}
+
+bool isArchiveUnavailable(const Error& error) {
+    return error.number >= dberrors::kArchiveMissing && error.number <= dberrors::kArchiveLayout;
+}
+
+bool requireUsableArchive(const QString& path) {
+    const Status usable = archive::checkFile(path);
+    if (usable)
+        return true;
+    prompts().message(kArchiveUnavailable + QStringLiteral("\n\n") + usable.error().description,
+                      MessageIcon::Critical);
+    return false;
 }
 
 void showCancelledAction() {

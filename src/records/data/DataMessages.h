@@ -19,6 +19,20 @@ void showDataError(const Error& error);
 // answer such a failure of one of their commands with showCancelledAction().
 bool isCancelledByBoundControl(const Error& error);
 
+// True for a failure that says the archive itself cannot be used (missing, not a database,
+// read-only, locked, wrong layout). The user hears of it once at start and then from each
+// record command that needs the archive, never from the cursors' own attempts to open it.
+bool isArchiveUnavailable(const Error& error);
+
+// The record commands' answer when the archive cannot be used: this text, two line breaks and
+// the reason (which names the file and the cause), critical icon.
+inline const QString kArchiveUnavailable = QStringLiteral(
+    "Archivio dei pazienti non disponibile: le schede non si possono leggere "
+    "né salvare.");
+// Checks the archive file a command needs; when it cannot be used, tells the user why and
+// returns false.
+bool requireUsableArchive(const QString& path);
+
 inline const QString kCancelledAction = QStringLiteral("Quarzo ha intercettato un errore!");
 // A database action cancelled by a bound control: critical icon, OK button.
 void showCancelledAction();

@@ -56,8 +56,10 @@ void FileMenu::showError(const Error& error) {
     prompts().message(error.source + u'\n' + error.description, MessageIcon::Critical);
 }
 
-bool FileMenu::open() {
+bool FileMenu::open(StartType start) {
     m_dialog.filter = imagefiles::openFilter();
+    if (start == StartType::AllImages)
+        m_dialog.filterIndex = 1;
     m_dialog.flags = imagefiles::kOpenFlags;
     m_dialog.typeChanged = nullptr;
     const FileDialogResult chosen = prompts().openFile(m_dialog);

@@ -19,9 +19,11 @@ class FileMenu : public QObject {
   public:
     FileMenu(WorkspaceWindow& workspace, QMenu& menu);
 
+    // Where the open dialog starts: on the file type chosen last, or on "All Images".
+    enum class StartType { LastChosen, AllImages };
     // "&Apri...": every image of the chosen file replaces the image list, as one undo step.
     // True when a file was chosen and loaded.
-    bool open();
+    bool open(StartType start = StartType::LastChosen);
     // "&Nuovo...": a new image of the size, colour, alpha and type asked for.
     void newImage();
     // "Salva &con nome...": writes the working image in the format of the chosen file type.
