@@ -13,6 +13,12 @@ PACKAGES=(
   libsane-dev sane-utils libsane1
   # tests that need a real display, and screenshots
   xvfb xauth imagemagick
+  # the window manager the end-to-end tests run the program under
+  openbox
+  # the Italian locale the program is tested in
+  locales
+  # ImageMagick's extra coders: the tests read our metafiles back with its WMF reader
+  libmagickcore-6.q16-6-extra
   # benchmarks and tests
   libbenchmark-dev googletest sqlite3
   # patient archive: the SQLite library, zstd for the stored pictures
@@ -23,15 +29,22 @@ PACKAGES=(
   fonts-dejavu-core fonts-liberation fonts-comic-neue
 )
 
+SUDO=""
+[ "$(id -u)" -eq 0 ] || SUDO="sudo"
+
 missing=()
 for p in "${PACKAGES[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 
 if [ ${#missing[@]} -gt 0 ]; then
-  SUDO=""
-  [ "$(id -u)" -eq 0 ] || SUDO="sudo"
   echo "Installing: ${missing[*]}"
   $SUDO apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# The end-to-end tests run the program in Italian, as a practice does.
+if ! locale -a 2>/dev/null | grep -qix 'it_IT\.utf-\?8'; then
+  $SUDO sed -i 's/^# *\(it_IT\.UTF-8 UTF-8\)/\1/' /etc/locale.gen
+  $SUDO locale-gen >/dev/null
 fi

@@ -1,0 +1,274 @@
+// The real program as a person runs it: the quarzo executable started as its own process on
+// an X server, in Italian, with Qt's own file dialogs and message boxes, driven by objectName.
+#include "QuarzoSession.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QtTest>
+
+namespace {
+
+using Words = QStringList;
+
+QString fixture(const char* name) {
+    return QDir(QStringLiteral(QUARZO_TEST_FIXTURES)).filePath(QString::fromLatin1(name));
+}
+
+QByteArray head(const QString& path, int bytes) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.read(bytes) : QByteArray();
+}
+
+QByteArray tail(const QString& path, int bytes) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() < bytes)
+        return {};
+    file.seek(file.size() - bytes);
+    return file.read(bytes);
+}
+
+// The format a file really has, from its own bytes ("" when none of ours).
+QString formatOfContent(const QString& path) {
+    const QByteArray start = head(path, 64);
+    if (start.startsWith("\xFF\xD8\xFF"))
+        return QStringLiteral("jpg");
+    if (start.startsWith("\x89PNG"))
+        return QStringLiteral("png");
+    if (start.startsWith("8BPS"))
+        return QStringLiteral("psd");
+    if (start.startsWith(QByteArray("II*\0", 4)) || start.startsWith(QByteArray("MM\0*", 4)))
+        return QStringLiteral("tif");
+    if (start.startsWith("BM"))
+        return QStringLiteral("bmp");
+    if (start.startsWith("\xD7\xCD\xC6\x9A") || start.startsWith(QByteArray("\x01\0\x09\0", 4)))
+        return QStringLiteral("wmf");
+    if (start.size() >= 44 && start.mid(40, 4) == " EMF")
+        return QStringLiteral("emf");
+    if (tail(path, 18) == QByteArray("TRUEVISION-XFILE.\0", 18))
+        return QStringLiteral("tga");
+    if (start.startsWith('\x0A') && start.size() > 2 && start[2] == '\x01')
+        return QStringLiteral("pcx");
+    if (start.startsWith(QByteArray("\0\0", 2)))
+        return QStringLiteral("wbmp");
+    return {};
+}
+
+}  // namespace
+
+class TestEndToEnd : public QObject {
+    Q_OBJECT
+
+    // Starts the program and closes the splash with a click, leaving the start screen.
+    static bool reachStartScreen(QuarzoSession& quarzo) {
+        return quarzo.waitFor({"visible", "frmSplash"}, "1") && quarzo.act({"click", "Frame1"}) &&
+               quarzo.waitFor({"visible", "frmInizio"}, "1");
+    }
+
+    // File > "&Apri..." through Qt's file dialog.
+    static bool openThroughDialog(QuarzoSession& quarzo, const QString& path) {
+        return quarzo.act({"trigger", "mnuFileOpen"}) && quarzo.waitForModal("QFileDialog") &&
+               quarzo.act({"file", path}) && quarzo.waitFor({"modal"}, "none");
+    }
+
+    // "Chiudi" on the start screen, then the exit status.
+    static std::optional<int> closeFromStartScreen(QuarzoSession& quarzo) {
+        if (!quarzo.waitFor({"visible", "frmInizio"}, "1") || !quarzo.send({"click", "Label2"}))
+            return std::nullopt;
+        return quarzo.waitForExit();
+    }
+
+  private Q_SLOTS:
+    // The road of a working day: a new record, its radiograph opened, brightened and stored,
+    // a measurement, back to the menu and out; the record and its image are in the archive.
+    void typicalRoad() {
+        QuarzoSession quarzo;
+        QVERIFY2(quarzo.start(), qPrintable(quarzo.why()));
+        QVERIFY2(reachStartScreen(quarzo), qPrintable(quarzo.why()));
+
+        QVERIFY(quarzo.act({"click", "lblNuovo"}));
+        QVERIFY2(quarzo.waitFor({"visible", "frmScheda"}, "1"), qPrintable(quarzo.why()));
+        const QString today = QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"));
+        QVERIFY(quarzo.act({"type", "txtFields(1)", "Rossi"}));
+        QVERIFY(quarzo.act({"type", "txtFields(2)", "Mario"}));
+        QVERIFY(quarzo.act({"type", "txtFields(9)", "Dr. Bianchi"}));
+        QVERIFY(quarzo.act({"type", "txtFields(7)", today}));
+        QVERIFY(quarzo.act({"trigger", "Toolbar1_Camera"}));
+        QVERIFY2(quarzo.waitFor({"visible", "frmMain"}, "1"), qPrintable(quarzo.why()));
+        QCOMPARE(quarzo.send({"modal"}), QStringLiteral("none"));
+
+        QVERIFY2(openThroughDialog(quarzo, fixture("rgb.png")), qPrintable(quarzo.why()));
+        QVERIFY2(quarzo.waitFor({"enabled", "mnuFileSaveAs"}, "1"), qPrintable(quarzo.why()));
+        QVERIFY(quarzo.act({"click", "lvButtons_H11"}));  // "Gamma +"
+        QVERIFY(quarzo.act({"click", "lvButtons_H17"}));  // "Salva"
+        QCOMPARE(quarzo.send({"modal"}), QStringLiteral("none"));
+
+        // "Misurazioni": the reference, its division in seven segments, then an angle.
+        QVERIFY(quarzo.act({"click", "lvButtons_H18"}));
+        QVERIFY2(quarzo.waitFor({"visible", "frmGoniom"}, "1"), qPrintable(quarzo.why()));
+        QVERIFY2(quarzo.waitForModal("QMessageBox"), qPrintable(quarzo.why()));
+        QVERIFY(quarzo.act({"button", "OK"}));
+        QVERIFY(quarzo.act({"type", "REP", "10"}));
+        for (int i = 0; i < 8; ++i)
+            QVERIFY(quarzo.act({"click", "Picture1", QString::number(40 + 20 * i), "300"}));
+        QVERIFY2(quarzo.waitForModal("QMessageBox"), qPrintable(quarzo.why()));
+        QVERIFY(quarzo.act({"button", "OK"}));
+        QVERIFY(!quarzo.send({"text", "Label25"}).value_or(QString()).isEmpty());
+        QVERIFY(quarzo.act({"click", "OptionAngolo", "8", "8"}));  // on its round button
+        QCOMPARE(quarzo.send({"checked", "OptionAngolo"}), QStringLiteral("1"));
+        for (const QPoint at : {QPoint(200, 200), QPoint(248, 152), QPoint(152, 152)})
+            QVERIFY(quarzo.act(
+                {"click", "Picture1", QString::number(at.x()), QString::number(at.y())}));
+        const std::optional<QString> angle = quarzo.send({"text", "Label22"});
+        QVERIFY2(angle, qPrintable(quarzo.why() + quarzo.errorOutput()));
+        QCOMPARE(*angle, QString::fromUtf8("90,00°"));
+        QCOMPARE(quarzo.send({"modal"}), QStringLiteral("none"));
+
+        QVERIFY(quarzo.act({"trigger", "mnuesci"}));
+        QVERIFY2(quarzo.waitFor({"visible", "frmMain"}, "1"), qPrintable(quarzo.why()));
+        QVERIFY(quarzo.act({"click", "lvButtons_H19"}));  // "Menu"
+        const std::optional<int> status = closeFromStartScreen(quarzo);
+        QVERIFY2(status, qPrintable(quarzo.why()));
+        QCOMPARE(*status, 0);
+
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "road");
+            db.setDatabaseName(quarzo.archivePath());
+            QVERIFY(db.open());
+            QSqlQuery query(db);
+            QVERIFY(query.exec(QStringLiteral(
+                "SELECT Nome, Operatore, length(TeleRX) FROM Pazienti WHERE cognome = 'Rossi'")));
+            QVERIFY2(query.next(), "the record is not in the archive");
+            QCOMPARE(query.value(0).toString(), QStringLiteral("Mario"));
+            QCOMPARE(query.value(1).toString(), QStringLiteral("Dr. Bianchi"));
+            QVERIFY2(query.value(2).toLongLong() > 0, "the record holds no image");
+            QVERIFY(!query.next());
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("road"));
+    }
+
+    // Two files in a row, then one that cannot be read: the program stays, shows the reason
+    // in a message box owned by the workspace, keeps the image it had, and ends cleanly.
+    void filesInARowAndABadFile() {
+        QuarzoSession quarzo;
+        QVERIFY2(quarzo.start(), qPrintable(quarzo.why()));
+        QVERIFY2(reachStartScreen(quarzo), qPrintable(quarzo.why()));
+        QVERIFY(quarzo.act({"click", "lblElenco"}));
+        QVERIFY2(quarzo.waitFor({"visible", "frmMain"}, "1"), qPrintable(quarzo.why()));
+
+        QVERIFY2(openThroughDialog(quarzo, fixture("rgb.png")), qPrintable(quarzo.why()));
+        QVERIFY2(openThroughDialog(quarzo, fixture("gray16.png")), qPrintable(quarzo.why()));
+        QVERIFY2(quarzo.running(), qPrintable(quarzo.errorOutput()));
+        QVERIFY(quarzo.waitFor({"visible", "frmMain"}, "1"));
+        QVERIFY(quarzo.waitFor({"enabled", "mnuFileSaveAs"}, "1"));
+
+        const QString bad = QDir(quarzo.folder()).filePath(QStringLiteral("rotto.png"));
+        {
+            QFile file(bad);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("\x89PNG\r\n\x1a\n this is not a picture");
+        }
+        QVERIFY(quarzo.act({"trigger", "mnuFileOpen"}));
+        QVERIFY2(quarzo.waitForModal("QFileDialog"), qPrintable(quarzo.why()));
+        QVERIFY(quarzo.act({"file", bad}));
+        const std::optional<QString> box = quarzo.waitForModal("QMessageBox");
+        QVERIFY2(box, qPrintable(quarzo.why() + quarzo.send({"windows"}).value_or("?") +
+                                 quarzo.errorOutput()));
+        QVERIFY2(box->contains(QStringLiteral("Error: ")), qPrintable(*box));
+        QVERIFY(quarzo.act({"button", "OK"}));
+        QVERIFY(quarzo.waitFor({"modal"}, "none"));
+        QVERIFY2(quarzo.running(), qPrintable(quarzo.errorOutput()));
+        QCOMPARE(quarzo.send({"windows"}).value_or(QString()).contains("frmMain"), true);
+        QCOMPARE(quarzo.send({"enabled", "mnuFileSaveAs"}), QStringLiteral("1"));
+
+        QVERIFY(quarzo.act({"trigger", "mnuFileExit"}));
+        const std::optional<int> status = closeFromStartScreen(quarzo);
+        QVERIFY2(status, qPrintable(quarzo.why()));
+        QCOMPARE(*status, 0);
+    }
+
+    // "Salva con nome..." to every writable file type, picked in Qt's dialog and the name
+    // typed without extension: each file has the chosen format and opens again.
+    void saveAsEveryWritableType() {
+        struct SaveType {
+            int index;
+            const char* extension;
+        };
+        const SaveType types[] = {{1, "jpg"}, {2, "png"},  {3, "psd"}, {4, "tif"}, {5, "pcx"},
+                                  {6, "tga"}, {7, "wbmp"}, {8, "bmp"}, {9, "wmf"}, {10, "emf"}};
+        QuarzoSession quarzo;
+        QVERIFY2(quarzo.start(), qPrintable(quarzo.why()));
+        QVERIFY2(reachStartScreen(quarzo), qPrintable(quarzo.why()));
+        QVERIFY(quarzo.act({"click", "lblElenco"}));
+        QVERIFY2(quarzo.waitFor({"visible", "frmMain"}, "1"), qPrintable(quarzo.why()));
+        QVERIFY2(openThroughDialog(quarzo, fixture("rgb.png")), qPrintable(quarzo.why()));
+
+        for (const SaveType& type : types) {
+            const QString base =
+                QDir(quarzo.folder()).filePath(QStringLiteral("salvata-%1").arg(type.index));
+            const QString expected = base + u'.' + QString::fromLatin1(type.extension);
+            QVERIFY(quarzo.act({"trigger", "mnuFileSaveAs"}));
+            QVERIFY2(quarzo.waitForModal("QFileDialog"), qPrintable(quarzo.why()));
+            QVERIFY(quarzo.act({"file", base, QString::number(type.index)}));
+            QVERIFY2(quarzo.waitFor({"modal"}, "none"), qPrintable(quarzo.why()));
+            QVERIFY2(QFile::exists(expected), qPrintable(expected));
+            QCOMPARE(formatOfContent(expected), QString::fromLatin1(type.extension));
+
+            QVERIFY2(openThroughDialog(quarzo, expected), qPrintable(quarzo.why()));
+            QCOMPARE(quarzo.send({"modal"}), QStringLiteral("none"));
+            QCOMPARE(quarzo.send({"enabled", "mnuFileSaveAs"}), QStringLiteral("1"));
+        }
+        QVERIFY(quarzo.act({"trigger", "mnuFileExit"}));
+        const std::optional<int> status = closeFromStartScreen(quarzo);
+        QVERIFY2(status, qPrintable(quarzo.why()));
+        QCOMPARE(*status, 0);
+    }
+
+    // Without an archive: one message at start, then the start screen is usable; the card
+    // takes no typing, and its commands say once that the archive is not available.
+    void withoutAnArchive() {
+        QuarzoSession quarzo;
+        QVERIFY2(quarzo.start(false), qPrintable(quarzo.why()));
+        const std::optional<QString> first = quarzo.waitForModal("QMessageBox");
+        QVERIFY2(first, qPrintable(quarzo.why()));
+        QVERIFY2(first->contains(QStringLiteral("Quarzo.mdb")), qPrintable(*first));
+        QVERIFY(quarzo.act({"button", "OK"}));
+        QVERIFY2(reachStartScreen(quarzo), qPrintable(quarzo.why()));
+        QCOMPARE(quarzo.send({"modal"}), QStringLiteral("none"));
+
+        QVERIFY(quarzo.act({"click", "lblNuovo"}));
+        QVERIFY2(quarzo.waitFor({"visible", "frmScheda"}, "1"), qPrintable(quarzo.why()));
+        QCOMPARE(quarzo.send({"modal"}), QStringLiteral("none"));
+        QVERIFY(quarzo.act({"type", "txtFields(1)", "Rossi"}));
+        QCOMPARE(quarzo.send({"text", "txtFields(1)"}), QString());
+
+        QVERIFY(quarzo.act({"trigger", "Toolbar1_Camera"}));
+        const std::optional<QString> refusal = quarzo.waitForModal("QMessageBox");
+        QVERIFY2(refusal, qPrintable(quarzo.why()));
+        QVERIFY2(refusal->contains(QStringLiteral("non disponibile")), qPrintable(*refusal));
+        QVERIFY(quarzo.act({"button", "OK"}));
+        QCOMPARE(quarzo.send({"modal"}), QStringLiteral("none"));
+        QCOMPARE(quarzo.send({"visible", "frmScheda"}), QStringLiteral("1"));
+
+        QVERIFY(quarzo.act({"trigger", "Toolbar1_Menu"}));
+        const std::optional<int> status = closeFromStartScreen(quarzo);
+        QVERIFY2(status, qPrintable(quarzo.why()));
+        QCOMPARE(*status, 0);
+        QVERIFY(!QFile::exists(quarzo.archivePath()));
+    }
+
+    // The start screen's close box ends the program as "Chiudi" does.
+    void closeBoxEndsTheProgram() {
+        QuarzoSession quarzo;
+        QVERIFY2(quarzo.start(), qPrintable(quarzo.why()));
+        QVERIFY2(reachStartScreen(quarzo), qPrintable(quarzo.why()));
+        QVERIFY(quarzo.send({"close", "frmInizio"}));
+        const std::optional<int> status = quarzo.waitForExit();
+        QVERIFY2(status, qPrintable(quarzo.why()));
+        QCOMPARE(*status, 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestEndToEnd)
+#include "test_e2e.moc"
