@@ -11,10 +11,6 @@ namespace {
 
 constexpr auto kSource = "Goniometro";
 
-// A meeting point closer than this share of a segment's length to the segment's second point is
-// that point: the single-precision clicks leave the computed meeting point a little off it.
-constexpr double kAtTheEnd = 1e-4;
-
 struct Vector {
     double x = 0;
     double y = 0;
@@ -50,14 +46,17 @@ double screenDirection(Vector v) {
     return normalised(std::atan2(-v.y, v.x) * 180.0 / std::numbers::pi);
 }
 
-// Two lines whose directions cross to less than the rounding of their single-precision points
-// are parallel.
-bool parallel(Vector d1, Vector d2, std::initializer_list<Point> points) {
+double largestCoordinate(std::initializer_list<Point> points) {
     double largest = 0;
     for (Point p : points)
         largest = std::max({largest, double(std::fabs(p.x)), double(std::fabs(p.y))});
-    const double rounding = 4.0 * FLT_EPSILON * largest * (length(d1) + length(d2));
-    return std::fabs(cross(d1, d2)) <= rounding;
+    return largest;
+}
+
+// Whether the cross product of two vectors between single-precision points, none of whose
+// coordinates exceeds `largest`, is zero but for the rounding of those points.
+bool crossIsZero(Vector a, Vector b, double largest) {
+    return std::fabs(cross(a, b)) <= 4.0 * FLT_EPSILON * largest * (length(a) + length(b));
 }
 
 }  // namespace
@@ -115,7 +114,8 @@ Result<Crossing> Intersezione(Point a0, Point a1, Point b0, Point b1) {
     const Vector d2 = between(b0, b1);
     if (d1.isZero() || d2.isZero())
         return overflow();
-    if (parallel(d1, d2, {a0, a1, b0, b1}))
+    const double largest = largestCoordinate({a0, a1, b0, b1});
+    if (crossIsZero(d1, d2, largest))
         return divisionByZero();
     // The meeting point is a0 + s * d1 = b0 + u * d2.
     const Vector w = between(a0, b0);
@@ -123,8 +123,12 @@ Result<Crossing> Intersezione(Point a0, Point a1, Point b0, Point b1) {
     const double s = cross(w, d2) / denominator;
     const double u = cross(w, d1) / denominator;
     const Point meeting{float(a0.x + s * d1.x), float(a0.y + s * d1.y)};
-    const Vector towardsFirst = s < 1.0 - kAtTheEnd ? d1 : -d1;
-    const Vector towardsSecond = u < 1.0 - kAtTheEnd ? d2 : -d2;
+    // A line whose second point lies on the other line ends at the meeting point, whatever the
+    // rounding makes of s or u there.
+    const bool firstEnds = s >= 1.0 || crossIsZero(d2, between(b0, a1), largest);
+    const bool secondEnds = u >= 1.0 || crossIsZero(d1, between(a0, b1), largest);
+    const Vector towardsFirst = firstEnds ? -d1 : d1;
+    const Vector towardsSecond = secondEnds ? -d2 : d2;
     const double angle = normalised(screenDirection(towardsFirst) - screenDirection(towardsSecond));
     return Crossing{meeting, angle > 180.0 ? 360.0 - angle : angle};
 }

@@ -306,24 +306,50 @@ class TestMeasurementGeometry : public QObject {
     }
 
     // Points clicked on the pixel grid carry the rounding of their single-precision
-    // millimetres: parallel lines stay parallel, and a line ending on the other still ends there.
+    // millimetres: parallel lines stay parallel, and a line ending on the other still ends
+    // there, giving the angle between its segment and the other line's half-line towards its
+    // second point.
     void intersectionOfClickedPixels() {
-        const double millimetresPerPixel = 25.4 / 96;
-        auto clicked = [&](int x, int y) {
-            return Point{float(x * millimetresPerPixel), float(y * millimetresPerPixel)};
+        auto clicked = [](QPoint p) {
+            const double millimetresPerPixel = 25.4 / 96;
+            return Point{float(p.x() * millimetresPerPixel), float(p.y() * millimetresPerPixel)};
         };
-        const Result<Crossing> parallel = Intersezione(clicked(100, 300), clicked(148, 252),
-                                                       clicked(100, 348), clicked(148, 300));
+        const Result<Crossing> parallel = Intersezione(clicked({100, 300}), clicked({148, 252}),
+                                                       clicked({100, 348}), clicked({148, 300}));
         QVERIFY(!parallel.ok());
         QCOMPARE(parallel.error().number, errors::kDivisionByZero);
         // One pixel off parallel over 48 pixels still meets.
-        QVERIFY(
-            Intersezione(clicked(100, 300), clicked(148, 252), clicked(100, 348), clicked(148, 301))
-                .ok());
-        const Result<Crossing> atTheEnd = Intersezione(clicked(100, 300), clicked(148, 300),
-                                                       clicked(124, 276), clicked(172, 324));
-        QVERIFY(atTheEnd.ok());
-        QVERIFY(std::fabs(atTheEnd->angle - 135.0) < 1e-3);
+        QVERIFY(Intersezione(clicked({100, 300}), clicked({148, 252}), clicked({100, 348}),
+                             clicked({148, 301}))
+                    .ok());
+
+        auto screenDegrees = [](QPoint v) { return degreesOf(std::atan2(-v.y(), v.x())); };
+        for (QPoint end : {QPoint(148, 300), QPoint(497, 13), QPoint(3, 511), QPoint(260, 259)})
+            for (QPoint back : {QPoint(-48, 0), QPoint(-7, 3), QPoint(60, -11), QPoint(1, 40)})
+                for (QPoint along : {QPoint(3, 5), QPoint(24, 24), QPoint(-40, 1), QPoint(7, -2)}) {
+                    if (back.x() * along.y() == back.y() * along.x())
+                        continue;
+                    double expected =
+                        std::fmod(screenDegrees(back) - screenDegrees(along) + 720, 360);
+                    if (expected > 180)
+                        expected = 360 - expected;
+                    const Point p0 = clicked(end + back), p1 = clicked(end);
+                    const Point p2 = clicked(end - along), p3 = clicked(end + along);
+                    // The first line ends on the second, then the second on the first.
+                    for (const Result<Crossing>& found :
+                         {Intersezione(p0, p1, p2, p3), Intersezione(p2, p3, p0, p1)}) {
+                        QVERIFY(found.ok());
+                        QVERIFY2(std::fabs(found->angle - expected) < 1e-3,
+                                 qPrintable(QStringLiteral("end %1,%2 back %3,%4 along %5,%6: %7")
+                                                .arg(end.x())
+                                                .arg(end.y())
+                                                .arg(back.x())
+                                                .arg(back.y())
+                                                .arg(along.x())
+                                                .arg(along.y())
+                                                .arg(found->angle)));
+                    }
+                }
     }
 
     void formats_data() {
