@@ -314,10 +314,15 @@ class TestMeasurementGeometry : public QObject {
             const double millimetresPerPixel = 25.4 / 96;
             return Point{float(p.x() * millimetresPerPixel), float(p.y() * millimetresPerPixel)};
         };
-        const Result<Crossing> parallel = Intersezione(clicked({100, 300}), clicked({148, 252}),
-                                                       clicked({100, 348}), clicked({148, 300}));
-        QVERIFY(!parallel.ok());
-        QCOMPARE(parallel.error().number, errors::kDivisionByZero);
+        for (QPoint start : {QPoint(100, 300), QPoint(20, 40), QPoint(480, 500)})
+            for (QPoint along : {QPoint(48, -48), QPoint(1, 5), QPoint(7, -60), QPoint(33, 2)})
+                for (QPoint apart : {QPoint(0, 48), QPoint(5, 2), QPoint(-60, -30)}) {
+                    const Result<Crossing> parallel =
+                        Intersezione(clicked(start), clicked(start + along), clicked(start + apart),
+                                     clicked(start + apart + 2 * along));
+                    QVERIFY(!parallel.ok());
+                    QCOMPARE(parallel.error().number, errors::kDivisionByZero);
+                }
         // One pixel off parallel over 48 pixels still meets.
         QVERIFY(Intersezione(clicked({100, 300}), clicked({148, 252}), clicked({100, 348}),
                              clicked({148, 301}))
