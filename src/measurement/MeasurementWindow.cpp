@@ -236,7 +236,7 @@ void MeasurementWindow::onDeactivate() {
 void MeasurementWindow::enterCalibration() {
     m_modes->select(Mode::Curve);
     m_modes->setShown(false);
-    showCalibrationNote();
+    updateUncalibratedNote();
     if (!m_reference->text().isEmpty()) {
         prompts().message(kAskDivision);
         m_board->hideValue(ResultRow::First);
@@ -264,7 +264,7 @@ double MeasurementWindow::lengthScale() const {
     return coefficient().value_or(1.0);
 }
 
-void MeasurementWindow::showCalibrationNote() {
+void MeasurementWindow::updateUncalibratedNote() {
     m_uncalibrated->setVisible(isMeasuring() && !coefficient());
 }
 
@@ -310,7 +310,7 @@ void MeasurementWindow::reset() {
 void MeasurementWindow::loadPicture() {
     m_coefficient->clear();
     m_coefficientCaption->hide();
-    showCalibrationNote();
+    updateUncalibratedNote();
     FileDialogRequest request;
     request.filter = kPictureFilter;
     const FileDialogResult chosen = prompts().openFile(request);
@@ -403,7 +403,7 @@ void MeasurementWindow::divideReference() {
         m_coefficient->setText(m_coefficientText->text());
     m_board->showAll();
     m_modes->setShown(true);
-    showCalibrationNote();
+    updateUncalibratedNote();
 }
 
 void MeasurementWindow::onClick() {

@@ -65,7 +65,7 @@ class MeasurementWindow : public Form {
     // Real millimetres per surface millimetre: the coefficient, or 1 without one.
     double lengthScale() const;
     // The note on uncalibrated lengths shows while measuring without a coefficient.
-    void showCalibrationNote();
+    void updateUncalibratedNote();
 
     // The click pipeline on the surface.
     void onPress(Qt::MouseButton button, geometry::Point at);
