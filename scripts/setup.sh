@@ -25,6 +25,7 @@ PACKAGES=(
   libsqlite3-dev libzstd-dev
   # JPEG and PNG coding of the imaging engine (libjpeg-turbo, libpng, libspng)
   libjpeg-dev libpng-dev libspng-dev
+  poppler-utils  # pdftoppm: the measurement tests rasterise the window's printout
   # fonts for the interface
   fonts-dejavu-core fonts-liberation fonts-comic-neue
 )

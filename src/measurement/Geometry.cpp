@@ -1,6 +1,9 @@
 #include "measurement/Geometry.h"
 
+#include <algorithm>
+#include <cfloat>
 #include <cmath>
+#include <numbers>
 
 namespace quarzo::geometry {
 
@@ -8,27 +11,52 @@ namespace {
 
 constexpr auto kSource = "Goniometro";
 
-// The direction of a side measured counter-clockwise on screen from the rightward horizontal,
-// given its inclination (0..90 degrees) and where its point lies from the vertex.
-double direction(double inclination, float dx, float dy) {
-    if (dy < 0)
-        return dx > 0 ? inclination : 180.0 - inclination;
-    if (dy > 0)
-        return dx > 0 ? 360.0 - inclination : 180.0 + inclination;
-    return dx > 0 ? 0.0 : 180.0;
+struct Vector {
+    double x = 0;
+    double y = 0;
+
+    Vector operator-() const { return {-x, -y}; }
+    bool isZero() const { return x == 0 && y == 0; }
+};
+
+Vector between(Point from, Point to) {
+    return {double(to.x) - double(from.x), double(to.y) - double(from.y)};
 }
 
-Result<double> sideDirection(Point vertex, Point side) {
-    const float dx = side.x - vertex.x;
-    const float dy = side.y - vertex.y;
-    const Result<double> inclination = InclinazioneGradi(std::fabs(dy), std::fabs(dx));
-    if (!inclination)
-        return inclination.error();
-    return direction(*inclination, dx, dy);
+double cross(Vector a, Vector b) {
+    return a.x * b.y - a.y * b.x;
 }
 
-bool finite(Point p) {
-    return std::isfinite(p.x) && std::isfinite(p.y);
+double length(Vector v) {
+    return std::hypot(v.x, v.y);
+}
+
+// An angle brought into 0 <= angle < 360 degrees.
+double normalised(double degrees) {
+    if (degrees < 0)
+        degrees += 360.0;
+    if (degrees >= 360.0)
+        degrees -= 360.0;
+    return degrees + 0.0;  // no negative zero
+}
+
+// The direction of a vector on screen (y downwards), counter-clockwise from the rightward
+// horizontal.
+double screenDirection(Vector v) {
+    return normalised(std::atan2(-v.y, v.x) * 180.0 / std::numbers::pi);
+}
+
+double largestCoordinate(std::initializer_list<Point> points) {
+    double largest = 0;
+    for (Point p : points)
+        largest = std::max({largest, double(std::fabs(p.x)), double(std::fabs(p.y))});
+    return largest;
+}
+
+// Whether the cross product of two vectors between single-precision points, none of whose
+// coordinates exceeds `largest`, is zero but for the rounding of those points.
+bool crossIsZero(Vector a, Vector b, double largest) {
+    return std::fabs(cross(a, b)) <= 4.0 * FLT_EPSILON * largest * (length(a) + length(b));
 }
 
 }  // namespace
@@ -42,15 +70,6 @@ Error overflow() {
     return Error{errors::kOverflow, QStringLiteral("Overflow"), QString::fromLatin1(kSource)};
 }
 
-Result<float> divide(float dividend, float divisor) {
-    if (divisor == 0)
-        return dividend == 0 ? overflow() : divisionByZero();
-    const float quotient = dividend / divisor;
-    if (!std::isfinite(quotient))
-        return overflow();
-    return quotient;
-}
-
 double DistanzaPunti(double x1, double y1, double x2, double y2) {
     return std::sqrt((x1 - x2) * (x1 - x2) + (y1 - y2) * (y1 - y2));
 }
@@ -59,64 +78,59 @@ double DistanzaPunti(Point a, Point b) {
     return DistanzaPunti(a.x, a.y, b.x, b.y);
 }
 
-Result<double> InclinazioneGradi(double u, double v) {
-    if (v == 0)
-        return u == 0 ? overflow() : divisionByZero();
-    const double pi = 4.0 * std::atan(1.0);
-    return std::atan(u / v) * 180.0 / pi;
+Result<double> direction(Point from, Point to) {
+    const Vector v = between(from, to);
+    if (v.isZero())
+        return overflow();
+    return screenDirection(v);
 }
 
 Result<Projection> ProiezionePunto(Point first, Point second, Point point) {
-    const Result<float> slope = divide(second.y - first.y, second.x - first.x);
-    if (!slope)
-        return slope.error();
-    const float a = *slope;
-    const Result<float> perpendicular = divide(-1.0f, a);
-    if (!perpendicular)
-        return perpendicular.error();
-    const float b = *perpendicular;
-    const Result<float> footX = divide(a * first.x - b * point.x - first.y + point.y, a - b);
-    if (!footX)
-        return footX.error();
-    const Point foot{*footX, a * *footX - a * first.x + first.y};
-    if (!finite(foot))
+    const Vector d = between(first, second);
+    if (d.isZero())
         return overflow();
-    const auto length = float(DistanzaPunti(foot, point));
-    float distance = 0;
-    if (point.x > foot.x)
-        distance = length;
-    else if (foot.x > point.x)
-        distance = -length;
-    return Projection{distance, foot};
+    // The point lies k times the normal (-dy, dx) away from its foot.
+    const double k = cross(d, between(first, point)) / (d.x * d.x + d.y * d.y);
+    const Vector offset{-k * -d.y, -k * d.x};
+    const Point foot{float(point.x + offset.x), float(point.y + offset.y)};
+    const auto distance = float(std::fabs(k) * length(d));
+    // The foot lies right of the point exactly when the offset from the point to it points
+    // right.
+    return Projection{offset.x > 0 ? -distance : distance, foot};
 }
 
 Result<double> AngoloOrientato(Point vertex, Point firstSide, Point secondSide) {
-    const Result<double> first = sideDirection(vertex, firstSide);
+    const Result<double> first = direction(vertex, firstSide);
     if (!first)
         return first.error();
-    const Result<double> second = sideDirection(vertex, secondSide);
+    const Result<double> second = direction(vertex, secondSide);
     if (!second)
         return second.error();
-    double angle = *second - *first;
-    if (angle < 0)
-        angle += 360.0;
-    return angle >= 360.0 ? angle - 360.0 : angle;
+    return normalised(*second - *first);
 }
 
-Result<Point> Intersezione(Point a0, Point a1, Point b0, Point b1) {
-    const Result<float> m1 = divide(a1.y - a0.y, a1.x - a0.x);
-    if (!m1)
-        return m1.error();
-    const Result<float> m2 = divide(b1.y - b0.y, b1.x - b0.x);
-    if (!m2)
-        return m2.error();
-    const Result<float> x = divide(*m1 * a0.x - *m2 * b1.x - a0.y + b1.y, *m1 - *m2);
-    if (!x)
-        return x.error();
-    const Point meeting{*x, *m1 * *x - *m1 * a0.x + a0.y};
-    if (!finite(meeting))
+Result<Crossing> Intersezione(Point a0, Point a1, Point b0, Point b1) {
+    const Vector d1 = between(a0, a1);
+    const Vector d2 = between(b0, b1);
+    if (d1.isZero() || d2.isZero())
         return overflow();
-    return meeting;
+    const double largest = largestCoordinate({a0, a1, b0, b1});
+    if (crossIsZero(d1, d2, largest))
+        return divisionByZero();
+    // The meeting point is a0 + s * d1 = b0 + u * d2.
+    const Vector w = between(a0, b0);
+    const double denominator = cross(d1, d2);
+    const double s = cross(w, d2) / denominator;
+    const double u = cross(w, d1) / denominator;
+    const Point meeting{float(a0.x + s * d1.x), float(a0.y + s * d1.y)};
+    // A line whose second point lies on the other line ends at the meeting point, whatever the
+    // rounding makes of s or u there.
+    const bool firstEnds = s >= 1.0 || crossIsZero(d2, between(b0, a1), largest);
+    const bool secondEnds = u >= 1.0 || crossIsZero(d1, between(a0, b1), largest);
+    const Vector towardsFirst = firstEnds ? -d1 : d1;
+    const Vector towardsSecond = secondEnds ? -d2 : d2;
+    const double angle = normalised(screenDirection(towardsFirst) - screenDirection(towardsSecond));
+    return Crossing{meeting, angle > 180.0 ? 360.0 - angle : angle};
 }
 
 }  // namespace quarzo::geometry

@@ -11,6 +11,7 @@
 #include "measurement/PointMeasurements.h"
 #include "measurement/ResultBoard.h"
 #include "measurement/ValueFormats.h"
+#include "measurement/WindowPrintout.h"
 #include "platform/Prompts.h"
 #include "workspace/WorkspaceWindow.h"
 
@@ -36,6 +37,10 @@ const QString kAskDivision =
 const QString kDivisionDone = QStringLiteral(
     " Su questa immagine possono essere eseguite tutte le misurazioni che si desidera.");
 const QString kChooseOption = QStringLiteral(" Selezionare l'opzione desiderata.");
+const QString kReferenceMeasuredZero = QStringLiteral(
+    "La suddivisione del repere misura zero: devi suddividere il repere con 8 "
+    "click su punti distinti.");
+const QString kUncalibrated = QStringLiteral("Immagine non calibrata: misure in mm dello schermo");
 const QString kInvalidCharacters = QStringLiteral("I caratteri immessi non sono validi!");
 const QString kClearPicture = QStringLiteral("Cancellare l'immagine?");
 const QString kPictureFilter = QStringLiteral("Bitmap|*.BMP|JPG|*.JPG|Tutti i file|*.*");
@@ -79,14 +84,29 @@ QCursor targetCursor() {
     return QCursor(pixmap, 15, 15);
 }
 
-// The window's client area: white, with the background picture at the top-left corner.
-
 QPushButton* commandButton(QWidget* panel, const char* name, const QString& caption, double top) {
     auto* button = new QPushButton(caption, panel);
     button->setObjectName(QString::fromLatin1(name));
     button->setGeometry(twipsRect(3240, top, 1095, 855));
     button->hide();
     return button;
+}
+
+// The note telling that lengths are in millimetres of the screen, above the results.
+QLabel* uncalibratedNote(QWidget* panel) {
+    auto* note = new QLabel(kUncalibrated, panel);
+    note->setObjectName(QStringLiteral("lblNonCalibrata"));
+    note->setGeometry(twipsRect(240, 240, 4335, 840));
+    note->setWordWrap(true);
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setPointSizeF(12);
+    font.setBold(true);
+    note->setFont(font);
+    QPalette palette = note->palette();
+    palette.setColor(QPalette::WindowText, MeasuringSurface::foreColor());
+    note->setPalette(palette);
+    note->hide();
+    return note;
 }
 
 QLineEdit* hiddenField(QWidget* parent, const char* name) {
@@ -181,6 +201,7 @@ void MeasurementWindow::buildPanel(QWidget* client) {
     m_coefficientCaption = new QLabel(QStringLiteral("Coefficiente di conversione:"), panel);
     m_coefficientCaption->setObjectName(QStringLiteral("Label26"));
     m_coefficientCaption->setGeometry(twipsRect(240, 7680, 2775, 345));
+    m_uncalibrated = uncalibratedNote(panel);
     m_measuredText = hiddenField(panel, "TextRepere");
     m_coefficientText = hiddenField(panel, "TextCOE");
 
@@ -215,6 +236,7 @@ void MeasurementWindow::onDeactivate() {
 void MeasurementWindow::enterCalibration() {
     m_modes->select(Mode::Curve);
     m_modes->setShown(false);
+    updateUncalibratedNote();
     if (!m_reference->text().isEmpty()) {
         prompts().message(kAskDivision);
         m_board->hideValue(ResultRow::First);
@@ -234,6 +256,16 @@ std::optional<double> MeasurementWindow::reference() const {
 
 std::optional<double> MeasurementWindow::coefficient() const {
     return vf::readNumber(m_coefficient->text());
+}
+
+double MeasurementWindow::lengthScale() const {
+    // Without a coefficient ("Load picture" empties it) lengths stay in millimetres of the
+    // screen, the picture being shown at natural size.
+    return coefficient().value_or(1.0);
+}
+
+void MeasurementWindow::updateUncalibratedNote() {
+    m_uncalibrated->setVisible(isMeasuring() && !coefficient());
 }
 
 void MeasurementWindow::onCloseBox() {
@@ -278,6 +310,7 @@ void MeasurementWindow::reset() {
 void MeasurementWindow::loadPicture() {
     m_coefficient->clear();
     m_coefficientCaption->hide();
+    updateUncalibratedNote();
     FileDialogRequest request;
     request.filter = kPictureFilter;
     const FileDialogResult chosen = prompts().openFile(request);
@@ -301,14 +334,7 @@ void MeasurementWindow::print() {
         return;
     for (QPushButton* button : m_commandButtons)
         button->hide();
-    const QPixmap shown = grab();
-    QPainter painter;
-    if (painter.begin(&printer)) {
-        const double scale = double(printer.resolution()) / logicalDpiX();
-        painter.scale(scale, scale);
-        painter.drawPixmap(0, 0, shown);
-        painter.end();
-    }
+    printout::printPicture(grab(), QSizeF(logicalDpiX(), logicalDpiY()), printer);
     for (QPushButton* button : m_commandButtons)
         button->show();
 }
@@ -360,7 +386,7 @@ void MeasurementWindow::divideReference() {
         known ? curve::coefficientText(measured, *known) : Result<QString>(QString());
     if (calibrating && !coefficient) {
         // Eight clicks on one spot measure nothing: repeat the division.
-        report(coefficient.error());
+        prompts().message(kReferenceMeasuredZero, MessageIcon::Exclamation);
         reset();
         return;
     }
@@ -377,6 +403,7 @@ void MeasurementWindow::divideReference() {
         m_coefficient->setText(m_coefficientText->text());
     m_board->showAll();
     m_modes->setShown(true);
+    updateUncalibratedNote();
 }
 
 void MeasurementWindow::onClick() {
@@ -407,17 +434,7 @@ void MeasurementWindow::onClick() {
 
 Status MeasurementWindow::evaluate(Mode mode) {
     const Points points = m_points->points(pointCount(mode));
-    MeasurementSheet sheet{*m_surface, *m_board};
-    if (mode != Mode::Intersection) {
-        // Lengths need a coefficient; without one ("Load picture" empties it) the window asks
-        // for a new reference division.
-        const std::optional<double> c = coefficient();
-        if (!c) {
-            enterCalibration();
-            return {};
-        }
-        sheet.coefficient = *c;
-    }
+    MeasurementSheet sheet{*m_surface, *m_board, lengthScale()};
     switch (mode) {
         case Mode::Distance:
             return measurements::distance(points, sheet);
@@ -438,7 +455,7 @@ Status MeasurementWindow::evaluate(Mode mode) {
 }
 
 Status MeasurementWindow::runAngleStep() {
-    MeasurementSheet sheet{*m_surface, *m_board, coefficient().value_or(0.0)};
+    MeasurementSheet sheet{*m_surface, *m_board, lengthScale()};
     const Status measured = measurements::angle(m_points->points(3), sheet);
     if (measured || !isDivisorError(measured.error()))
         return measured;

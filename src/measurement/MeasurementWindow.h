@@ -62,6 +62,10 @@ class MeasurementWindow : public Form {
     void enterCalibration();
     std::optional<double> reference() const;
     std::optional<double> coefficient() const;
+    // Real millimetres per surface millimetre: the coefficient, or 1 without one.
+    double lengthScale() const;
+    // The note on uncalibrated lengths shows while measuring without a coefficient.
+    void updateUncalibratedNote();
 
     // The click pipeline on the surface.
     void onPress(Qt::MouseButton button, geometry::Point at);
@@ -78,6 +82,7 @@ class MeasurementWindow : public Form {
     std::unique_ptr<PointStore> m_points;
     QLabel* m_coefficient = nullptr;
     QLabel* m_coefficientCaption = nullptr;
+    QLabel* m_uncalibrated = nullptr;
     QLineEdit* m_measuredText = nullptr;
     QLineEdit* m_coefficientText = nullptr;
     QPushButton* m_angleStep = nullptr;

@@ -80,17 +80,13 @@ Status angle(const Points& p, MeasurementSheet& sheet) {
 Status intersection(const Points& p, MeasurementSheet& sheet) {
     sheet.surface.drawLine(p[0], p[1]);
     sheet.surface.drawLine(p[2], p[3]);
-    const Result<geometry::Point> meeting = geometry::Intersezione(p[0], p[1], p[2], p[3]);
-    if (!meeting)
-        return meeting.error();
-    sheet.surface.drawLine(*meeting, p[1]);
-    sheet.surface.drawLine(*meeting, p[3]);
-    const Result<double> alpha = geometry::AngoloOrientato(*meeting, p[3], p[1]);
-    if (!alpha)
-        return alpha.error();
-    const double folded = *alpha > 180.0 ? 360.0 - *alpha : *alpha;
+    const Result<geometry::Crossing> crossing = geometry::Intersezione(p[0], p[1], p[2], p[3]);
+    if (!crossing)
+        return crossing.error();
+    sheet.surface.drawLine(crossing->meeting, p[1]);
+    sheet.surface.drawLine(crossing->meeting, p[3]);
     sheet.board.showCaption(ResultRow::Angle);
-    sheet.board.setValue(ResultRow::Angle, vf::degrees(folded, vf::regionalDecimals()));
+    sheet.board.setValue(ResultRow::Angle, vf::degrees(crossing->angle, vf::regionalDecimals()));
     return {};
 }
 

@@ -1,6 +1,7 @@
 #include "measurement/CurveMeasurement.h"
 #include "measurement/Geometry.h"
 #include "measurement/ValueFormats.h"
+#include "measurement/WindowPrintout.h"
 
 #include <QtTest>
 
@@ -93,55 +94,31 @@ class TestMeasurementGeometry : public QObject {
         QCOMPARE(DistanzaPunti(b.x, b.y, a.x, a.y), expected);
     }
 
-    void inclinations_data() {
-        QTest::addColumn<double>("u");
-        QTest::addColumn<double>("v");
+    void directions_data() {
+        QTest::addColumn<Point>("to");
         QTest::addColumn<double>("expected");
-        QTest::newRow("45") << 1.0 << 1.0 << 45.0;
-        QTest::newRow("level") << 0.0 << 5.0 << 0.0;
-        QTest::newRow("60") << std::sqrt(3.0) << 1.0 << 60.0;
-        QTest::newRow("30") << 1.0 << std::sqrt(3.0) << 30.0;
-        QTest::newRow("nearly vertical") << 1000.0 << 0.001 << degreesOf(std::atan(1e6));
+        QTest::addColumn<qint64>("error");
+        QTest::newRow("right") << Point{60, 50} << 0.0 << qint64(0);
+        QTest::newRow("straight up") << Point{50, 40} << 90.0 << qint64(0);
+        QTest::newRow("left") << Point{40, 50} << 180.0 << qint64(0);
+        QTest::newRow("straight down") << Point{50, 60} << 270.0 << qint64(0);
+        QTest::newRow("up and right") << Point{60, 40} << 45.0 << qint64(0);
+        QTest::newRow("down and left") << Point{40, 60} << 225.0 << qint64(0);
+        QTest::newRow("60 below the right")
+            << Point{51, 50 + float(std::sqrt(3.0))} << 300.0 << qint64(0);
+        QTest::newRow("no direction") << Point{50, 50} << 0.0 << errors::kOverflow;
     }
-    void inclinations() {
-        QFETCH(double, u);
-        QFETCH(double, v);
+    void directions() {
+        QFETCH(Point, to);
         QFETCH(double, expected);
-        const Result<double> inclination = InclinazioneGradi(u, v);
-        QVERIFY(inclination.ok());
-        QVERIFY(std::fabs(*inclination - expected) < 1e-9);
-    }
-
-    void verticalInclinationIsAnError_data() {
-        QTest::addColumn<double>("u");
-        QTest::addColumn<qint64>("error");
-        QTest::newRow("vertical line") << 3.0 << errors::kDivisionByZero;
-        QTest::newRow("no line at all") << 0.0 << errors::kOverflow;
-    }
-    void verticalInclinationIsAnError() {
-        QFETCH(double, u);
         QFETCH(qint64, error);
-        const Result<double> inclination = InclinazioneGradi(u, 0.0);
-        QVERIFY(!inclination.ok());
-        QCOMPARE(inclination.error().number, error);
-    }
-
-    void singleDivision_data() {
-        QTest::addColumn<float>("dividend");
-        QTest::addColumn<float>("divisor");
-        QTest::addColumn<qint64>("error");
-        QTest::newRow("by zero") << 1.0f << 0.0f << errors::kDivisionByZero;
-        QTest::newRow("zero by zero") << 0.0f << 0.0f << errors::kOverflow;
-        QTest::newRow("too large for a single") << 1e30f << 1e-30f << errors::kOverflow;
-    }
-    void singleDivision() {
-        QFETCH(float, dividend);
-        QFETCH(float, divisor);
-        QFETCH(qint64, error);
-        const Result<float> quotient = divide(dividend, divisor);
-        QVERIFY(!quotient.ok());
-        QCOMPARE(quotient.error().number, error);
-        QCOMPARE(*divide(3.0f, -2.0f), -1.5f);
+        const Result<double> found = direction({50, 50}, to);
+        QCOMPARE(found.ok(), error == 0);
+        if (!found.ok()) {
+            QCOMPARE(found.error().number, error);
+            return;
+        }
+        QVERIFY2(std::fabs(*found - expected) < 1e-3, qPrintable(QString::number(*found)));
     }
 
     // Every pair of quadrants, with the first inclination below and above the second.
@@ -173,46 +150,45 @@ class TestMeasurementGeometry : public QObject {
         QVERIFY(*angle >= 0 && *angle < 360);
     }
 
-    void orientedAngleCases_data() {
+    void orientedAngles_data() {
         QTest::addColumn<Point>("first");
         QTest::addColumn<Point>("second");
         QTest::addColumn<double>("expected");
-        QTest::newRow("right angle Q1 to Q2") << Point{60, 40} << Point{40, 40} << 90.0;
-        QTest::newRow("sides exchanged") << Point{40, 40} << Point{60, 40} << 270.0;
-        QTest::newRow("one side twice") << Point{60, 40} << Point{70, 30} << 0.0;
-        QTest::newRow("straight angle") << Point{60, 40} << Point{40, 60} << 180.0;
-        QTest::newRow("level right to Q1") << Point{60, 50} << Point{60, 40} << 45.0;
-        QTest::newRow("level left to Q1") << Point{40, 50} << Point{60, 40} << 225.0;
-        QTest::newRow("Q4 to level right") << Point{60, 60} << Point{70, 50} << 45.0;
-        QTest::newRow("level right to level left") << Point{70, 50} << Point{30, 50} << 180.0;
+        QTest::addColumn<qint64>("error");
+        QTest::newRow("right angle Q1 to Q2")
+            << Point{60, 40} << Point{40, 40} << 90.0 << qint64(0);
+        QTest::newRow("sides exchanged") << Point{40, 40} << Point{60, 40} << 270.0 << qint64(0);
+        QTest::newRow("one side twice") << Point{60, 40} << Point{70, 30} << 0.0 << qint64(0);
+        QTest::newRow("straight angle") << Point{60, 40} << Point{40, 60} << 180.0 << qint64(0);
+        QTest::newRow("level right to Q1") << Point{60, 50} << Point{60, 40} << 45.0 << qint64(0);
+        QTest::newRow("level left to Q1") << Point{40, 50} << Point{60, 40} << 225.0 << qint64(0);
+        QTest::newRow("Q4 to level right") << Point{60, 60} << Point{70, 50} << 45.0 << qint64(0);
+        QTest::newRow("level right to level left")
+            << Point{70, 50} << Point{30, 50} << 180.0 << qint64(0);
+        QTest::newRow("first side straight up")
+            << Point{50, 40} << Point{60, 50} << 270.0 << qint64(0);
+        QTest::newRow("first side straight down")
+            << Point{50, 60} << Point{60, 50} << 90.0 << qint64(0);
+        QTest::newRow("second side straight down")
+            << Point{60, 40} << Point{50, 70} << 225.0 << qint64(0);
+        QTest::newRow("up to down") << Point{50, 45} << Point{50, 80} << 180.0 << qint64(0);
+        QTest::newRow("side point on the vertex")
+            << Point{50, 50} << Point{60, 40} << 0.0 << errors::kOverflow;
+        QTest::newRow("second side point on the vertex")
+            << Point{60, 40} << Point{50, 50} << 0.0 << errors::kOverflow;
     }
-    void orientedAngleCases() {
+    void orientedAngles() {
         QFETCH(Point, first);
         QFETCH(Point, second);
         QFETCH(double, expected);
-        const Result<double> angle = AngoloOrientato({50, 50}, first, second);
-        QVERIFY(angle.ok());
-        QVERIFY2(std::fabs(*angle - expected) < 1e-9, qPrintable(QString::number(*angle)));
-    }
-
-    void orientedAngleFailures_data() {
-        QTest::addColumn<Point>("first");
-        QTest::addColumn<Point>("second");
-        QTest::addColumn<qint64>("error");
-        QTest::newRow("first side vertical")
-            << Point{50, 40} << Point{60, 40} << errors::kDivisionByZero;
-        QTest::newRow("second side vertical")
-            << Point{60, 40} << Point{50, 70} << errors::kDivisionByZero;
-        QTest::newRow("side point on the vertex")
-            << Point{50, 50} << Point{60, 40} << errors::kOverflow;
-    }
-    void orientedAngleFailures() {
-        QFETCH(Point, first);
-        QFETCH(Point, second);
         QFETCH(qint64, error);
         const Result<double> angle = AngoloOrientato({50, 50}, first, second);
-        QVERIFY(!angle.ok());
-        QCOMPARE(angle.error().number, error);
+        QCOMPARE(angle.ok(), error == 0);
+        if (!angle.ok()) {
+            QCOMPARE(angle.error().number, error);
+            return;
+        }
+        QVERIFY2(std::fabs(*angle - expected) < 1e-9, qPrintable(QString::number(*angle)));
     }
 
     void projection_data() {
@@ -221,16 +197,28 @@ class TestMeasurementGeometry : public QObject {
         QTest::addColumn<Point>("point");
         QTest::addColumn<double>("distance");
         QTest::addColumn<Point>("foot");
+        QTest::addColumn<qint64>("error");
         const double diagonal = 5 * std::sqrt(2.0);
-        QTest::newRow("left of the diagonal")
-            << Point{0, 0} << Point{10, 10} << Point{0, 10} << -diagonal << Point{5, 5};
+        QTest::newRow("left of the diagonal") << Point{0, 0} << Point{10, 10} << Point{0, 10}
+                                              << -diagonal << Point{5, 5} << qint64(0);
         QTest::newRow("right of the diagonal")
-            << Point{0, 0} << Point{10, 10} << Point{10, 0} << diagonal << Point{5, 5};
+            << Point{0, 0} << Point{10, 10} << Point{10, 0} << diagonal << Point{5, 5} << qint64(0);
         QTest::newRow("on the line")
-            << Point{0, 0} << Point{10, 10} << Point{3, 3} << 0.0 << Point{3, 3};
+            << Point{0, 0} << Point{10, 10} << Point{3, 3} << 0.0 << Point{3, 3} << qint64(0);
         // Slope 1/2 through the origin: the foot of (0, 5) is (2, 1), 2*sqrt(5) away.
-        QTest::newRow("shallow line")
-            << Point{0, 0} << Point{4, 2} << Point{0, 5} << -2 * std::sqrt(5.0) << Point{2, 1};
+        QTest::newRow("shallow line") << Point{0, 0} << Point{4, 2} << Point{0, 5}
+                                      << -2 * std::sqrt(5.0) << Point{2, 1} << qint64(0);
+        // |dy| from a horizontal line, |dx| from a vertical one, wherever the point lies.
+        QTest::newRow("horizontal line, point below")
+            << Point{0, 5} << Point{10, 5} << Point{2, 8} << 3.0 << Point{2, 5} << qint64(0);
+        QTest::newRow("horizontal line, point above beyond its end")
+            << Point{10, 5} << Point{0, 5} << Point{14, 1} << 4.0 << Point{14, 5} << qint64(0);
+        QTest::newRow("vertical line, point left")
+            << Point{5, 0} << Point{5, 10} << Point{2, 8} << -3.0 << Point{5, 8} << qint64(0);
+        QTest::newRow("vertical line, point right")
+            << Point{5, 10} << Point{5, 0} << Point{12.5, 1} << 7.5 << Point{5, 1} << qint64(0);
+        QTest::newRow("one point twice")
+            << Point{5, 5} << Point{5, 5} << Point{2, 8} << 0.0 << Point{} << errors::kOverflow;
     }
     void projection() {
         QFETCH(Point, p0);
@@ -238,28 +226,17 @@ class TestMeasurementGeometry : public QObject {
         QFETCH(Point, point);
         QFETCH(double, distance);
         QFETCH(Point, foot);
+        QFETCH(qint64, error);
         const Result<Projection> projected = ProiezionePunto(p0, p1, point);
-        QVERIFY(projected.ok());
-        QVERIFY(std::fabs(projected->distance - distance) < 1e-5);
+        QCOMPARE(projected.ok(), error == 0);
+        if (!projected.ok()) {
+            QCOMPARE(projected.error().number, error);
+            return;
+        }
+        QVERIFY2(std::fabs(projected->distance - distance) < 1e-5,
+                 qPrintable(QString::number(projected->distance)));
         QVERIFY(std::fabs(projected->foot.x - foot.x) < 1e-5);
         QVERIFY(std::fabs(projected->foot.y - foot.y) < 1e-5);
-    }
-
-    void projectionFailures_data() {
-        QTest::addColumn<Point>("p0");
-        QTest::addColumn<Point>("p1");
-        QTest::addColumn<qint64>("error");
-        QTest::newRow("vertical line") << Point{5, 0} << Point{5, 10} << errors::kDivisionByZero;
-        QTest::newRow("horizontal line") << Point{0, 5} << Point{10, 5} << errors::kDivisionByZero;
-        QTest::newRow("one point twice") << Point{5, 5} << Point{5, 5} << errors::kOverflow;
-    }
-    void projectionFailures() {
-        QFETCH(Point, p0);
-        QFETCH(Point, p1);
-        QFETCH(qint64, error);
-        const Result<Projection> projected = ProiezionePunto(p0, p1, Point{2, 8});
-        QVERIFY(!projected.ok());
-        QCOMPARE(projected.error().number, error);
     }
 
     void intersection_data() {
@@ -268,12 +245,46 @@ class TestMeasurementGeometry : public QObject {
         QTest::addColumn<Point>("b0");
         QTest::addColumn<Point>("b1");
         QTest::addColumn<Point>("meeting");
-        QTest::newRow("crossing diagonals")
-            << Point{40, 60} << Point{60, 40} << Point{60, 60} << Point{40, 40} << Point{50, 50};
-        QTest::newRow("lines apart")
-            << Point{0, 0} << Point{1, 1} << Point{10, 0} << Point{9, 1} << Point{5, 5};
+        QTest::addColumn<double>("angle");
+        QTest::addColumn<qint64>("error");
+        // Turning from I->P3 to I->P1 counter-clockwise is 270 degrees, folded to 90.
+        QTest::newRow("crossing diagonals") << Point{40, 60} << Point{60, 40} << Point{60, 60}
+                                            << Point{40, 40} << Point{50, 50} << 90.0 << qint64(0);
+        QTest::newRow("lines apart") << Point{0, 0} << Point{1, 1} << Point{10, 0} << Point{9, 1}
+                                     << Point{5, 5} << 90.0 << qint64(0);
+        // From I towards P1 (right) and towards P3 (up and left, slope 1/2).
         QTest::newRow("with a horizontal line")
-            << Point{0, 3} << Point{8, 3} << Point{0, 0} << Point{2, 1} << Point{6, 3};
+            << Point{0, 3} << Point{8, 3} << Point{0, 0} << Point{2, 1} << Point{6, 3}
+            << 180 - degreesOf(std::atan(0.5)) << qint64(0);
+        QTest::newRow("with a vertical line") << Point{0, 0} << Point{10, 10} << Point{3, 0}
+                                              << Point{3, 9} << Point{3, 3} << 45.0 << qint64(0);
+        QTest::newRow("vertical and horizontal")
+            << Point{3, 0} << Point{3, 9} << Point{0, 12} << Point{1, 12} << Point{3, 12} << 90.0
+            << qint64(0);
+        // Both lines end at the meeting point: the angle between the clicked segments.
+        QTest::newRow("meeting at a clicked point, both lines")
+            << Point{0, 10} << Point{10, 0} << Point{20, 10} << Point{10, 0} << Point{10, 0} << 90.0
+            << qint64(0);
+        // The first line ends where the second crosses it: 135 degrees between the segment
+        // P0-P1 and the half-line towards P3, not the 45 of the segment's own direction.
+        QTest::newRow("meeting at a clicked point, first line")
+            << Point{0, 0} << Point{10, 0} << Point{5, -5} << Point{15, 5} << Point{10, 0} << 135.0
+            << qint64(0);
+        QTest::newRow("meeting at a clicked point, second line")
+            << Point{5, -5} << Point{15, 5} << Point{0, 0} << Point{10, 0} << Point{10, 0} << 135.0
+            << qint64(0);
+        QTest::newRow("parallel") << Point{0, 0} << Point{10, 10} << Point{0, 5} << Point{10, 15}
+                                  << Point{} << 0.0 << errors::kDivisionByZero;
+        QTest::newRow("both vertical") << Point{3, 0} << Point{3, 9} << Point{7, 9} << Point{7, 2}
+                                       << Point{} << 0.0 << errors::kDivisionByZero;
+        QTest::newRow("one line") << Point{0, 0} << Point{1, 1} << Point{5, 5} << Point{9, 9}
+                                  << Point{} << 0.0 << errors::kDivisionByZero;
+        QTest::newRow("first line one point twice")
+            << Point{4, 4} << Point{4, 4} << Point{3, 0} << Point{3, 9} << Point{} << 0.0
+            << errors::kOverflow;
+        QTest::newRow("second line one point twice")
+            << Point{0, 0} << Point{10, 10} << Point{3, 9} << Point{3, 9} << Point{} << 0.0
+            << errors::kOverflow;
     }
     void intersection() {
         QFETCH(Point, a0);
@@ -281,24 +292,69 @@ class TestMeasurementGeometry : public QObject {
         QFETCH(Point, b0);
         QFETCH(Point, b1);
         QFETCH(Point, meeting);
-        const Result<Point> found = Intersezione(a0, a1, b0, b1);
-        QVERIFY(found.ok());
-        QVERIFY(std::fabs(found->x - meeting.x) < 1e-4);
-        QVERIFY(std::fabs(found->y - meeting.y) < 1e-4);
+        QFETCH(double, angle);
+        QFETCH(qint64, error);
+        const Result<Crossing> found = Intersezione(a0, a1, b0, b1);
+        QCOMPARE(found.ok(), error == 0);
+        if (!found.ok()) {
+            QCOMPARE(found.error().number, error);
+            return;
+        }
+        QVERIFY(std::fabs(found->meeting.x - meeting.x) < 1e-4);
+        QVERIFY(std::fabs(found->meeting.y - meeting.y) < 1e-4);
+        QVERIFY2(std::fabs(found->angle - angle) < 1e-6, qPrintable(QString::number(found->angle)));
     }
 
-    void intersectionFailures_data() {
-        QTest::addColumn<Point>("b0");
-        QTest::addColumn<Point>("b1");
-        QTest::newRow("parallel") << Point{0, 5} << Point{10, 15};
-        QTest::newRow("second line vertical") << Point{3, 0} << Point{3, 9};
-    }
-    void intersectionFailures() {
-        QFETCH(Point, b0);
-        QFETCH(Point, b1);
-        const Result<Point> found = Intersezione(Point{0, 0}, Point{10, 10}, b0, b1);
-        QVERIFY(!found.ok());
-        QCOMPARE(found.error().number, errors::kDivisionByZero);
+    // Points clicked on the pixel grid carry the rounding of their single-precision
+    // millimetres: parallel lines stay parallel, and a line ending on the other still ends
+    // there, giving the angle between its segment and the other line's half-line towards its
+    // second point.
+    void intersectionOfClickedPixels() {
+        auto clicked = [](QPoint p) {
+            const double millimetresPerPixel = 25.4 / 96;
+            return Point{float(p.x() * millimetresPerPixel), float(p.y() * millimetresPerPixel)};
+        };
+        for (QPoint start : {QPoint(100, 300), QPoint(20, 40), QPoint(480, 500)})
+            for (QPoint along : {QPoint(48, -48), QPoint(1, 5), QPoint(7, -60), QPoint(33, 2)})
+                for (QPoint apart : {QPoint(0, 48), QPoint(5, 2), QPoint(-60, -30)}) {
+                    const Result<Crossing> parallel =
+                        Intersezione(clicked(start), clicked(start + along), clicked(start + apart),
+                                     clicked(start + apart + 2 * along));
+                    QVERIFY(!parallel.ok());
+                    QCOMPARE(parallel.error().number, errors::kDivisionByZero);
+                }
+        // One pixel off parallel over 48 pixels still meets.
+        QVERIFY(Intersezione(clicked({100, 300}), clicked({148, 252}), clicked({100, 348}),
+                             clicked({148, 301}))
+                    .ok());
+
+        auto screenDegrees = [](QPoint v) { return degreesOf(std::atan2(-v.y(), v.x())); };
+        for (QPoint end : {QPoint(148, 300), QPoint(497, 13), QPoint(3, 511), QPoint(260, 259)})
+            for (QPoint back : {QPoint(-48, 0), QPoint(-7, 3), QPoint(60, -11), QPoint(1, 40)})
+                for (QPoint along : {QPoint(3, 5), QPoint(24, 24), QPoint(-40, 1), QPoint(7, -2)}) {
+                    if (back.x() * along.y() == back.y() * along.x())
+                        continue;
+                    double expected =
+                        std::fmod(screenDegrees(back) - screenDegrees(along) + 720, 360);
+                    if (expected > 180)
+                        expected = 360 - expected;
+                    const Point p0 = clicked(end + back), p1 = clicked(end);
+                    const Point p2 = clicked(end - along), p3 = clicked(end + along);
+                    // The first line ends on the second, then the second on the first.
+                    for (const Result<Crossing>& found :
+                         {Intersezione(p0, p1, p2, p3), Intersezione(p2, p3, p0, p1)}) {
+                        QVERIFY(found.ok());
+                        QVERIFY2(std::fabs(found->angle - expected) < 1e-3,
+                                 qPrintable(QStringLiteral("end %1,%2 back %3,%4 along %5,%6: %7")
+                                                .arg(end.x())
+                                                .arg(end.y())
+                                                .arg(back.x())
+                                                .arg(back.y())
+                                                .arg(along.x())
+                                                .arg(along.y())
+                                                .arg(found->angle)));
+                    }
+                }
     }
 
     void formats_data() {
@@ -427,6 +483,37 @@ class TestMeasurementGeometry : public QObject {
         QCOMPARE(curve::length(straight), 70.0);
         const Points zigzag = {{0, 0}, {3, 4}, {6, 0}, {9, 4}, {12, 0}, {15, 4}, {18, 0}, {21, 4}};
         QCOMPARE(curve::length(zigzag), 35.0);
+    }
+
+    // A printout at its natural size where it fits, else reduced whole, proportions kept.
+    void pagePlacement_data() {
+        QTest::addColumn<QSizeF>("natural");
+        QTest::addColumn<QRectF>("printable");
+        QTest::addColumn<QRectF>("placed");
+        const QRectF page(10, 20, 500, 400);
+        QTest::newRow("fits") << QSizeF(100, 50) << page << QRectF(10, 20, 100, 50);
+        QTest::newRow("exactly the page") << QSizeF(500, 400) << page << page;
+        QTest::newRow("too wide") << QSizeF(1000, 500) << page << QRectF(10, 20, 500, 250);
+        QTest::newRow("too tall") << QSizeF(200, 800) << page << QRectF(10, 20, 100, 400);
+        QTest::newRow("too large, height decides")
+            << QSizeF(1000, 1000) << page << QRectF(10, 20, 400, 400);
+        QTest::newRow("too large, width decides")
+            << QSizeF(2000, 1000) << page << QRectF(10, 20, 500, 250);
+    }
+    void pagePlacement() {
+        QFETCH(QSizeF, natural);
+        QFETCH(QRectF, printable);
+        QFETCH(QRectF, placed);
+        const QRectF found = printout::placeOnPage(natural, printable);
+        QVERIFY2(std::fabs(found.x() - placed.x()) < 1e-9 &&
+                     std::fabs(found.y() - placed.y()) < 1e-9 &&
+                     std::fabs(found.width() - placed.width()) < 1e-9 &&
+                     std::fabs(found.height() - placed.height()) < 1e-9,
+                 qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                .arg(found.x())
+                                .arg(found.y())
+                                .arg(found.width())
+                                .arg(found.height())));
     }
 };
 

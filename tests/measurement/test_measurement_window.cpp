@@ -18,9 +18,17 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPageLayout>
+#include <QPrinter>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStandardPaths>
 #include <QtTest>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
 
 using namespace quarzo;
 namespace vf = quarzo::valueformats;
@@ -32,14 +40,16 @@ namespace {
 const QString kAskReference = QStringLiteral(
     "Devi impostare il valore del repere espresso in millimetri e successivamente suddividere "
     "il repere stesso in sette segmenti con 8 click.");
-const QString kAskDivision =
-    QStringLiteral("Devi suddividere il repere con 8 click in sette segmenti.");
 const QString kDivisionDone = QStringLiteral(
     " Su questa immagine possono essere eseguite tutte le misurazioni che si desidera.");
 const QString kDivisor = QStringLiteral(
     "Nell'eseguire i calcoli Ambra ha incontrato un divisore pari a zero: è necessario "
     "pertanto ripetere la localizzazione dei punti!");
 const QString kInvalid = QStringLiteral("I caratteri immessi non sono validi!");
+const QString kReferenceMeasuredZero = QStringLiteral(
+    "La suddivisione del repere misura zero: devi suddividere il repere con 8 "
+    "click su punti distinti.");
+const QString kUncalibrated = QStringLiteral("Immagine non calibrata: misure in mm dello schermo");
 
 const char* const kValueFields[] = {"Label22", "Label8", "Label9", "Label4", "Label3"};
 const char* const kCaptions[] = {"Label5", "Label7", "Label6", "Label1", "Label2"};
@@ -50,13 +60,53 @@ const char* const kCommandButtons[] = {"Command1", "Command16", "Command17"};
 constexpr int kStep = 48;
 const QString kFifteenPerStep = QStringLiteral("105");
 
+// Prompts whose printer choice also sets the paper, as the user does in the print dialog.
+class PaperPrompts : public ScriptedPrompts {
+  public:
+    void paperNext(const QPageLayout& paper) { m_paper = paper; }
+    bool choosePrinter(QPrinter& printer) override {
+        if (!ScriptedPrompts::choosePrinter(printer))
+            return false;
+        if (m_paper.isValid())
+            printer.setPageLayout(m_paper);
+        return true;
+    }
+
+  private:
+    QPageLayout m_paper;
+};
+
+// The first page of a PDF rendered by poppler at 72 dots per inch: one pixel per point.
+QImage rasterise(const QString& pdf) {
+    const QString pdftoppm = QStandardPaths::findExecutable(QStringLiteral("pdftoppm"));
+    if (pdftoppm.isEmpty())
+        qFatal("pdftoppm (poppler-utils, installed by scripts/setup.sh) is needed");
+    const QString base = pdf + QStringLiteral("-page");
+    QProcess render;
+    render.start(pdftoppm, {"-r", "72", "-png", "-singlefile", pdf, base});
+    if (!render.waitForFinished(60000) || render.exitCode() != 0)
+        return {};
+    return QImage(base + QStringLiteral(".png"));
+}
+
+// The smallest rectangle of `area` holding every pixel of `page` that `matches`.
+QRect boundingBox(const QImage& page, const QRect& area, const std::function<bool(QRgb)>& matches) {
+    QRect box;
+    const QRect inside = area & page.rect();
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            if (matches(page.pixel(x, y)))
+                box |= QRect(x, y, 1, 1);
+    return box;
+}
+
 }  // namespace
 
 class TestMeasurementWindow : public QObject {
     Q_OBJECT
 
     std::unique_ptr<testing::TestFolder> m_folder;
-    ScriptedPrompts m_prompts;
+    PaperPrompts m_prompts;
     WindowRegistry* m_windows = nullptr;
 
     WorkspaceWindow& workspace() { return m_windows->get<WorkspaceWindow>(); }
@@ -249,6 +299,7 @@ class TestMeasurementWindow : public QObject {
                  std::optional<double>(vf::readNumber(referenceText).value() / rounded));
         QVERIFY(window().isMeasuring());
         QVERIFY(shown("Frame1") && shown("Shape1"));
+        QVERIFY(!shown("lblNonCalibrata"));
         QVERIFY(child<QRadioButton>("OptionDist")->isChecked());
         for (const char* name : kValueFields)
             QVERIFY2(shown(name) && value(name).isEmpty(), name);
@@ -292,6 +343,25 @@ class TestMeasurementWindow : public QObject {
             << QByteArray("OptionAngolo") << PixelPoints{{200, 200}, {296, 200 - 96}, {152, 248}}
             << QStringList{QString::fromUtf8("180,00°"), "42,4 mm", "21,2 mm", "", ""}
             << QByteArrayList{"Label5", "Label7", "Label6"} << QPoint(248, 152);
+        // Sides straight up and straight down from the vertex, as clicks in one pixel column
+        // give them.
+        QTest::newRow("angle side straight up")
+            << QByteArray("OptionAngolo") << PixelPoints{{200, 200}, {200, 152}, {248, 200}}
+            << QStringList{QString::fromUtf8("270,00°"), "15,0 mm", "15,0 mm", "", ""}
+            << QByteArrayList{"Label5", "Label7", "Label6"} << QPoint(200, 176);
+        QTest::newRow("angle side straight down")
+            << QByteArray("OptionAngolo") << PixelPoints{{200, 200}, {200, 248}, {248, 200}}
+            << QStringList{deg90, "15,0 mm", "15,0 mm", "", ""}
+            << QByteArrayList{"Label5", "Label7", "Label6"} << QPoint(200, 224);
+        // The distance from a horizontal line is |dy|, from a vertical one |dx|.
+        QTest::newRow("projection on a horizontal line")
+            << QByteArray("OptionPro") << PixelPoints{{100, 300}, {196, 300}, {150, 252}}
+            << QStringList{"", "30,0 mm", "15 mm", "", ""} << QByteArrayList{"Label7", "Label6"}
+            << QPoint(150, 276);
+        QTest::newRow("projection on a vertical line")
+            << QByteArray("OptionPro") << PixelPoints{{100, 300}, {100, 396}, {148, 348}}
+            << QStringList{"", "30,0 mm", "15 mm", "", ""} << QByteArrayList{"Label7", "Label6"}
+            << QPoint(124, 348);
         // The lines meet at (200, 200) at a right angle; 270 degrees are folded to 90.
         QTest::newRow("intersection")
             << QByteArray("OptionIntesez")
@@ -302,6 +372,19 @@ class TestMeasurementWindow : public QObject {
             << QByteArray("OptionIntesez")
             << PixelPoints{{100, 300}, {150, 250}, {100, 100}, {150, 150}}
             << QStringList{deg90, "", "", "", ""} << QByteArrayList{"Label5"} << QPoint(175, 225);
+        // A vertical line met by a 45-degree one below its clicked points: extended to (100, 348).
+        QTest::newRow("intersection with a vertical line")
+            << QByteArray("OptionIntesez")
+            << PixelPoints{{100, 300}, {100, 252}, {52, 396}, {148, 300}}
+            << QStringList{QString::fromUtf8("45,00°"), "", "", "", ""} << QByteArrayList{"Label5"}
+            << QPoint(100, 330);
+        // The first line ends on the second: the angle between the segment and the half-line
+        // towards P3, the same at the clicked meeting point as anywhere else.
+        QTest::newRow("intersection at a clicked point")
+            << QByteArray("OptionIntesez")
+            << PixelPoints{{100, 300}, {148, 300}, {124, 276}, {172, 324}}
+            << QStringList{QString::fromUtf8("135,00°"), "", "", "", ""} << QByteArrayList{"Label5"}
+            << QPoint(160, 312);
     }
     void pointMeasurements() {
         QFETCH(QByteArray, option);
@@ -364,25 +447,20 @@ class TestMeasurementWindow : public QObject {
         QTest::addColumn<bool>("cleared");
         QTest::addColumn<QPoint>("onLine");    // drawn before the failure (or (-1,-1))
         QTest::addColumn<QPoint>("notDrawn");  // never drawn (or (-1,-1))
-        QTest::newRow("angle side straight above the vertex")
-            << QByteArray("OptionAngolo") << PixelPoints{{200, 200}, {200, 150}, {250, 150}} << true
-            << QPoint(-1, -1) << QPoint(200, 175);
         QTest::newRow("angle side on the vertex")
             << QByteArray("OptionAngolo") << PixelPoints{{200, 200}, {250, 150}, {200, 200}} << true
             << QPoint(-1, -1) << QPoint(225, 175);
-        QTest::newRow("projection on a horizontal line")
-            << QByteArray("OptionPro") << PixelPoints{{100, 300}, {196, 300}, {150, 250}} << false
-            << QPoint(-1, -1) << QPoint(148, 300);
-        QTest::newRow("projection on a vertical line")
-            << QByteArray("OptionPro") << PixelPoints{{100, 300}, {100, 396}, {150, 250}} << false
-            << QPoint(-1, -1) << QPoint(100, 348);
+        QTest::newRow("projection on a line of one point")
+            << QByteArray("OptionPro") << PixelPoints{{100, 300}, {100, 300}, {150, 250}} << false
+            << QPoint(-1, -1) << QPoint(125, 275);
         QTest::newRow("parallel lines")
             << QByteArray("OptionIntesez")
             << PixelPoints{{100, 300}, {148, 252}, {100, 348}, {148, 300}} << false
             << QPoint(124, 276) << QPoint(-1, -1);
-        QTest::newRow("vertical line") << QByteArray("OptionIntesez")
-                                       << PixelPoints{{100, 300}, {100, 252}, {80, 348}, {148, 300}}
-                                       << false << QPoint(100, 276) << QPoint(-1, -1);
+        QTest::newRow("intersection with a line of one point")
+            << QByteArray("OptionIntesez")
+            << PixelPoints{{100, 300}, {148, 252}, {100, 348}, {100, 348}} << false
+            << QPoint(124, 276) << QPoint(-1, -1);
     }
     void divisorFailures() {
         QFETCH(QByteArray, option);
@@ -544,6 +622,82 @@ class TestMeasurementWindow : public QObject {
         QCOMPARE(child<QPushButton>("Command17")->text(), QStringLiteral("Cancella immagine"));
     }
 
+    // The printout holds the whole window inside the printable area of the chosen paper: at
+    // screen size where it fits, else reduced with its proportions kept.
+    void printoutFitsThePage_data() {
+        QTest::addColumn<QPageLayout>("paper");
+        QTest::newRow("A4 portrait")
+            << QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
+                           QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter);
+        QTest::newRow("A4 landscape")
+            << QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape,
+                           QMarginsF(15, 12, 10, 20), QPageLayout::Millimeter);
+        QTest::newRow("Letter") << QPageLayout(QPageSize(QPageSize::Letter), QPageLayout::Portrait,
+                                               QMarginsF(19.05, 12.7, 6.35, 25.4),
+                                               QPageLayout::Millimeter);
+    }
+    void printoutFitsThePage() {
+        QFETCH(QPageLayout, paper);
+        open();
+        divide(kFifteenPerStep);
+        clickAll({QPoint(100, 300), QPoint(100 + kStep, 300)});
+        QCOMPARE(value("Label8"), QStringLiteral("15,0 mm"));
+        const QString pdf = m_folder->filePath(QStringLiteral("window.pdf"));
+        m_prompts.printerNext(pdf);
+        m_prompts.paperNext(paper);
+        trigger("mnuStampa");
+        const QImage page = rasterise(pdf);
+        QVERIFY(!page.isNull());
+
+        const QRectF full = paper.fullRect(QPageLayout::Point);
+        QVERIFY(std::abs(page.width() - full.width()) <= 1);
+        QVERIFY(std::abs(page.height() - full.height()) <= 1);
+        // Everything drawn lies inside the printable area.
+        const QRectF printable = paper.paintRect(QPageLayout::Point);
+        const QRect drawn = boundingBox(page, page.rect(), [](QRgb c) {
+            return qRed(c) < 240 || qGreen(c) < 240 || qBlue(c) < 240;
+        });
+        QVERIFY(!drawn.isEmpty());
+        QVERIFY2(printable.adjusted(-1, -1, 1, 1).contains(QRectF(drawn)),
+                 qPrintable(QStringLiteral("drawn %1,%2 to %3,%4")
+                                .arg(drawn.left())
+                                .arg(drawn.top())
+                                .arg(drawn.right())
+                                .arg(drawn.bottom())));
+
+        // The whole window is there: the angle field, at the right of the results column,
+        // stands whole where the window's proportions put it.
+        const double pointsPerPixel = 72.0 / window().logicalDpiX();
+        const QSizeF natural = QSizeF(window().size()) * pointsPerPixel;
+        const double scale = std::min(
+            {1.0, printable.width() / natural.width(), printable.height() / natural.height()});
+        QLabel* field = child<QLabel>("Label22");
+        const QRectF expected(printable.topLeft() + QPointF(field->mapTo(&window(), QPoint(0, 0))) *
+                                                        pointsPerPixel * scale,
+                              QSizeF(field->size()) * pointsPerPixel * scale);
+        const QColor pink = field->palette().color(QPalette::Window);
+        const QRect found =
+            boundingBox(page, expected.toAlignedRect().adjusted(-12, -12, 12, 12), [&](QRgb c) {
+                return std::abs(qRed(c) - pink.red()) < 16 &&
+                       std::abs(qGreen(c) - pink.green()) < 16 &&
+                       std::abs(qBlue(c) - pink.blue()) < 16;
+            });
+        const QRectF at(found);
+        QVERIFY2(std::abs(at.left() - expected.left()) <= 2 &&
+                     std::abs(at.top() - expected.top()) <= 2 &&
+                     std::abs(at.right() - expected.right()) <= 2 &&
+                     std::abs(at.bottom() - expected.bottom()) <= 2,
+                 qPrintable(QStringLiteral("field %1,%2 to %3,%4, expected %5,%6 to %7,%8")
+                                .arg(at.left())
+                                .arg(at.top())
+                                .arg(at.right())
+                                .arg(at.bottom())
+                                .arg(expected.left())
+                                .arg(expected.top())
+                                .arg(expected.right())
+                                .arg(expected.bottom())));
+    }
+
     void loadPicture() {
         open();
         divide(kFifteenPerStep);
@@ -576,23 +730,42 @@ class TestMeasurementWindow : public QObject {
         QCOMPARE(workspace().view().picture().size(), QSize(600, 400));
     }
 
-    // With the coefficient emptied by "Load picture", a length cannot be given: the window asks
-    // for a new reference division, and the next eight clicks make one.
+    // With the coefficient emptied by "Load picture", lengths are in millimetres of the screen
+    // under a note saying so, and angles are measured as ever; a reference division at the next
+    // visit sets a coefficient and the note goes.
     void measuringWithoutCoefficient() {
         open();
         divide(kFifteenPerStep);
+        QVERIFY(!shown("lblNonCalibrata"));
         m_prompts.fileNext(qEnvironmentVariable("QUARZO_TEST_FIXTURES") + "/rgb.png");
         child<QPushButton>("Command16")->click();
+        QVERIFY(shown("lblNonCalibrata"));
+        QCOMPARE(value("lblNonCalibrata"), kUncalibrated);
         m_prompts.clearRecord();
+        // 48 pixels at 15 twips per pixel are 12.7 millimetres of the screen.
         clickAll({{100, 300}, {148, 300}});
-        QCOMPARE(m_prompts.messageTexts(), QList<QString>{kAskDivision});
-        QVERIFY(value("Label8").isEmpty());
-        QVERIFY(!window().isMeasuring());
-        QCOMPARE(stored(), 0);
-        for (int k = 0; k < 8; ++k)
-            click(QPoint(20 + k * kStep, 100));
-        QCOMPARE(m_prompts.messageTexts().last(), kDivisionDone);
-        QCOMPARE(coefficient(), std::optional<double>(105.0 / 88.9));
+        QCOMPARE(value("Label8"), QStringLiteral("12,7 mm"));
+        QVERIFY(window().isMeasuring());
+        choose("OptionAngolo");
+        clickAll({{200, 200}, {248, 152}, {152, 152}});
+        QCOMPARE(value("Label22"), QString::fromUtf8("90,00°"));
+        // Sides of 48 * sqrt(2) pixels: 17.96 millimetres of the screen.
+        QCOMPARE(value("Label8"), QStringLiteral("18,0 mm"));
+        QCOMPARE(value("Label9"), QStringLiteral("18,0 mm"));
+        QVERIFY(m_prompts.messages().isEmpty());
+        QVERIFY(shown("lblNonCalibrata"));
+        // The note is part of the window, so of its printout too.
+        const QRect note(child("lblNonCalibrata")->mapTo(&window(), QPoint(0, 0)),
+                         child("lblNonCalibrata")->size());
+        QVERIFY(window().rect().contains(note));
+
+        trigger("mnuesci");
+        open();
+        QVERIFY(!shown("lblNonCalibrata"));
+        divide(kFifteenPerStep);
+        QVERIFY(!shown("lblNonCalibrata"));
+        clickAll({{100, 300}, {148, 300}});
+        QCOMPARE(value("Label8"), QStringLiteral("15,0 mm"));
     }
 
     void clearPicture_data() {
@@ -639,7 +812,7 @@ class TestMeasurementWindow : public QObject {
         QTest::addColumn<int>("spacing");
         QTest::addColumn<bool>("emptiedMidway");
         QTest::addColumn<QString>("message");
-        QTest::newRow("eight clicks on one spot") << "10" << 0 << false << kDivisor;
+        QTest::newRow("eight clicks on one spot") << "10" << 0 << false << kReferenceMeasuredZero;
         QTest::newRow("reference emptied before the eighth click")
             << "10" << 0 << true << kAskReference;
         QTest::newRow("reference of zero") << "0" << kStep << false << kAskReference;
