@@ -72,6 +72,19 @@ class TestEndToEnd : public QObject {
                quarzo.act({"file", path}) && quarzo.waitFor({"modal"}, "none");
     }
 
+    // From the start screen to the workspace, with "Elaborazione immagini".
+    static bool reachWorkspace(QuarzoSession& quarzo) {
+        return reachStartScreen(quarzo) && quarzo.act({"click", "lblElenco"}) &&
+               quarzo.waitFor({"visible", "frmMain"}, "1");
+    }
+
+    // File > "E&sci" back to the start screen, "Chiudi", then the exit status.
+    static std::optional<int> exitFromWorkspace(QuarzoSession& quarzo) {
+        if (!quarzo.act({"trigger", "mnuFileExit"}))
+            return std::nullopt;
+        return closeFromStartScreen(quarzo);
+    }
+
     // "Chiudi" on the start screen, then the exit status.
     static std::optional<int> closeFromStartScreen(QuarzoSession& quarzo) {
         if (!quarzo.waitFor({"visible", "frmInizio"}, "1") || !quarzo.send({"click", "Label2"}))
@@ -153,9 +166,7 @@ class TestEndToEnd : public QObject {
     void filesInARowAndABadFile() {
         QuarzoSession quarzo;
         QVERIFY2(quarzo.start(), qPrintable(quarzo.why()));
-        QVERIFY2(reachStartScreen(quarzo), qPrintable(quarzo.why()));
-        QVERIFY(quarzo.act({"click", "lblElenco"}));
-        QVERIFY2(quarzo.waitFor({"visible", "frmMain"}, "1"), qPrintable(quarzo.why()));
+        QVERIFY2(reachWorkspace(quarzo), qPrintable(quarzo.why()));
 
         QVERIFY2(openThroughDialog(quarzo, fixture("rgb.png")), qPrintable(quarzo.why()));
         QVERIFY2(openThroughDialog(quarzo, fixture("gray16.png")), qPrintable(quarzo.why()));
@@ -182,10 +193,8 @@ class TestEndToEnd : public QObject {
         QCOMPARE(quarzo.send({"windows"}).value_or(QString()).contains("frmMain"), true);
         QCOMPARE(quarzo.send({"enabled", "mnuFileSaveAs"}), QStringLiteral("1"));
 
-        QVERIFY(quarzo.act({"trigger", "mnuFileExit"}));
-        const std::optional<int> status = closeFromStartScreen(quarzo);
-        QVERIFY2(status, qPrintable(quarzo.why()));
-        QCOMPARE(*status, 0);
+        const std::optional<int> status = exitFromWorkspace(quarzo);
+        QVERIFY2(status == 0, qPrintable(quarzo.why()));
     }
 
     // "Salva con nome..." to every writable file type, picked in Qt's dialog and the name
@@ -199,9 +208,7 @@ class TestEndToEnd : public QObject {
                                   {6, "tga"}, {7, "wbmp"}, {8, "bmp"}, {9, "wmf"}, {10, "emf"}};
         QuarzoSession quarzo;
         QVERIFY2(quarzo.start(), qPrintable(quarzo.why()));
-        QVERIFY2(reachStartScreen(quarzo), qPrintable(quarzo.why()));
-        QVERIFY(quarzo.act({"click", "lblElenco"}));
-        QVERIFY2(quarzo.waitFor({"visible", "frmMain"}, "1"), qPrintable(quarzo.why()));
+        QVERIFY2(reachWorkspace(quarzo), qPrintable(quarzo.why()));
         QVERIFY2(openThroughDialog(quarzo, fixture("rgb.png")), qPrintable(quarzo.why()));
 
         for (const SaveType& type : types) {
@@ -219,10 +226,8 @@ class TestEndToEnd : public QObject {
             QCOMPARE(quarzo.send({"modal"}), QStringLiteral("none"));
             QCOMPARE(quarzo.send({"enabled", "mnuFileSaveAs"}), QStringLiteral("1"));
         }
-        QVERIFY(quarzo.act({"trigger", "mnuFileExit"}));
-        const std::optional<int> status = closeFromStartScreen(quarzo);
-        QVERIFY2(status, qPrintable(quarzo.why()));
-        QCOMPARE(*status, 0);
+        const std::optional<int> status = exitFromWorkspace(quarzo);
+        QVERIFY2(status == 0, qPrintable(quarzo.why()));
     }
 
     // Without an archive: one message at start, then the start screen is usable; the card
