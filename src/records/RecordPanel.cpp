@@ -71,7 +71,8 @@ RecordPanel::RecordPanel(WorkspaceWindow& workspace)
     m_list1->setFont(fontOf("MS Sans Serif", 9.75));
     m_list1->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list1->installEventFilter(this);
-    m_list1->viewport()->installEventFilter(this);
+    m_listViewport = m_list1->viewport();
+    m_listViewport->installEventFilter(this);
     connect(m_list1, &QListWidget::itemSelectionChanged, this, [this] {
         if (!m_list1->selectedItems().isEmpty())
             chooseLine(true);
@@ -338,7 +339,8 @@ void RecordPanel::archiveToday() {
 }
 
 bool RecordPanel::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_list1->viewport()) {
+    // Compared by address only: events also arrive while the list is being destroyed.
+    if (watched == m_listViewport) {
         if (event->type() == QEvent::MouseButtonPress) {
             m_rowAtPress = m_list1->selectedItems().isEmpty()
                                ? -1

@@ -88,6 +88,7 @@ class RecordPanel : public QObject {
     DataCursor* m_data1 = nullptr;
     CursorReports* m_reports = nullptr;
     QListWidget* m_list1 = nullptr;
+    QWidget* m_listViewport = nullptr;  // m_list1's viewport, watched for clicks
     QLineEdit* m_textId = nullptr;
     QLabel* m_label1 = nullptr;
     QLabel* m_label2 = nullptr;

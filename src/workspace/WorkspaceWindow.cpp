@@ -187,7 +187,8 @@ void WorkspaceWindow::buildMenus() {
 bool WorkspaceWindow::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_mouseTool && event->type() == QEvent::FocusIn)
         updateMouseToolEnabled();
-    else if (watched == m_topBar->parent() && event->type() == QEvent::Resize)
+    // The type first: other events also arrive while the window's children are destroyed.
+    else if (event->type() == QEvent::Resize && watched == m_topBar->parent())
         m_topBar->resize(static_cast<QWidget*>(watched)->width(), m_topBar->height());
     return Form::eventFilter(watched, event);
 }
