@@ -154,6 +154,8 @@ std::optional<int> QuarzoSession::waitForExit(int timeoutMs) {
         m_why = QStringLiteral("the program crashed: ") + errorOutput();
         return std::nullopt;
     }
+    if (m_process.exitCode() != 0)
+        m_why = QStringLiteral("exit status %1: ").arg(m_process.exitCode()) + errorOutput();
     return m_process.exitCode();
 }
 

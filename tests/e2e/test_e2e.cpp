@@ -142,8 +142,7 @@ class TestEndToEnd : public QObject {
         QVERIFY2(quarzo.waitFor({"visible", "frmMain"}, "1"), qPrintable(quarzo.why()));
         QVERIFY(quarzo.act({"click", "lvButtons_H19"}));  // "Menu"
         const std::optional<int> status = closeFromStartScreen(quarzo);
-        QVERIFY2(status, qPrintable(quarzo.why()));
-        QCOMPARE(*status, 0);
+        QVERIFY2(status == 0, qPrintable(quarzo.why()));
 
         {
             QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "road");
@@ -258,8 +257,7 @@ class TestEndToEnd : public QObject {
 
         QVERIFY(quarzo.act({"trigger", "Toolbar1_Menu"}));
         const std::optional<int> status = closeFromStartScreen(quarzo);
-        QVERIFY2(status, qPrintable(quarzo.why()));
-        QCOMPARE(*status, 0);
+        QVERIFY2(status == 0, qPrintable(quarzo.why()));
         QVERIFY(!QFile::exists(quarzo.archivePath()));
     }
 
@@ -270,8 +268,7 @@ class TestEndToEnd : public QObject {
         QVERIFY2(reachStartScreen(quarzo), qPrintable(quarzo.why()));
         QVERIFY(quarzo.send({"close", "frmInizio"}));
         const std::optional<int> status = quarzo.waitForExit();
-        QVERIFY2(status, qPrintable(quarzo.why()));
-        QCOMPARE(*status, 0);
+        QVERIFY2(status == 0, qPrintable(quarzo.why()));
     }
 };
 
