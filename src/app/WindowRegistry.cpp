@@ -17,8 +17,21 @@ WindowRegistry::WindowRegistry() {
 WindowRegistry::~WindowRegistry() {
     if (QCoreApplication* app = QCoreApplication::instance())
         app->removeEventFilter(this);
-    for (Entry& entry : m_entries)
-        delete entry.form.data();
+    for (Entry& entry : m_entries) {
+        if (Form* form = entry.form.data()) {
+            detach(*form);
+            delete form;
+        }
+    }
+}
+
+void WindowRegistry::detach(Form& form) {
+    // Hidden while whole: hiding moves the focus, and a control losing it reports to the
+    // window (an editable combo box reports a choice), which must not reach a window whose
+    // own part is already destroyed. Then nothing of its controls reaches it any more.
+    form.hide();
+    for (QObject* child : form.findChildren<QObject*>())
+        QObject::disconnect(child, nullptr, &form, nullptr);
 }
 
 Form* WindowRegistry::find(std::type_index type) const {
@@ -85,6 +98,7 @@ void WindowRegistry::unload(Form& form) {
     m_entries.erase(std::remove_if(m_entries.begin(), m_entries.end(),
                                    [&form](const Entry& e) { return e.form == &form; }),
                     m_entries.end());
+    detach(form);
     form.deleteLater();
 }
 

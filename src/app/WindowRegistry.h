@@ -74,6 +74,8 @@ class WindowRegistry : public QObject {
     Form* find(std::type_index type) const;
     void adopt(std::type_index type, Form* form);
     void noteActivated(Form* form);
+    // Before a window is deleted: hidden, and its controls' signals no longer reach it.
+    static void detach(Form& form);
     void followPlatformActivation();
 
     std::vector<Entry> m_entries;  // in load order
