@@ -1,6 +1,7 @@
 #include "imaging/formats/JpegDecoder.h"
 
 #include "imaging/formats/CodecSupport.h"
+#include "imaging/formats/ReadProgress.h"
 
 #include <csetjmp>
 #include <cstdio>
@@ -57,7 +58,9 @@ bool readHeader(Decoder* d, const unsigned char* data, unsigned long size) {
     return true;
 }
 
-bool decodeRows(Decoder* d, unsigned char* bits, qsizetype bytesPerLine) {
+// Stops early, leaving `*cancelled` set, when `progress` reports a cancel.
+bool decodeRows(Decoder* d, unsigned char* bits, qsizetype bytesPerLine, ReadProgress* progress,
+                bool* cancelled) {
     if (setjmp(d->errors.jump))
         return false;
     jpeg_start_decompress(&d->info);
@@ -71,6 +74,11 @@ bool decodeRows(Decoder* d, unsigned char* bits, qsizetype bytesPerLine) {
         jpeg_read_scanlines(&d->info, rows, count);
         if (d->errors.truncated)
             return false;
+        if (progress && first % 256 == 0 &&
+            !progress->advance(d->info.output_scanline, d->info.output_height)) {
+            *cancelled = true;
+            return false;
+        }
     }
     jpeg_finish_decompress(&d->info);
     return !d->errors.truncated;
@@ -78,7 +86,7 @@ bool decodeRows(Decoder* d, unsigned char* bits, qsizetype bytesPerLine) {
 
 }  // namespace
 
-std::optional<Result<QImage>> decodeJpegDirect(QByteArrayView data) {
+std::optional<Result<QImage>> decodeJpegDirect(QByteArrayView data, ReadProgress* progress) {
     auto decoder = std::make_unique<Decoder>();
     if (!readHeader(decoder.get(), reinterpret_cast<const unsigned char*>(data.data()),
                     static_cast<unsigned long>(data.size())))
@@ -98,7 +106,12 @@ std::optional<Result<QImage>> decodeJpegDirect(QByteArrayView data) {
     if (!allocated)
         return allocated;
     QImage image = std::move(allocated).value();
-    if (!decodeRows(decoder.get(), image.bits(), image.bytesPerLine())) {
+    if (progress)
+        progress->expect(image.sizeInBytes());
+    bool cancelled = false;
+    if (!decodeRows(decoder.get(), image.bits(), image.bytesPerLine(), progress, &cancelled)) {
+        if (cancelled)
+            return Result<QImage>(ReadProgress::cancelledError());
         if (decoder->errors.truncated)
             return Result<QImage>(codec::truncated(kJpeg));
         return Result<QImage>(codec::invalid(kJpeg, QString::fromLatin1(decoder->errors.message)));

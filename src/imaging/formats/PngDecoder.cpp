@@ -1,6 +1,7 @@
 #include "imaging/formats/PngDecoder.h"
 
 #include "imaging/formats/CodecSupport.h"
+#include "imaging/formats/ReadProgress.h"
 
 #include <spng.h>
 
@@ -24,7 +25,7 @@ Error pngError(int code) {
 
 }  // namespace
 
-std::optional<Result<QImage>> decodePngDirect(QByteArrayView data) {
+std::optional<Result<QImage>> decodePngDirect(QByteArrayView data, ReadProgress* progress) {
     std::unique_ptr<spng_ctx, ContextDeleter> ctx(spng_ctx_new(0));
     if (!ctx)
         return std::nullopt;
@@ -60,6 +61,8 @@ std::optional<Result<QImage>> decodePngDirect(QByteArrayView data) {
     if (!allocated)
         return allocated;
     QImage image = std::move(allocated).value();
+    if (progress)
+        progress->expect(image.sizeInBytes());
 
     if (int ret = spng_decode_image(ctx.get(), nullptr, 0, decodeFormat, SPNG_DECODE_PROGRESSIVE))
         return Result<QImage>(pngError(ret));
@@ -77,6 +80,8 @@ std::optional<Result<QImage>> decodePngDirect(QByteArrayView data) {
             for (int x = 0; x < image.width(); ++x)
                 std::swap(row[4 * x], row[4 * x + 2]);
         }
+        if (progress && y % 64 == 63 && !progress->advance(y + 1, header.height))
+            return Result<QImage>(ReadProgress::cancelledError());
     }
 
     spng_phys phys{};

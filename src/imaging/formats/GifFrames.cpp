@@ -1,0 +1,166 @@
+// The frames of a GIF file, read through Qt's plugin. Qt composes every frame on the whole
+// logical screen the file declares, so a tiny file declaring a 16000 x 16000 screen costs a
+// gigabyte per frame. The frames are composed here on the part of the screen they cover: the
+// file is shown to Qt with the screen cut down to that part and the frames moved into it.
+
+#include "imaging/formats/FileBytesDevice.h"
+#include "imaging/formats/QtPages.h"
+#include "imaging/formats/ReadBudget.h"
+#include "imaging/ImageLimits.h"
+#include "imaging/ImagingErrors.h"
+
+#include <QImageReader>
+#include <QList>
+#include <QRect>
+#include <QtEndian>
+
+namespace quarzo {
+
+namespace {
+
+const QString kSource = QStringLiteral("Import.FromFile");
+
+struct Frame {
+    qsizetype descriptorAt = 0;  // the image descriptor's introducer (0x2C)
+    QRect area;
+};
+
+struct GifLayout {
+    QRect screen;
+    QList<Frame> frames;
+};
+
+quint16 u16At(const QByteArray& data, qsizetype at) {
+    return qFromLittleEndian<quint16>(data.constData() + at);
+}
+
+// Finds the frames of a GIF file, up to `limit` of them, from its blocks. Scanning ends at the
+// trailer, at an unknown block or at the end of the data; the frames found until then count.
+std::optional<GifLayout> scan(const QByteArray& data, int limit) {
+    if (data.size() < 13)
+        return std::nullopt;
+    GifLayout layout;
+    layout.screen = QRect(0, 0, u16At(data, 6), u16At(data, 8));
+    const auto flags = uchar(data[10]);
+    qsizetype at = 13;
+    if (flags & 0x80)
+        at += qsizetype(3) << ((flags & 7) + 1);
+    auto skipSubBlocks = [&] {
+        while (at < data.size()) {
+            const int length = uchar(data[at++]);
+            if (length == 0)
+                return;
+            at += length;
+        }
+    };
+    while (at < data.size() && layout.frames.size() < limit) {
+        const auto block = uchar(data[at]);
+        if (block == 0x21) {  // extension: label, then sub-blocks
+            at += 2;
+            skipSubBlocks();
+        } else if (block == 0x2C) {  // image descriptor
+            if (data.size() - at < 11)
+                break;
+            Frame frame;
+            frame.descriptorAt = at;
+            frame.area = QRect(u16At(data, at + 1), u16At(data, at + 3), u16At(data, at + 5),
+                               u16At(data, at + 7));
+            const auto local = uchar(data[at + 9]);
+            at += 10;
+            if (local & 0x80)
+                at += qsizetype(3) << ((local & 7) + 1);
+            at += 1;  // LZW minimum code size
+            skipSubBlocks();
+            layout.frames.append(frame);
+        } else {
+            break;  // the trailer, or damage Qt's reader will judge
+        }
+    }
+    return layout;
+}
+
+// The part of the logical screen the frames cover. Frames wholly off the screen are placed on it
+// by Qt's reader; they count only when no frame lies on the screen.
+QRect coveredArea(const GifLayout& layout) {
+    QRect onScreen;
+    QRect anywhere;
+    for (const Frame& frame : layout.frames) {
+        anywhere |= frame.area;
+        if (!layout.screen.isEmpty())
+            onScreen |= frame.area & layout.screen;
+    }
+    if (!onScreen.isEmpty())
+        return onScreen;
+    return anywhere.isEmpty() ? layout.screen : anywhere;
+}
+
+// A copy of the file whose screen is `canvas`, with every frame moved by the canvas's corner.
+QByteArray cutDown(const QByteArray& data, const GifLayout& layout, const QRect& canvas) {
+    QByteArray out = data;
+    auto put16 = [&](qsizetype at, int value) {
+        qToLittleEndian<quint16>(quint16(std::clamp(value, 0, 65535)), out.data() + at);
+    };
+    put16(6, canvas.width());
+    put16(8, canvas.height());
+    for (const Frame& frame : layout.frames) {
+        put16(frame.descriptorAt + 1, frame.area.x() - canvas.x());
+        put16(frame.descriptorAt + 3, frame.area.y() - canvas.y());
+    }
+    return out;
+}
+
+class GifFrames : public QtPages {
+  public:
+    GifFrames(const QByteArray& data, int frames, QSize canvas, ReadProgress& progress)
+        : m_frames(frames),
+          m_canvas(canvas),
+          m_progress(progress),
+          m_device(data, [&progress](qint64 bytes) { return progress.consume(bytes); }),
+          m_reader(&m_device, "gif") {
+        m_reader.setAllocationLimit(int(kMaxImageBytes >> 20));
+        m_reader.setAutoTransform(false);
+    }
+
+    int count() const override { return m_frames; }
+
+    Result<qint64> decodedBytes(int) override {
+        if (Status s = checkImageSize(m_canvas.width(), m_canvas.height(), 32,
+                                      imaging_errors::kInvalidFormat, kSource);
+            !s)
+            return s.error();
+        return ReadBudget::bytesFor(m_canvas.width(), m_canvas.height(), 32);
+    }
+
+    // Frames build on one another, so the frames before `index` are composed too.
+    Result<QImage> read(int index) override {
+        for (; m_next < index; ++m_next)
+            if (Result<QImage> skipped = readImage(m_reader, m_progress, false); !skipped)
+                return skipped.error();
+        ++m_next;
+        return readImage(m_reader, m_progress, false);
+    }
+
+  private:
+    int m_frames;
+    QSize m_canvas;
+    ReadProgress& m_progress;
+    FileBytesDevice m_device;
+    QImageReader m_reader;
+    int m_next = 0;
+};
+
+}  // namespace
+
+Result<std::unique_ptr<QtPages>> openGifFrames(const QByteArray& data, int pageLimit,
+                                               ReadProgress& progress) {
+    const std::optional<GifLayout> layout = scan(data, pageLimit);
+    if (!layout || layout->frames.isEmpty())
+        return imagingError(imaging_errors::kInvalidFormat, QStringLiteral("Not a valid GIF file"),
+                            kSource);
+    const QRect canvas = coveredArea(*layout);
+    const QByteArray shown = canvas == layout->screen ? data : cutDown(data, *layout, canvas);
+    return std::unique_ptr<QtPages>(
+        std::make_unique<GifFrames>(shown, int(layout->frames.size()), canvas.size(), progress));
+}
+
+}  // namespace quarzo
