@@ -68,6 +68,12 @@ class TiffBuilder {
         addPage(width, height, 1, 1, height, {at}, {quint32(samples.size())});
     }
 
+    // Links the last page back to the first, as damaged files do.
+    void loopBack() {
+        qToLittleEndian<quint32>(qFromLittleEndian<quint32>(m_out.constData() + 4),
+                                 m_out.data() + m_nextSlot);
+    }
+
     QByteArray bytes() const { return m_out; }
 
   private:
@@ -99,7 +105,7 @@ class TiffBuilder {
 
 // `pages` pages of `side` x `side` gray; every sample of page i is i % 251, and the first two
 // samples hold i itself (low byte, high byte), so that pages can be told apart and ordered.
-inline QByteArray numberedPagesTiff(int pages, quint32 side) {
+inline QByteArray numberedPagesTiff(int pages, quint32 side, bool looping = false) {
     TiffBuilder tiff;
     for (int i = 0; i < pages; ++i) {
         QByteArray samples(qsizetype(side * side), char(i % 251));
@@ -108,6 +114,8 @@ inline QByteArray numberedPagesTiff(int pages, quint32 side) {
             samples[1] = char(i >> 8);
         tiff.addGrayPage(side, side, samples);
     }
+    if (looping)
+        tiff.loopBack();
     return tiff.bytes();
 }
 

@@ -47,6 +47,14 @@ QByteArray why(const Result<T>& result) {
     return result.ok() ? QByteArray() : result.error().description.toUtf8();
 }
 
+QByteArray encoded(const QImage& picture, const char* format) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, format);
+    return bytes;
+}
+
 struct Reports {
     QList<int> percents;
     int cancelAt = -1;  // the first percent above 0 at which to cancel; -1 never
@@ -66,6 +74,8 @@ class TestImagingReadLimits : public QObject {
         QTest::newRow("65,536 pages") << manyPagesTiff() << "pagine.tif" << 0 << "più di 1000";
         QTest::newRow("1,001 pages") << numberedPagesTiff(1001, 1) << "p.tif" << 0 << "più di 1000";
         QTest::newRow("1,000 pages") << numberedPagesTiff(1000, 1) << "p.tif" << 1000 << "";
+        QTest::newRow("3 pages whose chain loops")
+            << numberedPagesTiff(3, 1, true) << "l.tif" << 3 << "";
         QTest::newRow("GIF 16000 x 16000 screen, frames in its corners")
             << giantScreenGif() << "schermo.gif" << 0 << "più di 1024 MB";
         QTest::newRow("GIF 16000 x 16000 screen, four 1 x 1 frames at its origin")
@@ -181,6 +191,40 @@ class TestImagingReadLimits : public QObject {
                                 .arg(taken[1])));
     }
 
+    // A cancelled read stops soon: it takes a small part of what the whole read takes.
+    void cancelStopsTheRead() {
+        QImage picture(4200, 4200, QImage::Format_RGB32);
+        picture.fill(qRgb(90, 120, 200));
+        // A JPEG's data shrink to nothing on a flat picture; a pattern spreads them over the rows.
+        QImage pattern(4200, 4200, QImage::Format_RGB32);
+        for (int y = 0; y < pattern.height(); ++y) {
+            auto* row = reinterpret_cast<QRgb*>(pattern.scanLine(y));
+            for (int x = 0; x < pattern.width(); ++x)
+                row[x] = qRgb((x * 7) ^ (y * 13), (x * y) >> 4, x + y);
+        }
+        const QByteArray files[] = {hugeCompressedPagesTiff(4, 2400), encoded(picture, "PNG"),
+                                    encoded(pattern, "JPEG")};
+        const char* names[] = {"t.tif", "p.png", "j.jpg"};
+        for (int k = 0; k < 3; ++k) {
+            qint64 taken[2] = {};
+            for (const bool cancel : {false, true}) {
+                ProgressReporter reporter([cancel](int percent, const QString&,
+                                                   bool& stop) { stop = cancel && percent > 0; },
+                                          QStringLiteral("Load"));
+                ReadControl control{&reporter};
+                const Result<QList<Image>> read =
+                    readImageData(files[k], QString::fromLatin1(names[k]), 0, &control);
+                QCOMPARE(read.ok(), !cancel);
+                taken[cancel] = control.bytesConsumed;
+            }
+            QVERIFY2(taken[1] < taken[0] / 2,
+                     qPrintable(QStringLiteral("%1: %2 bytes cancelled, %3 whole")
+                                    .arg(QString::fromLatin1(names[k]))
+                                    .arg(taken[1])
+                                    .arg(taken[0])));
+        }
+    }
+
     // Frames are composed on the part of the screen they cover, each where it lies in it.
     void gifFramesUseTheScreenTheyCover() {
         const QByteArray file =
@@ -212,19 +256,12 @@ class TestImagingReadLimits : public QObject {
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<QString>("name");
         QTest::addColumn<bool>("reports");
-        auto encoded = [](const char* format, int side) {
-            QImage image(side, side, QImage::Format_RGB32);
-            image.fill(qRgb(90, 120, 200));
-            QByteArray bytes;
-            QBuffer buffer(&bytes);
-            buffer.open(QIODevice::WriteOnly);
-            image.save(&buffer, format);
-            return bytes;
-        };
+        QImage picture(4200, 4200, QImage::Format_RGB32);
+        picture.fill(qRgb(90, 120, 200));
         QTest::newRow("TIFF pages through Qt")
             << hugeCompressedPagesTiff(4, 2400) << "t.tif" << true;
-        QTest::newRow("PNG") << encoded("PNG", 4200) << "p.png" << true;
-        QTest::newRow("JPEG") << encoded("JPEG", 4200) << "j.jpg" << true;
+        QTest::newRow("PNG") << encoded(picture, "PNG") << "p.png" << true;
+        QTest::newRow("JPEG") << encoded(picture, "JPEG") << "j.jpg" << true;
         QTest::newRow("small TIFF pages") << numberedPagesTiff(3, 64) << "s.tif" << false;
     }
     void longReadsReportProgressAndCancel() {

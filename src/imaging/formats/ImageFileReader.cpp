@@ -170,6 +170,9 @@ Result<QList<Image>> readImageData(const QByteArray& data, const QString& fileNa
     progress.finish();
     if (!decoded)
         return decoded.error();
+    // A cancel that came as the last page ended still cancels.
+    if (progress.cancelled())
+        return ReadProgress::cancelledError();
 
     QList<Image> images;
     const QList<QImage>& pictures = decoded.value();

@@ -59,8 +59,8 @@ bool readHeader(Decoder* d, const unsigned char* data, unsigned long size) {
 }
 
 // Stops early, leaving `*cancelled` set, when `progress` reports a cancel.
-bool decodeRows(Decoder* d, unsigned char* bits, qsizetype bytesPerLine, ReadProgress* progress,
-                bool* cancelled) {
+bool decodeRows(Decoder* d, const unsigned char* data, unsigned char* bits, qsizetype bytesPerLine,
+                ReadProgress* progress, qint64* taken, bool* cancelled) {
     if (setjmp(d->errors.jump))
         return false;
     jpeg_start_decompress(&d->info);
@@ -74,10 +74,15 @@ bool decodeRows(Decoder* d, unsigned char* bits, qsizetype bytesPerLine, ReadPro
         jpeg_read_scanlines(&d->info, rows, count);
         if (d->errors.truncated)
             return false;
-        if (progress && first % 256 == 0 &&
-            !progress->advance(d->info.output_scanline, d->info.output_height)) {
-            *cancelled = true;
-            return false;
+        // jpeg_read_scanlines may return fewer rows than asked: report on each 256 rows crossed.
+        if (progress && first / 256 != d->info.output_scanline / 256) {
+            // What the source has handed to the decoder so far.
+            const qint64 now = d->info.src->next_input_byte - data;
+            if (!progress->consume(now - *taken)) {
+                *cancelled = true;
+                return false;
+            }
+            *taken = now;
         }
     }
     jpeg_finish_decompress(&d->info);
@@ -109,7 +114,9 @@ std::optional<Result<QImage>> decodeJpegDirect(QByteArrayView data, ReadProgress
     if (progress)
         progress->expect(image.sizeInBytes());
     bool cancelled = false;
-    if (!decodeRows(decoder.get(), image.bits(), image.bytesPerLine(), progress, &cancelled)) {
+    qint64 taken = 0;
+    if (!decodeRows(decoder.get(), reinterpret_cast<const unsigned char*>(data.data()),
+                    image.bits(), image.bytesPerLine(), progress, &taken, &cancelled)) {
         if (cancelled)
             return Result<QImage>(ReadProgress::cancelledError());
         if (decoder->errors.truncated)

@@ -70,6 +70,7 @@ std::optional<Result<QImage>> decodePngDirect(QByteArrayView data, ReadProgress*
         std::size_t(image.width()) * std::size_t(QImage::toPixelFormat(format).bitsPerPixel() / 8);
     uchar* const bits = image.bits();
     const qsizetype bytesPerLine = image.bytesPerLine();
+    qint64 taken = 0;
     for (quint32 y = 0; y < header.height; ++y) {
         uchar* row = bits + qsizetype(y) * bytesPerLine;
         const int ret = spng_decode_row(ctx.get(), row, rowBytes);
@@ -80,8 +81,13 @@ std::optional<Result<QImage>> decodePngDirect(QByteArrayView data, ReadProgress*
             for (int x = 0; x < image.width(); ++x)
                 std::swap(row[4 * x], row[4 * x + 2]);
         }
-        if (progress && y % 64 == 63 && !progress->advance(y + 1, header.height))
-            return Result<QImage>(ReadProgress::cancelledError());
+        // The file is taken about in proportion to the rows.
+        if (progress && y % 64 == 63) {
+            const qint64 now = data.size() * qint64(y + 1) / header.height;
+            if (!progress->consume(now - taken))
+                return Result<QImage>(ReadProgress::cancelledError());
+            taken = now;
+        }
     }
 
     spng_phys phys{};

@@ -13,23 +13,15 @@ void ReadProgress::expect(qint64 decodedBytes) {
 }
 
 bool ReadProgress::consume(qint64 bytes) {
+    if (m_cancelled)
+        return false;
     m_consumed += bytes;
     if (m_control)
         m_control->bytesConsumed += bytes;
-    return report(m_consumed, m_fileSize);
-}
-
-bool ReadProgress::advance(qint64 done, qint64 total) {
-    return report(done, total);
-}
-
-bool ReadProgress::report(qint64 done, qint64 total) {
-    if (m_cancelled)
-        return false;
-    if (!m_started || total <= 0)
+    if (!m_started)
         return true;
     // 100 % is kept for the end of the read.
-    const int percent = int(std::clamp<qint64>(done * 100 / total, 1, 99));
+    const int percent = int(std::clamp<qint64>(m_consumed * 100 / m_fileSize, 1, 99));
     if (!m_control->progress->report(percent))
         m_cancelled = true;
     return !m_cancelled;

@@ -30,8 +30,6 @@ class ReadProgress {
     void expect(qint64 decodedBytes);
     // `bytes` more of the file were taken by a decoder; false once the receiver cancelled.
     bool consume(qint64 bytes);
-    // `done` of `total` units of one image are decoded; false once the receiver cancelled.
-    bool advance(qint64 done, qint64 total);
     bool cancelled() const { return m_cancelled; }
     // The error of a read the user cancelled (never shown).
     static Error cancelledError();
@@ -39,8 +37,6 @@ class ReadProgress {
     void finish();
 
   private:
-    bool report(qint64 done, qint64 total);
-
     ReadControl* m_control;
     qint64 m_fileSize;
     qint64 m_consumed = 0;
