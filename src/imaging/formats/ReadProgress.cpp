@@ -13,11 +13,12 @@ void ReadProgress::expect(qint64 decodedBytes) {
 }
 
 bool ReadProgress::consume(qint64 bytes) {
-    if (m_cancelled)
-        return false;
+    // Counted also after a cancel, so that a decoder that goes on shows in the count.
     m_consumed += bytes;
     if (m_control)
         m_control->bytesConsumed += bytes;
+    if (m_cancelled)
+        return false;
     if (!m_started)
         return true;
     // 100 % is kept for the end of the read.
