@@ -248,6 +248,12 @@ class TestImagingReadLimits : public QObject {
                           QStringLiteral("p.gif"));
         QVERIFY(past.ok());
         QCOMPARE(past->first().width(), 8);
+        // A frame wholly off a small screen, however large it says it is, lands on the screen.
+        Result<QList<Image>> off = readImageData(
+            gifFile(QSize(16, 24), {{{30000, 40000}, {200, 300}, 2}}), QStringLiteral("o.gif"));
+        QVERIFY2(off.ok(), why(off).constData());
+        QVERIFY(off->first().width() <= 16);
+        QVERIFY(off->first().height() <= 24);
     }
 
     // A large read reports its progress from 0 to 100; a cancel leaves the list as it was.

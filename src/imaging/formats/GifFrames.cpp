@@ -79,22 +79,37 @@ std::optional<GifLayout> scan(const QByteArray& data, int limit) {
     return layout;
 }
 
-// The part of the logical screen the frames cover. Frames wholly off the screen are placed on it
-// by Qt's reader; they count only when no frame lies on the screen.
-QRect coveredArea(const GifLayout& layout) {
-    QRect onScreen;
-    QRect anywhere;
-    for (const Frame& frame : layout.frames) {
-        anywhere |= frame.area;
-        if (!layout.screen.isEmpty())
-            onScreen |= frame.area & layout.screen;
-    }
-    if (!onScreen.isEmpty())
-        return onScreen;
-    return anywhere.isEmpty() ? layout.screen : anywhere;
+// Where a frame lands on a screen of `screen`: a frame reaching past the screen is moved back
+// onto it as far as it fits, and cut to it where it is wider or taller than the screen.
+QRect placedOnScreen(const QRect& frame, const QSize& screen) {
+    if (screen.isEmpty())
+        return frame;
+    auto place = [](int& at, int& length, int room) {
+        at = std::min(at, room - 1);
+        if (at + length > room) {
+            if (length <= room)
+                at = room - length;
+            else
+                length = room - at;
+        }
+    };
+    int x = frame.x(), y = frame.y(), width = frame.width(), height = frame.height();
+    place(x, width, screen.width());
+    place(y, height, screen.height());
+    return QRect(x, y, width, height);
 }
 
-// A copy of the file whose screen is `canvas`, with every frame moved by the canvas's corner.
+// The part of the logical screen the frames cover, which lies on the screen (a file without a
+// screen gets the frames' own extent).
+QRect coveredArea(const GifLayout& layout) {
+    QRect covered;
+    for (const Frame& frame : layout.frames)
+        covered |= placedOnScreen(frame.area, layout.screen.size());
+    return covered.isEmpty() ? layout.screen : covered;
+}
+
+// A copy of the file whose screen is `canvas`, with every frame placed on the screen and moved by
+// the canvas's corner.
 QByteArray cutDown(const QByteArray& data, const GifLayout& layout, const QRect& canvas) {
     QByteArray out = data;
     auto put16 = [&](qsizetype at, int value) {
@@ -103,8 +118,9 @@ QByteArray cutDown(const QByteArray& data, const GifLayout& layout, const QRect&
     put16(6, canvas.width());
     put16(8, canvas.height());
     for (const Frame& frame : layout.frames) {
-        put16(frame.descriptorAt + 1, frame.area.x() - canvas.x());
-        put16(frame.descriptorAt + 3, frame.area.y() - canvas.y());
+        const QRect placed = placedOnScreen(frame.area, layout.screen.size());
+        put16(frame.descriptorAt + 1, placed.x() - canvas.x());
+        put16(frame.descriptorAt + 3, placed.y() - canvas.y());
     }
     return out;
 }
