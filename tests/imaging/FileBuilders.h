@@ -170,7 +170,8 @@ inline QByteArray gifPixels(const QList<int>& pixels) {
 struct GifFrame {
     QPoint at;
     QSize size{1, 1};
-    int colour = 0;  // palette index 0..3: black, white, red, green
+    int colour = 0;       // palette index 0..3: black, white, red, green
+    int dataPixels = -1;  // pixels the LZW data hold; -1 all, fewer for a damaged frame
 };
 
 // A GIF89a file with a logical screen of `screen` and solid frames.
@@ -194,7 +195,9 @@ inline QByteArray gifFile(QSize screen, const QList<GifFrame>& frames) {
         put16(frame.size.width());
         put16(frame.size.height());
         out.append('\0');
-        out.append(gifPixels(QList<int>(frame.size.width() * frame.size.height(), frame.colour)));
+        const int pixels =
+            frame.dataPixels >= 0 ? frame.dataPixels : frame.size.width() * frame.size.height();
+        out.append(gifPixels(QList<int>(pixels, frame.colour)));
     }
     out.append(char(0x3B));
     return out;

@@ -80,6 +80,9 @@ class TestImagingReadLimits : public QObject {
             << giantScreenGif() << "schermo.gif" << 0 << "più di 1024 MB";
         QTest::newRow("GIF 16000 x 16000 screen, four 1 x 1 frames at its origin")
             << gifFile(QSize(16000, 16000), {{}, {}, {}, {}}) << "s.gif" << 4 << "";
+        QTest::newRow("GIF frame of 12304 x 3119 with data for 4 pixels")
+            << gifFile(QSize(16, 0), {{{0, 0}, {12304, 3119}, 1, 4}}) << "vuoto.gif" << 0
+            << "danneggiato";
         QTest::newRow("12 compressed pages of 8000 x 8000")
             << giantPagesTiff() << "grandi.tif" << 0 << "più di 1024 MB";
         QTest::newRow("6 compressed pages of 8000 x 8000 (just over)")

@@ -9,6 +9,7 @@
 #include "imaging/ImageLimits.h"
 #include "imaging/ImagingErrors.h"
 
+#include <QFileInfo>
 #include <QImageReader>
 #include <QList>
 #include <QRect>
@@ -23,7 +24,20 @@ const QString kSource = QStringLiteral("Import.FromFile");
 struct Frame {
     qsizetype descriptorAt = 0;  // the image descriptor's introducer (0x2C)
     QRect area;
+    int minimumCodeSize = 0;
+    qint64 dataBytes = 0;  // of the LZW data, without the sub-blocks' lengths
 };
+
+// The most pixels `bytes` of LZW data starting with codes of `minimumCodeSize` + 1 bits can
+// give. The k-th code after a clear gives at most k pixels (each new string is one longer than
+// an older one), and no string is longer than the 4096 entries of the table.
+qint64 mostPixels(qint64 bytes, int minimumCodeSize) {
+    const qint64 codes = bytes * 8 / std::clamp(minimumCodeSize + 1, 3, 12);
+    constexpr qint64 kLongest = 4096;
+    if (codes <= kLongest)
+        return codes * (codes + 1) / 2;
+    return kLongest * (kLongest + 1) / 2 + (codes - kLongest) * kLongest;
+}
 
 struct GifLayout {
     QRect screen;
@@ -45,13 +59,17 @@ std::optional<GifLayout> scan(const QByteArray& data, int limit) {
     qsizetype at = 13;
     if (flags & 0x80)
         at += qsizetype(3) << ((flags & 7) + 1);
+    // Skips a run of sub-blocks; returns the bytes they hold.
     auto skipSubBlocks = [&] {
+        qint64 held = 0;
         while (at < data.size()) {
             const int length = uchar(data[at++]);
             if (length == 0)
-                return;
+                break;
             at += length;
+            held += length;
         }
+        return held;
     };
     while (at < data.size() && layout.frames.size() < limit) {
         const auto block = uchar(data[at]);
@@ -69,8 +87,10 @@ std::optional<GifLayout> scan(const QByteArray& data, int limit) {
             at += 10;
             if (local & 0x80)
                 at += qsizetype(3) << ((local & 7) + 1);
-            at += 1;  // LZW minimum code size
-            skipSubBlocks();
+            if (at < data.size())
+                frame.minimumCodeSize = uchar(data[at]);
+            at += 1;
+            frame.dataBytes = skipSubBlocks();
             layout.frames.append(frame);
         } else {
             break;  // the trailer, or damage Qt's reader will judge
@@ -167,12 +187,23 @@ class GifFrames : public QtPages {
 
 }  // namespace
 
-Result<std::unique_ptr<QtPages>> openGifFrames(const QByteArray& data, int pageLimit,
-                                               ReadProgress& progress) {
+Result<std::unique_ptr<QtPages>> openGifFrames(const QByteArray& data, const QString& fileName,
+                                               int pageLimit, ReadProgress& progress) {
     const std::optional<GifLayout> layout = scan(data, pageLimit);
     if (!layout || layout->frames.isEmpty())
         return imagingError(imaging_errors::kInvalidFormat, QStringLiteral("Not a valid GIF file"),
                             kSource);
+    // Qt's reader spends seconds on a huge frame before it finds that its data end too soon.
+    for (const Frame& frame : layout->frames)
+        if (qint64(frame.area.width()) * frame.area.height() >
+            mostPixels(frame.dataBytes, frame.minimumCodeSize))
+            return imagingError(imaging_errors::kInvalidFormat,
+                                QStringLiteral("Il file \"%1\" è danneggiato: un'immagine GIF di "
+                                               "%2 x %3 punti ha dati per molti meno punti.")
+                                    .arg(QFileInfo(fileName).fileName())
+                                    .arg(frame.area.width())
+                                    .arg(frame.area.height()),
+                                kSource);
     const QRect canvas = coveredArea(*layout);
     const QByteArray shown = canvas == layout->screen ? data : cutDown(data, *layout, canvas);
     return std::unique_ptr<QtPages>(

@@ -87,8 +87,8 @@ Result<QList<QImage>> readPages(QtPages& pages, int page, ReadBudget& budget,
     return images;
 }
 
-Result<QList<QImage>> readWithQt(const QByteArray& data, FileFormat format, int page,
-                                 ReadBudget& budget, ReadProgress& progress) {
+Result<QList<QImage>> readWithQt(const QByteArray& data, const QString& fileName, FileFormat format,
+                                 int page, ReadBudget& budget, ReadProgress& progress) {
     // The common PNG variants go through libspng into pooled memory.
     if (format == FileFormat::Png) {
         if (std::optional<Result<QImage>> direct = decodePngDirect(data, &progress)) {
@@ -123,7 +123,8 @@ Result<QList<QImage>> readWithQt(const QByteArray& data, FileFormat format, int 
         return s.error();
     // Page 0 looks for one page more than a read may bring, to refuse such files.
     const int pageLimit = page == 0 ? kMaxPagesPerFile + 1 : page;
-    Result<std::unique_ptr<QtPages>> pages = openQtPages(data, format, pageLimit, progress);
+    Result<std::unique_ptr<QtPages>> pages =
+        openQtPages(data, fileName, format, pageLimit, progress);
     if (!pages)
         return pages.error();
     return readPages(**pages, page, budget, progress);
@@ -165,7 +166,7 @@ Result<QList<Image>> readImageData(const QByteArray& data, const QString& fileNa
     ReadProgress progress(control, data.size());
     ReadBudget budget(fileName);
     Result<QList<QImage>> decoded = qtFormatName(format)
-                                        ? readWithQt(data, format, page, budget, progress)
+                                        ? readWithQt(data, fileName, format, page, budget, progress)
                                         : readWithOwnCodec(data, format, page);
     progress.finish();
     if (!decoded)

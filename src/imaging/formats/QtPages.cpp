@@ -91,12 +91,13 @@ Result<QImage> readImage(QImageReader& reader, const ReadProgress& progress, boo
     return image;
 }
 
-Result<std::unique_ptr<QtPages>> openQtPages(const QByteArray& data, FileFormat format,
-                                             int pageLimit, ReadProgress& progress) {
+Result<std::unique_ptr<QtPages>> openQtPages(const QByteArray& data, const QString& fileName,
+                                             FileFormat format, int pageLimit,
+                                             ReadProgress& progress) {
     if (format == FileFormat::Tiff)
         return openTiffPages(data, pageLimit, progress);
     if (format == FileFormat::Gif)
-        return openGifFrames(data, pageLimit, progress);
+        return openGifFrames(data, fileName, pageLimit, progress);
     auto pages = std::make_unique<NumberedPages>(data, format, progress);
     if (!pages->canRead())
         return imagingError(imaging_errors::kInvalidFormat,

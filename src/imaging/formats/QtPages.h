@@ -30,14 +30,16 @@ class QtPages {
 
 // Opens the pages of a file in `format` (one that Qt reads), looking for at most `pageLimit`
 // pages. Bytes taken from the file are counted in `progress`, which may stop the reading.
-Result<std::unique_ptr<QtPages>> openQtPages(const QByteArray& data, FileFormat format,
-                                             int pageLimit, ReadProgress& progress);
+// `fileName` names the file in errors.
+Result<std::unique_ptr<QtPages>> openQtPages(const QByteArray& data, const QString& fileName,
+                                             FileFormat format, int pageLimit,
+                                             ReadProgress& progress);
 
 // The same for each kind of file with pages of its own.
 Result<std::unique_ptr<QtPages>> openTiffPages(const QByteArray& data, int pageLimit,
                                                ReadProgress& progress);
-Result<std::unique_ptr<QtPages>> openGifFrames(const QByteArray& data, int pageLimit,
-                                               ReadProgress& progress);
+Result<std::unique_ptr<QtPages>> openGifFrames(const QByteArray& data, const QString& fileName,
+                                               int pageLimit, ReadProgress& progress);
 
 // Shared by the kinds of pages: the decoded size of an image as `reader` announces it, and the
 // decoding of its next image, into pooled memory when `pooled` (readers that compose frames
