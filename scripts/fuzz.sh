@@ -28,7 +28,12 @@ set -o noglob
 for p in $pattern; do find tests/fixtures -name "$p" -exec cp {} "$seeds/" \;; done
 set +o noglob
 limits="-rss_limit_mb=3072"
-[ "$target" = reader ] && limits="-rss_limit_mb=2048 -timeout=10"
+if [ "$target" = reader ]; then
+  limits="-rss_limit_mb=2048 -timeout=10"
+  # libtiff (inside Qt's plugin) asks for absurd buffers on some damaged files and refuses the
+  # file when malloc fails, as it does in the product; under ASan a failed malloc would abort.
+  export ASAN_OPTIONS="allocator_may_return_null=1${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
+fi
 # Files written by our own encoders widen the seeds.
 if [ -x build/bin/quarzo-img ] && [ "$target" != reader ]; then
   for f in tests/fixtures/rgb.png tests/fixtures/rgba.png tests/fixtures/gray16.png \
