@@ -1,5 +1,8 @@
-// libFuzzer entry for one of the engine's own decoders, chosen at compile time.
+// libFuzzer entry for one of the engine's own decoders, or for the whole file reader (every
+// format by its signature, WBMP by default; all pages, then the last page alone), chosen at
+// compile time.
 #include "imaging/formats/Codecs.h"
+#include "imaging/formats/ImageFileReader.h"
 #include "imaging/formats/JpegDecoder.h"
 #include "imaging/formats/PngDecoder.h"
 #include "imaging/formats/TiffDecoder.h"
@@ -22,8 +25,29 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     return 0;
 }
 
+// A decoded image must be whole: touch its last pixel row.
+void touchLastRow(const QImage& image) {
+    volatile uchar sink = image.constScanLine(image.height() - 1)[image.bytesPerLine() - 1];
+    (void)sink;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const QByteArrayView bytes(reinterpret_cast<const char*>(data), qsizetype(size));
+#if defined(QUARZO_FUZZ_READER)
+    const QByteArray file = QByteArray::fromRawData(bytes.data(), bytes.size());
+    const QString name = QStringLiteral("fuzz.wbmp");
+    const auto all = quarzo::readImageData(file, name, 0);
+    if (!all.ok())
+        return 0;
+    for (const quarzo::Image& image : all.value())
+        touchLastRow(image.pixels());
+    if (all.value().size() > 1) {
+        const auto last = quarzo::readImageData(file, name, int(all.value().size()));
+        if (last.ok())
+            touchLastRow(last.value().first().pixels());
+    }
+    return 0;
+#else
 #if defined(QUARZO_FUZZ_PCX)
     auto result = quarzo::decodePcx(bytes);
 #elif defined(QUARZO_FUZZ_TGA)
@@ -41,11 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 #elif defined(QUARZO_FUZZ_PNG)
     auto result = quarzo::decodePngDirect(bytes).value_or(quarzo::Result<QImage>(QImage()));
 #endif
-    // A decoded image must be whole: touch its last pixel row.
-    if (result.ok() && !result.value().isNull()) {
-        const QImage& image = result.value();
-        volatile uchar sink = image.constScanLine(image.height() - 1)[image.bytesPerLine() - 1];
-        (void)sink;
-    }
+    if (result.ok() && !result.value().isNull())
+        touchLastRow(result.value());
     return 0;
+#endif
 }

@@ -85,8 +85,7 @@ Status ImagingObject::applyToImage(const QString& undoText, const QString& descr
                                    const QString& source, const ImageOperation& operation) {
     if (image().isNull())
         return imagingError(imaging_errors::kObjectNotSet, QStringLiteral("No image"), source);
-    ProgressReporter progress(m_options.reportProgress ? m_progress : ProgressCallback{},
-                              description);
+    ProgressReporter progress(progressCallback(), description);
     const Error cancelled =
         imagingError(imaging_errors::kCancelled, QStringLiteral("Operation cancelled"), source);
     if (!progress.report(0))

@@ -75,6 +75,10 @@ class ImagingObject : public QObject {
     // Progress of long operations; the receiver may cancel. Ignored when the object was made
     // not to report progress.
     void setProgressCallback(ProgressCallback callback) { m_progress = std::move(callback); }
+    // The receiver of this object's progress reports; empty when it reports none.
+    ProgressCallback progressCallback() const {
+        return m_options.reportProgress ? m_progress : ProgressCallback{};
+    }
 
     // The undoable change of the current image that every image operation goes through:
     // `operation` gets the current image and a progress reporter and returns the new image.

@@ -69,7 +69,10 @@ Result<Image> filledImage(int width, int height, const Color& color, ImageType t
 }  // namespace
 
 Status Import::FromFile(const QString& fileName, int page, const QString& undoText) {
-    Result<QList<Image>> images = readImageFile(fileName, page);
+    // A long read reports its progress, and may be cancelled, like any long operation.
+    ProgressReporter reporter(m_object.progressCallback(), QStringLiteral("Load"));
+    ReadControl control{&reporter};
+    Result<QList<Image>> images = readImageFile(fileName, page, &control);
     if (!images)
         return images.error();
     return replaceList(m_object, std::move(images).value(), undoText, QStringLiteral("Load"));

@@ -19,7 +19,8 @@ class Import {
     Import& operator=(const Import&) = delete;
 
     // Page 0 brings every image of the file in order (TIFF pages, GIF frames, ICO entries);
-    // page n >= 1 only the n-th.
+    // page n >= 1 only the n-th. A long read reports progress to the object's receiver, which
+    // may cancel it (error errors::kIgnored, list unchanged).
     Status FromFile(const QString& fileName, int page = 0, const QString& undoText = {});
     Status fromPicture(const QImage& picture, const QString& undoText = {});
     Status fromClipboard(const QString& undoText = {});

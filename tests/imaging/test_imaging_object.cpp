@@ -211,12 +211,12 @@ class TestImagingObject : public QObject {
         object.setProgressCallback(
             [&](int percent, const QString&, bool&) { seen.append(percent); });
         const Error failure{7, QStringLiteral("Out of memory"), QStringLiteral("Test")};
-        const Status status = object.applyToImage(
-            {}, QStringLiteral("Failing"), QStringLiteral("Test"),
-            [&](const Image&, ProgressReporter& progress) -> Result<Image> {
-                progress.report(40);
-                return failure;
-            });
+        const Status status =
+            object.applyToImage({}, QStringLiteral("Failing"), QStringLiteral("Test"),
+                                [&](const Image&, ProgressReporter& progress) -> Result<Image> {
+                                    progress.report(40);
+                                    return failure;
+                                });
         QCOMPARE(status.error(), failure);
         QCOMPARE(seen, (QList<int>{0, 40, 100}));
         QCOMPARE(object.undoCount(), 0);

@@ -1,8 +1,11 @@
+#include "FileBuilders.h"
 #include "imaging/formats/ImageFileReader.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <sys/resource.h>
 
 using namespace quarzo;
 
@@ -23,6 +26,22 @@ Run runTool(const QStringList& arguments) {
     process.start(QStringLiteral(QUARZO_IMG_PATH), arguments);
     process.waitForFinished(60000);
     return Run{process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
+               QString::fromUtf8(process.readAllStandardError())};
+}
+
+// Runs the tool with at most `dataMiB` of data memory and `cpuSeconds` of processor time.
+Run runToolLimited(const QStringList& arguments, rlim_t dataMiB, rlim_t cpuSeconds) {
+    QProcess process;
+    process.setChildProcessModifier([dataMiB, cpuSeconds] {
+        const rlimit data{dataMiB << 20, dataMiB << 20};
+        const rlimit cpu{cpuSeconds, cpuSeconds};
+        setrlimit(RLIMIT_DATA, &data);
+        setrlimit(RLIMIT_CPU, &cpu);
+    });
+    process.start(QStringLiteral(QUARZO_IMG_PATH), arguments);
+    process.waitForFinished(120000);
+    const int code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    return Run{code, QString::fromUtf8(process.readAllStandardOutput()),
                QString::fromUtf8(process.readAllStandardError())};
 }
 
@@ -185,6 +204,48 @@ class TestQuarzoImg : public QObject {
         const Run run = runTool(arguments);
         QCOMPARE(run.exitCode, exitCode);
         QVERIFY2(run.err.contains(message), qPrintable(run.err));
+    }
+
+    // Files built to exhaust a reader are refused (or opened, when within the limits) in
+    // little memory and time: 1.5 GiB of data and 20 s of processor time stop the tool
+    // otherwise.
+    void hostileFilesStayWithinMemoryAndTime_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("reason");
+        using namespace quarzo::testfiles;
+        QTest::newRow("65,536 pages") << manyPagesTiff() << "pagine.tif" << 1 << "più di 1000";
+        QTest::newRow("16000 x 16000 GIF screen")
+            << giantScreenGif() << "schermo.gif" << 1 << "più di 1024 MB";
+        QTest::newRow("16000 x 16000 GIF screen, frames at its origin")
+            << gifFile(QSize(16000, 16000), {{}, {}, {}, {}}) << "origine.gif" << 0 << "";
+        QTest::newRow("12 compressed pages of 8000 x 8000")
+            << giantPagesTiff() << "grandi.tif" << 1 << "più di 1024 MB";
+    }
+    void hostileFilesStayWithinMemoryAndTime() {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, name);
+        QFETCH(int, exitCode);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(name);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+        file.close();
+        const Run run = runToolLimited({path, QStringLiteral("null:")}, 1536, 20);
+        QCOMPARE(run.exitCode, exitCode);
+        QVERIFY2(run.err.contains(reason), qPrintable(run.err));
+    }
+
+    // The usage tells that without --page every page is read.
+    void helpTellsWhatPageDoesByDefault() {
+        const Run run = runTool({QStringLiteral("--help")});
+        QCOMPARE(run.exitCode, 2);
+        QVERIFY2(run.err.contains(QStringLiteral("by default every page is read")),
+                 qPrintable(run.err));
+        QVERIFY(!run.err.contains(QStringLiteral("(default 1)")));
     }
 };
 

@@ -35,7 +35,10 @@ void printUsage() {
         stderr,
         "usage: quarzo-img [--page N] [--format CODE] [--quality Q] [--repeat N] INPUT "
         "[OPERATION...] OUTPUT\n"
-        "  --page N      read page N of a multi-image file (default 1)\n"
+        "  --page N      read only page N of a multi-image file (TIFF page, GIF frame,\n"
+        "                icon entry); by default every page is read, in order, and the\n"
+        "                first one is operated on and written (at most 1000 pages and\n"
+        "                1 GiB of pixels in all)\n"
         "  --format CODE 1 JPEG, 2 PNG, 3 TIFF, 4 PCX, 5 TGA, 6 BMP, 7 WMF, 8 EMF, 9 PSD,\n"
         "                10 WBMP (default: from OUTPUT's extension)\n"
         "  --quality Q   JPEG quality 1..100 (default 90)\n"

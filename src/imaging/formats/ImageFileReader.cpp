@@ -4,15 +4,14 @@
 #include "imaging/formats/FileFormat.h"
 #include "imaging/formats/JpegDecoder.h"
 #include "imaging/formats/PngDecoder.h"
+#include "imaging/formats/QtPages.h"
+#include "imaging/formats/ReadBudget.h"
 #include "imaging/formats/TiffDecoder.h"
 #include "imaging/ImageLimits.h"
 #include "imaging/ImagingErrors.h"
-#include "imaging/PixelMemory.h"
 
-#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QtEndian>
 
 namespace quarzo {
@@ -55,30 +54,44 @@ Status checkComplete(FileFormat format, const QByteArray& data) {
     return Status::success();
 }
 
-// Reads one image with Qt, into pooled memory when the reader tells the size beforehand.
-Result<QImage> readOne(QImageReader& reader) {
-    const QSize size = reader.size();
-    const QImage::Format format = reader.imageFormat();
-    if (size.isValid()) {
-        const int depth =
-            format == QImage::Format_Invalid ? 32 : QImage::toPixelFormat(format).bitsPerPixel();
-        if (Status s = checkImageSize(size.width(), size.height(), std::max(depth, 8),
-                                      imaging_errors::kInvalidFormat, kSource);
-            !s)
+// Reads pages `page` (0: all) of a file Qt decodes. Every page is admitted to the budget from
+// its header before the first one is decoded.
+Result<QList<QImage>> readPages(QtPages& pages, int page, ReadBudget& budget,
+                                ReadProgress& progress) {
+    if (page > pages.count())
+        return imagingError(imaging_errors::kSubscriptOutOfRange,
+                            QStringLiteral("The file has no page %1").arg(page), kSource);
+    const int first = page == 0 ? 0 : page - 1;
+    const int end = page == 0 ? pages.count() : page;
+    if (Status s = budget.checkPageCount(end - first); !s)
+        return s.error();
+    QList<qint64> announced;
+    for (int i = first; i < end; ++i) {
+        Result<qint64> bytes = pages.decodedBytes(i);
+        if (!bytes)
+            return bytes.error();
+        if (Status s = budget.admit(*bytes); !s)
             return s.error();
+        announced.append(*bytes);
     }
-    QImage image;
-    if (size.isValid() && format != QImage::Format_Invalid)
-        image = PixelMemory::instance().createImage(size.width(), size.height(), format);
-    if (!reader.read(&image) || image.isNull())
-        return formatError(QStringLiteral("Cannot read the image: %1").arg(reader.errorString()));
-    return image;
+    progress.expect(budget.used());
+    QList<QImage> images;
+    for (int i = first; i < end; ++i) {
+        Result<QImage> image = pages.read(i);
+        if (!image)
+            return image.error();
+        if (Status s = budget.settle(announced[i - first], image->sizeInBytes()); !s)
+            return s.error();
+        images.append(std::move(image).value());
+    }
+    return images;
 }
 
-Result<QList<QImage>> readWithQt(const QByteArray& data, FileFormat format, int page) {
+Result<QList<QImage>> readWithQt(const QByteArray& data, const QString& fileName, FileFormat format,
+                                 int page, ReadBudget& budget, ReadProgress& progress) {
     // The common PNG variants go through libspng into pooled memory.
     if (format == FileFormat::Png) {
-        if (std::optional<Result<QImage>> direct = decodePngDirect(data)) {
+        if (std::optional<Result<QImage>> direct = decodePngDirect(data, &progress)) {
             if (!direct->ok())
                 return Error{direct->error().number, direct->error().description, kSource};
             if (page > 1)
@@ -97,7 +110,7 @@ Result<QList<QImage>> readWithQt(const QByteArray& data, FileFormat format, int 
     }
     // JPEG goes straight through libjpeg-turbo into pooled memory when it can.
     if (format == FileFormat::Jpeg) {
-        if (std::optional<Result<QImage>> direct = decodeJpegDirect(data)) {
+        if (std::optional<Result<QImage>> direct = decodeJpegDirect(data, &progress)) {
             if (!direct->ok())
                 return Error{direct->error().number, direct->error().description, kSource};
             if (page > 1)
@@ -108,37 +121,13 @@ Result<QList<QImage>> readWithQt(const QByteArray& data, FileFormat format, int 
     }
     if (Status s = checkComplete(format, data); !s)
         return s.error();
-    QBuffer buffer;
-    buffer.setData(data);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, qtFormatName(format));
-    reader.setAllocationLimit(int(kMaxImageBytes >> 20));
-    reader.setAutoTransform(false);
-    if (!reader.canRead())
-        return formatError(QStringLiteral("Not a valid %1 file")
-                               .arg(QString::fromLatin1(qtFormatName(format)).toUpper()));
-    // GIF frames can only be read in sequence; the other formats jump to an image.
-    const bool sequential = format == FileFormat::Gif;
-    const int count = std::max(1, reader.imageCount());
-    QList<QImage> images;
-    for (int i = 0; i < count; ++i) {
-        const bool wanted = page == 0 || i == page - 1;
-        if (!wanted && !sequential)
-            continue;
-        if (i > 0 && !sequential && !reader.jumpToImage(i))
-            return formatError(QStringLiteral("Cannot reach image %1 of the file").arg(i + 1));
-        Result<QImage> image = readOne(reader);
-        if (!image)
-            return image.error();
-        if (wanted)
-            images.append(std::move(image).value());
-        if (page > 0 && i == page - 1)
-            break;
-    }
-    if (images.isEmpty())
-        return imagingError(imaging_errors::kSubscriptOutOfRange,
-                            QStringLiteral("The file has no page %1").arg(page), kSource);
-    return images;
+    // Page 0 looks for one page more than a read may bring, to refuse such files.
+    const int pageLimit = page == 0 ? kMaxPagesPerFile + 1 : page;
+    Result<std::unique_ptr<QtPages>> pages =
+        openQtPages(data, fileName, format, pageLimit, progress);
+    if (!pages)
+        return pages.error();
+    return readPages(**pages, page, budget, progress);
 }
 
 Result<QList<QImage>> readWithOwnCodec(const QByteArray& data, FileFormat format, int page) {
@@ -160,7 +149,8 @@ QString sourceDepth(const QImage& image) {
 
 }  // namespace
 
-Result<QList<Image>> readImageData(const QByteArray& data, const QString& fileName, int page) {
+Result<QList<Image>> readImageData(const QByteArray& data, const QString& fileName, int page,
+                                   ReadControl* control) {
     if (page < 0)
         return imagingError(imaging_errors::kInvalidValue,
                             QStringLiteral("Invalid page %1").arg(page), kSource);
@@ -173,10 +163,17 @@ Result<QList<Image>> readImageData(const QByteArray& data, const QString& fileNa
     if (format == FileFormat::Unknown)
         return formatError(QStringLiteral("Unknown file format"));
 
-    Result<QList<QImage>> decoded = qtFormatName(format) ? readWithQt(data, format, page)
-                                                         : readWithOwnCodec(data, format, page);
+    ReadProgress progress(control, data.size());
+    ReadBudget budget(fileName);
+    Result<QList<QImage>> decoded = qtFormatName(format)
+                                        ? readWithQt(data, fileName, format, page, budget, progress)
+                                        : readWithOwnCodec(data, format, page);
+    progress.finish();
     if (!decoded)
         return decoded.error();
+    // A cancel that came as the last page ended still cancels.
+    if (progress.cancelled())
+        return ReadProgress::cancelledError();
 
     QList<Image> images;
     const QList<QImage>& pictures = decoded.value();
@@ -207,7 +204,7 @@ Result<QList<Image>> readImageData(const QByteArray& data, const QString& fileNa
     return images;
 }
 
-Result<QList<Image>> readImageFile(const QString& fileName, int page) {
+Result<QList<Image>> readImageFile(const QString& fileName, int page, ReadControl* control) {
     QFileInfo info(fileName);
     if (!info.exists() || info.isDir())
         return imagingError(imaging_errors::kFileNotFound,
@@ -224,13 +221,13 @@ Result<QList<Image>> readImageFile(const QString& fileName, int page) {
         if (uchar* mapped = file.map(0, size)) {
             const QByteArray data =
                 QByteArray::fromRawData(reinterpret_cast<const char*>(mapped), qsizetype(size));
-            Result<QList<Image>> images = readImageData(data, fileName, page);
+            Result<QList<Image>> images = readImageData(data, fileName, page, control);
             file.unmap(mapped);
             return images;
         }
     }
     const QByteArray data = file.readAll();
-    return readImageData(data, fileName, page);
+    return readImageData(data, fileName, page, control);
 }
 
 }  // namespace quarzo

@@ -1,6 +1,7 @@
 #include "imaging/formats/JpegDecoder.h"
 
 #include "imaging/formats/CodecSupport.h"
+#include "imaging/formats/ReadProgress.h"
 
 #include <csetjmp>
 #include <cstdio>
@@ -57,7 +58,9 @@ bool readHeader(Decoder* d, const unsigned char* data, unsigned long size) {
     return true;
 }
 
-bool decodeRows(Decoder* d, unsigned char* bits, qsizetype bytesPerLine) {
+// Stops early, leaving `*cancelled` set, when `progress` reports a cancel.
+bool decodeRows(Decoder* d, const unsigned char* data, unsigned char* bits, qsizetype bytesPerLine,
+                ReadProgress* progress, qint64* taken, bool* cancelled) {
     if (setjmp(d->errors.jump))
         return false;
     jpeg_start_decompress(&d->info);
@@ -71,6 +74,16 @@ bool decodeRows(Decoder* d, unsigned char* bits, qsizetype bytesPerLine) {
         jpeg_read_scanlines(&d->info, rows, count);
         if (d->errors.truncated)
             return false;
+        // jpeg_read_scanlines may return fewer rows than asked: report on each 256 rows crossed.
+        if (progress && first / 256 != d->info.output_scanline / 256) {
+            // What the source has handed to the decoder so far.
+            const qint64 now = d->info.src->next_input_byte - data;
+            if (!progress->consume(now - *taken)) {
+                *cancelled = true;
+                return false;
+            }
+            *taken = now;
+        }
     }
     jpeg_finish_decompress(&d->info);
     return !d->errors.truncated;
@@ -78,7 +91,7 @@ bool decodeRows(Decoder* d, unsigned char* bits, qsizetype bytesPerLine) {
 
 }  // namespace
 
-std::optional<Result<QImage>> decodeJpegDirect(QByteArrayView data) {
+std::optional<Result<QImage>> decodeJpegDirect(QByteArrayView data, ReadProgress* progress) {
     auto decoder = std::make_unique<Decoder>();
     if (!readHeader(decoder.get(), reinterpret_cast<const unsigned char*>(data.data()),
                     static_cast<unsigned long>(data.size())))
@@ -98,7 +111,14 @@ std::optional<Result<QImage>> decodeJpegDirect(QByteArrayView data) {
     if (!allocated)
         return allocated;
     QImage image = std::move(allocated).value();
-    if (!decodeRows(decoder.get(), image.bits(), image.bytesPerLine())) {
+    if (progress)
+        progress->expect(image.sizeInBytes());
+    bool cancelled = false;
+    qint64 taken = 0;
+    if (!decodeRows(decoder.get(), reinterpret_cast<const unsigned char*>(data.data()),
+                    image.bits(), image.bytesPerLine(), progress, &taken, &cancelled)) {
+        if (cancelled)
+            return Result<QImage>(ReadProgress::cancelledError());
         if (decoder->errors.truncated)
             return Result<QImage>(codec::truncated(kJpeg));
         return Result<QImage>(codec::invalid(kJpeg, QString::fromLatin1(decoder->errors.message)));

@@ -1,6 +1,7 @@
 #include "imaging/formats/PngDecoder.h"
 
 #include "imaging/formats/CodecSupport.h"
+#include "imaging/formats/ReadProgress.h"
 
 #include <spng.h>
 
@@ -24,7 +25,7 @@ Error pngError(int code) {
 
 }  // namespace
 
-std::optional<Result<QImage>> decodePngDirect(QByteArrayView data) {
+std::optional<Result<QImage>> decodePngDirect(QByteArrayView data, ReadProgress* progress) {
     std::unique_ptr<spng_ctx, ContextDeleter> ctx(spng_ctx_new(0));
     if (!ctx)
         return std::nullopt;
@@ -60,6 +61,8 @@ std::optional<Result<QImage>> decodePngDirect(QByteArrayView data) {
     if (!allocated)
         return allocated;
     QImage image = std::move(allocated).value();
+    if (progress)
+        progress->expect(image.sizeInBytes());
 
     if (int ret = spng_decode_image(ctx.get(), nullptr, 0, decodeFormat, SPNG_DECODE_PROGRESSIVE))
         return Result<QImage>(pngError(ret));
@@ -67,6 +70,7 @@ std::optional<Result<QImage>> decodePngDirect(QByteArrayView data) {
         std::size_t(image.width()) * std::size_t(QImage::toPixelFormat(format).bitsPerPixel() / 8);
     uchar* const bits = image.bits();
     const qsizetype bytesPerLine = image.bytesPerLine();
+    qint64 taken = 0;
     for (quint32 y = 0; y < header.height; ++y) {
         uchar* row = bits + qsizetype(y) * bytesPerLine;
         const int ret = spng_decode_row(ctx.get(), row, rowBytes);
@@ -76,6 +80,13 @@ std::optional<Result<QImage>> decodePngDirect(QByteArrayView data) {
             // RGBA bytes to QImage's B, G, R, A order.
             for (int x = 0; x < image.width(); ++x)
                 std::swap(row[4 * x], row[4 * x + 2]);
+        }
+        // The file is taken about in proportion to the rows.
+        if (progress && y % 64 == 63) {
+            const qint64 now = data.size() * qint64(y + 1) / header.height;
+            if (!progress->consume(now - taken))
+                return Result<QImage>(ReadProgress::cancelledError());
+            taken = now;
         }
     }
 

@@ -68,15 +68,17 @@ bool FileMenu::open(StartType start) {
         return false;
     m_dialog.fileName = chosen.fileName;
 
-    // The file is read whole first, so that a file that cannot be read leaves the working
-    // image, its list and its undo history as they were.
-    ImagingObject loaded(ImagingOptions{0, false});
+    // The file is read whole first, so that a file that cannot be read (or whose long read
+    // the user cancels in the view's progress window) leaves the working image, its list and
+    // its undo history as they were.
+    ImagingObject& imaging = m_workspace.view().imaging();
+    ImagingObject loaded(ImagingOptions{0, true});
+    loaded.setProgressCallback(imaging.progressCallback());
     if (Status s = loaded.importer().FromFile(chosen.fileName, 0, QStringLiteral("no undo")); !s) {
         if (s.error().number != errors::kObjectNotSet)
             WorkspaceWindow::RaiseError(s.error());
         return false;
     }
-    ImagingObject& imaging = m_workspace.view().imaging();
     imaging.setUndoPoint(QStringLiteral("Load ") + chosen.fileName);
     const QString noUndo = QStringLiteral("no undo");
     imaging.images().clear(noUndo);
