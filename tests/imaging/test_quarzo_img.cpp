@@ -33,10 +33,16 @@ Run runTool(const QStringList& arguments) {
 Run runToolLimited(const QStringList& arguments, rlim_t dataMiB, rlim_t cpuSeconds) {
     QProcess process;
     process.setChildProcessModifier([dataMiB, cpuSeconds] {
-        const rlimit data{dataMiB << 20, dataMiB << 20};
         const rlimit cpu{cpuSeconds, cpuSeconds};
-        setrlimit(RLIMIT_DATA, &data);
         setrlimit(RLIMIT_CPU, &cpu);
+#ifndef __SANITIZE_ADDRESS__
+        // AddressSanitizer reserves its shadow memory up front, beyond any such limit: the
+        // sanitizer build keeps the time limit only.
+        const rlimit data{dataMiB << 20, dataMiB << 20};
+        setrlimit(RLIMIT_DATA, &data);
+#else
+        Q_UNUSED(dataMiB);
+#endif
     });
     process.start(QStringLiteral(QUARZO_IMG_PATH), arguments);
     process.waitForFinished(120000);
