@@ -97,7 +97,8 @@ void BM_SwitchThumbnailTab(benchmark::State& state) {
     for (auto _ : state) {
         tab = (tab + 1) % tabs.count();
         tabs.setCurrentIndex(tab);
-        tabs.repaint();
+        // Renders the tab with its page and slots, as the screen would show it.
+        benchmark::DoNotOptimize(tabs.grab().cacheKey());
     }
 }
 

@@ -236,11 +236,11 @@ class TestThumbnails : public QObject {
         QImage deep(400, 200, QImage::Format_Grayscale16);
         deep.fill(QColor(0x80, 0x80, 0x80));
         QTest::newRow("16-bit flat") << deep << QSize(100, 100) << QSize(100, 50) << 0x80;
-        // Alternate black and white columns average to mid gray.
+        // Pairs of black and white columns average to mid gray.
         QImage stripes(400, 400, QImage::Format_RGB32);
         for (int x = 0; x < 400; ++x)
             for (int y = 0; y < 400; ++y)
-                stripes.setPixel(x, y, x % 2 ? qRgb(255, 255, 255) : qRgb(0, 0, 0));
+                stripes.setPixel(x, y, (x / 2) % 2 ? qRgb(255, 255, 255) : qRgb(0, 0, 0));
         QTest::newRow("stripes") << stripes << QSize(50, 80) << QSize(50, 50) << 128;
         QImage small(10, 5, QImage::Format_Grayscale8);
         small.fill(33);

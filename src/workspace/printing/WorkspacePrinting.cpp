@@ -63,6 +63,7 @@ void WorkspacePrinting::print(int entry) {
     const int n = imaging.images().count();
     if (n == 0 || m_spooling)
         return;
+    m_printer->setDocName(QString::fromLatin1(kDocumentName));
     const PrintDialogResult chosen =
         prompts().choosePrintRange(*m_printer, PrintDialogRequest{1, n, true});
     if (!chosen.accepted)
@@ -94,7 +95,6 @@ void WorkspacePrinting::print(int entry) {
 }
 
 void WorkspacePrinting::runJob(const QList<Image>& images, PrintPlacement placement) {
-    m_printer->setDocName(QString::fromLatin1(kDocumentName));
     m_workspace.setEnabled(false);
     ImagePrintJob::Events events;
     events.startJob = [this] { startJob(); };

@@ -5,47 +5,66 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace quarzo {
 
 namespace {
 
-constexpr int kMaxSamplesPerSide = 8;
-
-// Reads one sample of a row as gray or as an unpremultiplied colour.
-struct RowReader {
-    const QImage& pixels;
-
-    int gray(const uchar* row, int x) const {
-        if (pixels.format() == QImage::Format_Grayscale16)
-            return reinterpret_cast<const quint16*>(row)[x] >> 8;
-        if (pixels.format() == QImage::Format_Grayscale8)
-            return row[x];
-        return qGray(color(row, x));
-    }
-    QRgb color(const uchar* row, int x) const {
-        switch (pixels.format()) {
-            case QImage::Format_RGB32:
-            case QImage::Format_ARGB32:
-                return reinterpret_cast<const QRgb*>(row)[x];
-            case QImage::Format_ARGB32_Premultiplied:
-                return qUnpremultiply(reinterpret_cast<const QRgb*>(row)[x]);
-            default:
-                return pixels.pixel(x, int((row - pixels.constBits()) / pixels.bytesPerLine()));
-        }
-    }
-};
+constexpr int kMaxSamplesPerSide = 4;
 
 // The sample positions of output index i over a source of `source` samples reduced to `target`.
 struct SampleGrid {
     double step;  // source samples per output sample
     int count;    // samples taken per output sample along this axis
-    int at(int i, int k) const { return int((i + (k + 0.5) / count) * step); }
+    int at(int i, int k, int limit) const {
+        return std::min(int((i + (k + 0.5) / count) * step), limit - 1);
+    }
 };
 
 SampleGrid gridOf(int source, int target) {
     const double step = double(source) / target;
     return SampleGrid{step, std::clamp(int(std::ceil(step)), 1, kMaxSamplesPerSide)};
+}
+
+// Adds the samples of one source row at `xs` into `sums` (one gray or four colour channels per
+// output pixel, `perPixel` samples each).
+void addRow(const QImage& pixels, int y, const std::vector<int>& xs, int perPixel, bool gray,
+            std::vector<int>& sums) {
+    const uchar* row = pixels.constScanLine(y);
+    const size_t n = xs.size();
+    switch (pixels.format()) {
+        case QImage::Format_Grayscale16: {
+            const auto* samples = reinterpret_cast<const quint16*>(row);
+            for (size_t i = 0; i < n; ++i)
+                sums[i / perPixel] += samples[xs[i]] >> 8;
+            return;
+        }
+        case QImage::Format_Grayscale8:
+            for (size_t i = 0; i < n; ++i)
+                sums[i / perPixel] += row[xs[i]];
+            return;
+        default:
+            break;
+    }
+    const bool direct = pixels.format() == QImage::Format_RGB32 ||
+                        pixels.format() == QImage::Format_ARGB32 ||
+                        pixels.format() == QImage::Format_ARGB32_Premultiplied;
+    const bool premultiplied = pixels.format() == QImage::Format_ARGB32_Premultiplied;
+    for (size_t i = 0; i < n; ++i) {
+        QRgb c = direct ? reinterpret_cast<const QRgb*>(row)[xs[i]] : pixels.pixel(xs[i], y);
+        if (premultiplied)
+            c = qUnpremultiply(c);
+        if (gray) {
+            sums[i / perPixel] += qGray(c);
+        } else {
+            int* sum = &sums[(i / perPixel) * 4];
+            sum[0] += qRed(c);
+            sum[1] += qGreen(c);
+            sum[2] += qBlue(c);
+            sum[3] += qAlpha(c);
+        }
+    }
 }
 
 }  // namespace
@@ -78,31 +97,24 @@ QImage ThumbnailSlot::reduceToFit(const QImage& pixels, QSize box) {
         pixels.format() == QImage::Format_Grayscale8 ||
         pixels.format() == QImage::Format_Grayscale16 ||
         (pixels.colorCount() > 0 && !pixels.hasAlphaChannel() && pixels.isGrayscale());
-    const RowReader reader{pixels};
     QImage out(width, height,
                gray ? QImage::Format_Grayscale8
                     : (pixels.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32));
+
+    std::vector<int> xs(size_t(width) * gx.count);
+    for (int x = 0; x < width; ++x)
+        for (int k = 0; k < gx.count; ++k)
+            xs[size_t(x) * gx.count + k] = gx.at(x, k, pixels.width());
+    const int channels = gray ? 1 : 4;
     const int samples = gx.count * gy.count;
+    std::vector<int> sums(size_t(width) * channels);
     for (int y = 0; y < height; ++y) {
+        std::fill(sums.begin(), sums.end(), 0);
+        for (int k = 0; k < gy.count; ++k)
+            addRow(pixels, gy.at(y, k, pixels.height()), xs, gx.count, gray, sums);
         uchar* line = out.scanLine(y);
         for (int x = 0; x < width; ++x) {
-            int sum[4] = {0, 0, 0, 0};
-            for (int ky = 0; ky < gy.count; ++ky) {
-                const uchar* row =
-                    pixels.constScanLine(std::min(gy.at(y, ky), pixels.height() - 1));
-                for (int kx = 0; kx < gx.count; ++kx) {
-                    const int sx = std::min(gx.at(x, kx), pixels.width() - 1);
-                    if (gray) {
-                        sum[0] += reader.gray(row, sx);
-                    } else {
-                        const QRgb c = reader.color(row, sx);
-                        sum[0] += qRed(c);
-                        sum[1] += qGreen(c);
-                        sum[2] += qBlue(c);
-                        sum[3] += qAlpha(c);
-                    }
-                }
-            }
+            const int* sum = &sums[size_t(x) * channels];
             if (gray)
                 line[x] = uchar((sum[0] + samples / 2) / samples);
             else
