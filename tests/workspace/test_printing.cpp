@@ -274,6 +274,7 @@ class TestPrinting : public QObject {
         QTest::newRow("all, whatever the dialog says") << int(PrintRange::All) << 2 << 3 << all;
         QTest::newRow("pages 2..3") << int(PrintRange::Pages) << 2 << 3 << QList<int>{60, 100};
         QTest::newRow("pages clamped") << int(PrintRange::Pages) << -1 << 9 << all;
+        QTest::newRow("pages past the end") << int(PrintRange::Pages) << 5 << 9 << QList<int>{140};
         QTest::newRow("page 4 alone") << int(PrintRange::Pages) << 4 << 4 << QList<int>{140};
         QTest::newRow("from after to") << int(PrintRange::Pages) << 3 << 2 << QList<int>{};
         QTest::newRow("selection: the working image")
