@@ -1,5 +1,5 @@
 // Printing and the thumbnail slots on large images: a 24 MP photograph printed fitted to an A4
-// page into a PDF at 300 dpi (the whole job: reduction, bands, spooling steps, the file
+// page into a PDF at 300 and 1200 dpi (the whole job: reduction, bands, spooling steps, the file
 // written), parking a 24 MP image in a slot, and switching the thumbnail tabs with every slot
 // holding an image. Runs offscreen.
 #include "imaging/Image.h"
@@ -47,7 +47,7 @@ const Image& radiograph24() {
     return image;
 }
 
-void BM_PrintFittedA4Pdf300(benchmark::State& state, const Image& (*image)()) {
+void BM_PrintFittedA4Pdf(benchmark::State& state, const Image& (*image)()) {
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("job.pdf"));
     double longestStepMs = 0;
@@ -55,7 +55,7 @@ void BM_PrintFittedA4Pdf300(benchmark::State& state, const Image& (*image)()) {
         QPrinter printer(QPrinter::HighResolution);
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(pdf);
-        printer.setResolution(300);
+        printer.setResolution(int(state.range(0)));
         printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
                                           QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter));
         QElapsedTimer sinceStep;
@@ -104,10 +104,15 @@ void BM_SwitchThumbnailTab(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK_CAPTURE(BM_PrintFittedA4Pdf300, photo_24MP, photo24)
+// Printer resolutions: 300 dpi, and the 1200 dpi Qt gives a PDF file by default.
+BENCHMARK_CAPTURE(BM_PrintFittedA4Pdf, photo_24MP, photo24)
+    ->Arg(300)
+    ->Arg(1200)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
-BENCHMARK_CAPTURE(BM_PrintFittedA4Pdf300, gray16_24MP, radiograph24)
+BENCHMARK_CAPTURE(BM_PrintFittedA4Pdf, gray16_24MP, radiograph24)
+    ->Arg(300)
+    ->Arg(1200)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK_CAPTURE(BM_ParkInSlot, photo_24MP, photo24)->Unit(benchmark::kMillisecond);
