@@ -56,6 +56,24 @@ struct FileDialogRequest {
     std::function<QString(int filterIndex)> typeChanged;
 };
 
+// The print dialog of a document of numbered pages: the page range offered and whether the
+// user may print the selection instead.
+struct PrintDialogRequest {
+    int minPage = 1;
+    int maxPage = 1;
+    bool selectionEnabled = false;
+};
+
+// What the user asked to print: everything, the selection, or pages fromPage..toPage. The
+// pages are the dialog's own report: they may be 0 when the range is not Pages.
+enum class PrintRange { All, Selection, Pages };
+struct PrintDialogResult {
+    bool accepted = false;
+    PrintRange range = PrintRange::All;
+    int fromPage = 0;
+    int toPage = 0;
+};
+
 struct FileDialogResult {
     bool cancelled = true;
     QString fileName;
@@ -78,6 +96,12 @@ class Prompts {
     virtual std::optional<QColor> chooseColor(const QColor& initial) = 0;
     // Lets the user choose and set up a printer; false when cancelled.
     virtual bool choosePrinter(QPrinter& printer) = 0;
+    // The print dialog with a page range and, when enabled, the selection option: the printer
+    // is set up as chosen; the range chosen comes back.
+    virtual PrintDialogResult choosePrintRange(QPrinter& printer,
+                                               const PrintDialogRequest& request) = 0;
+    // The page setup dialog (paper, orientation, margins) on a printer; false when cancelled.
+    virtual bool pageSetup(QPrinter& printer) = 0;
 
     Answer message(const QString& text, MessageIcon icon = MessageIcon::None,
                    MessageButtons buttons = MessageButtons::Ok,

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPrinter>
 
@@ -199,6 +200,41 @@ void QtPrompts::setOwnerLookup(std::function<QWidget*()> lookup) {
 
 bool QtPrompts::choosePrinter(QPrinter& printer) {
     QPrintDialog dialog(&printer, dialogParent());
+    return dialog.exec() == QDialog::Accepted;
+}
+
+PrintDialogResult QtPrompts::choosePrintRange(QPrinter& printer,
+                                              const PrintDialogRequest& request) {
+    QPrintDialog dialog(&printer, dialogParent());
+    dialog.setMinMax(request.minPage, request.maxPage);
+    printer.setFromTo(request.minPage, request.maxPage);
+    QAbstractPrintDialog::PrintDialogOptions options = dialog.options();
+    options |= QAbstractPrintDialog::PrintPageRange;
+    options.setFlag(QAbstractPrintDialog::PrintSelection, request.selectionEnabled);
+    dialog.setOptions(options);
+    PrintDialogResult result;
+    result.accepted = dialog.exec() == QDialog::Accepted;
+    if (!result.accepted)
+        return result;
+    switch (printer.printRange()) {
+        case QPrinter::Selection:
+            result.range = PrintRange::Selection;
+            break;
+        case QPrinter::PageRange:
+            result.range = PrintRange::Pages;
+            break;
+        case QPrinter::AllPages:
+        case QPrinter::CurrentPage:
+            result.range = PrintRange::All;
+            break;
+    }
+    result.fromPage = printer.fromPage();
+    result.toPage = printer.toPage();
+    return result;
+}
+
+bool QtPrompts::pageSetup(QPrinter& printer) {
+    QPageSetupDialog dialog(&printer, dialogParent());
     return dialog.exec() == QDialog::Accepted;
 }
 

@@ -19,6 +19,9 @@ class QtPrompts : public Prompts {
     FileDialogResult saveFile(const FileDialogRequest& request) override;
     std::optional<QColor> chooseColor(const QColor& initial) override;
     bool choosePrinter(QPrinter& printer) override;
+    PrintDialogResult choosePrintRange(QPrinter& printer,
+                                       const PrintDialogRequest& request) override;
+    bool pageSetup(QPrinter& printer) override;
     using Prompts::message;
 };
 

@@ -47,13 +47,36 @@ std::optional<QColor> ScriptedPrompts::chooseColor(const QColor&) {
     return m_colors.isEmpty() ? std::nullopt : m_colors.dequeue();
 }
 
-bool ScriptedPrompts::choosePrinter(QPrinter& printer) {
+ScriptedPrompts::PrinterAnswer ScriptedPrompts::nextPrinter(QPrinter& printer) {
     ++m_printerCalls;
-    const QString pdf = m_printers.isEmpty() ? QString() : m_printers.dequeue();
-    if (pdf.isEmpty())
+    const PrinterAnswer answer = m_printers.isEmpty() ? PrinterAnswer{} : m_printers.dequeue();
+    if (!answer.pdfFileName.isEmpty()) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(answer.pdfFileName);
+    }
+    return answer;
+}
+
+bool ScriptedPrompts::choosePrinter(QPrinter& printer) {
+    return !nextPrinter(printer).pdfFileName.isEmpty();
+}
+
+PrintDialogResult ScriptedPrompts::choosePrintRange(QPrinter& printer,
+                                                    const PrintDialogRequest& request) {
+    m_printRangeCalls.append(request);
+    const PrinterAnswer answer = nextPrinter(printer);
+    if (answer.pdfFileName.isEmpty())
+        return PrintDialogResult{};
+    return PrintDialogResult{true, answer.range, answer.fromPage, answer.toPage};
+}
+
+bool ScriptedPrompts::pageSetup(QPrinter& printer) {
+    ++m_pageSetupCalls;
+    const std::optional<QPageLayout> layout =
+        m_pageSetups.isEmpty() ? std::nullopt : m_pageSetups.dequeue();
+    if (!layout)
         return false;
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(pdf);
+    printer.setPageLayout(*layout);
     return true;
 }
 
@@ -70,6 +93,8 @@ void ScriptedPrompts::clearRecord() {
     m_fileCalls.clear();
     m_colorCalls = 0;
     m_printerCalls = 0;
+    m_printRangeCalls.clear();
+    m_pageSetupCalls = 0;
 }
 
 }  // namespace quarzo

@@ -3,6 +3,7 @@
 #include "platform/Prompts.h"
 
 #include <QList>
+#include <QPageLayout>
 #include <QQueue>
 
 #include <functional>
@@ -30,6 +31,9 @@ class ScriptedPrompts : public Prompts {
     FileDialogResult saveFile(const FileDialogRequest& request) override;
     std::optional<QColor> chooseColor(const QColor& initial) override;
     bool choosePrinter(QPrinter& printer) override;
+    PrintDialogResult choosePrintRange(QPrinter& printer,
+                                       const PrintDialogRequest& request) override;
+    bool pageSetup(QPrinter& printer) override;
     using Prompts::message;
 
     // Script.
@@ -41,7 +45,16 @@ class ScriptedPrompts : public Prompts {
     }
     void colorNext(std::optional<QColor> color) { m_colors.enqueue(std::move(color)); }
     // The next printer choice prints into this PDF file (an empty name cancels it).
-    void printerNext(const QString& pdfFileName) { m_printers.enqueue(pdfFileName); }
+    // A print dialog with a range answers with that range and those pages as the dialog reports
+    // them (a plain printer choice ignores them).
+    void printerNext(const QString& pdfFileName, PrintRange range = PrintRange::All,
+                     int fromPage = 0, int toPage = 0) {
+        m_printers.enqueue(PrinterAnswer{pdfFileName, range, fromPage, toPage});
+    }
+    // The next page setup is confirmed with this layout (nothing: cancelled).
+    void pageSetupNext(std::optional<QPageLayout> layout) {
+        m_pageSetups.enqueue(std::move(layout));
+    }
     // Runs while the next message box is "open", before it answers (to look at the screen).
     void onNextMessage(std::function<void(const MessageRequest&)> hook) {
         m_messageHooks.enqueue(std::move(hook));
@@ -54,16 +67,28 @@ class ScriptedPrompts : public Prompts {
     const QList<FileCall>& fileCalls() const { return m_fileCalls; }
     int colorCalls() const { return m_colorCalls; }
     int printerCalls() const { return m_printerCalls; }
+    // The print dialogs with a range, as they were asked for.
+    const QList<PrintDialogRequest>& printRangeCalls() const { return m_printRangeCalls; }
+    int pageSetupCalls() const { return m_pageSetupCalls; }
     void clearRecord();
 
   private:
+    struct PrinterAnswer {
+        QString pdfFileName;
+        PrintRange range = PrintRange::All;
+        int fromPage = 0;
+        int toPage = 0;
+    };
+    // The next scripted printer answer; empty (cancelled) when none is left.
+    PrinterAnswer nextPrinter(QPrinter& printer);
     FileDialogResult nextFile(bool save, const FileDialogRequest& request);
 
     QQueue<Answer> m_answers;
     QQueue<std::optional<QString>> m_inputs;
     QQueue<FileDialogResult> m_files;
     QQueue<std::optional<QColor>> m_colors;
-    QQueue<QString> m_printers;
+    QQueue<PrinterAnswer> m_printers;
+    QQueue<std::optional<QPageLayout>> m_pageSetups;
     QQueue<std::function<void(const MessageRequest&)>> m_messageHooks;
 
     QList<MessageRequest> m_messages;
@@ -71,6 +96,8 @@ class ScriptedPrompts : public Prompts {
     QList<FileCall> m_fileCalls;
     int m_colorCalls = 0;
     int m_printerCalls = 0;
+    QList<PrintDialogRequest> m_printRangeCalls;
+    int m_pageSetupCalls = 0;
 };
 
 }  // namespace quarzo

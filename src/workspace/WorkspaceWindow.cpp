@@ -16,8 +16,10 @@
 #include "workspace/menus/EditMenu.h"
 #include "workspace/menus/FileMenu.h"
 #include "workspace/menus/ImageMenu.h"
+#include "workspace/printing/WorkspacePrinting.h"
 #include "workspace/progress/ProgressWindow.h"
 #include "workspace/quickactions/QuickActionPanel.h"
+#include "workspace/thumbnails/ThumbnailTabs.h"
 #include "workspace/view/ImageView.h"
 
 #include <QCheckBox>
@@ -26,7 +28,6 @@
 #include <QDir>
 #include <QEvent>
 #include <QFileInfo>
-#include <QFrame>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QLocale>
@@ -97,15 +98,15 @@ WorkspaceWindow::WorkspaceWindow(WindowRegistry& windows)
     m_view->setObjectName(QStringLiteral("ImgView"));
     m_view->setGeometry(twipsRect(0, 360, kViewSideTwips, kViewSideTwips));
 
-    auto* thumbnails = new QFrame(client);
-    thumbnails->setObjectName(QStringLiteral("SSTab1"));
-    thumbnails->setGeometry(twipsRect(7920, 960, 7365, 5415));
+    m_thumbnails = new ThumbnailTabs(*m_view, client);
+    m_thumbnails->setGeometry(twipsRect(7920, 960, 7365, 5415));
 
     m_recordPicture = new PictureSurface(client);
     m_recordPicture->setObjectName(QStringLiteral("Picture1"));
     m_recordPicture->setGeometry(twipsRect(7920, 6480, 1, 1));
     m_recordPicture->hide();
 
+    m_printing = new WorkspacePrinting(*this);
     m_recordPanel = new RecordPanel(*this);
     m_quickActions = new QuickActionPanel(*this, client);
 
@@ -172,6 +173,7 @@ void WorkspaceWindow::buildMenus() {
     };
     m_fileMenu = addMenu("mnuFile", QStringLiteral("&File"));
     m_file = new FileMenu(*this, *m_fileMenu);
+    m_printing->addMenuEntries(*m_fileMenu, m_file->exitSeparator());
     connect(m_file->exitAction(), &QAction::triggered, this, &WorkspaceWindow::exitToStartScreen);
     m_edit = new EditMenu(*this, *addMenu("mnuModifica", QStringLiteral("&Modifica")));
     QMenu* image = addMenu("mnuImmagine", QStringLiteral("&Immagine"));

@@ -25,6 +25,8 @@ class ParameterDialog;
 class PictureSurface;
 class QuickActionPanel;
 class RecordPanel;
+class ThumbnailTabs;
+class WorkspacePrinting;
 
 // frmMain, the image workspace: the main image view with its top bar of view controls, the
 // menus of the image commands, and the places of the thumbnails, the record panel and the
@@ -47,6 +49,10 @@ class WorkspaceWindow : public Form {
     RecordPanel& recordPanel() { return *m_recordPanel; }
     // The quick-action buttons under the view and their older set under the patient list.
     QuickActionPanel& quickActions() { return *m_quickActions; }
+    // Page setup and printing of the view's images.
+    WorkspacePrinting& printing() { return *m_printing; }
+    // SSTab1, the thumbnail slots.
+    ThumbnailTabs& thumbnails() { return *m_thumbnails; }
     // The holder of the view's background image and the overlay image.
     ImagingObject& backgroundHolder() { return *m_backgroundHolder; }
     ImagingObject& overlayImage() { return *m_overlay; }
@@ -128,6 +134,8 @@ class WorkspaceWindow : public Form {
     PictureSurface* m_recordPicture = nullptr;
     RecordPanel* m_recordPanel = nullptr;
     QuickActionPanel* m_quickActions = nullptr;
+    WorkspacePrinting* m_printing = nullptr;
+    ThumbnailTabs* m_thumbnails = nullptr;
     ParameterDialog* m_dialog = nullptr;
     QHash<QString, DialogRule> m_dialogRules;
     bool m_dialogBusy = false;

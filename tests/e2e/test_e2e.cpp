@@ -196,6 +196,47 @@ class TestEndToEnd : public QObject {
         QVERIFY2(status == 0, qPrintable(quarzo.why()));
     }
 
+    // File > "Stampa" > "Adatta alla pagina" through Qt's own print dialog, printing to a PDF
+    // file: one page per image of the list, the spooling window gone and the workspace usable
+    // again when the job is done.
+    void printToPdfThroughTheRealDialog() {
+        QuarzoSession quarzo;
+        QVERIFY2(quarzo.start(), qPrintable(quarzo.why()));
+        QVERIFY2(reachStartScreen(quarzo), qPrintable(quarzo.why()));
+        QVERIFY(quarzo.act({"click", "lblElenco"}));
+        QVERIFY2(quarzo.waitFor({"visible", "frmMain"}, "1"), qPrintable(quarzo.why()));
+        QVERIFY2(openThroughDialog(quarzo, fixture("gray16.png")), qPrintable(quarzo.why()));
+
+        const QString pdf = QDir(quarzo.folder()).filePath(QStringLiteral("stampa.pdf"));
+        QVERIFY(quarzo.act({"trigger", "mnuFilePrint(2)"}));
+        QVERIFY2(quarzo.waitForModal("QPrintDialog"), qPrintable(quarzo.why()));
+        // The dialog fills in its own file name once shown: select it all and type over it,
+        // again if the name came in between.
+        bool typed = false;
+        for (int attempt = 0; attempt < 5 && !typed; ++attempt) {
+            QVERIFY2(quarzo.act({"type", "filename", ""}), qPrintable(quarzo.why()));
+            QVERIFY2(quarzo.act({"key", "filename", "Ctrl+A"}), qPrintable(quarzo.why()));
+            QVERIFY2(quarzo.act({"type", "filename", pdf}), qPrintable(quarzo.why()));
+            typed = quarzo.waitFor({"text", "filename"}, pdf, 2000);
+        }
+        QVERIFY2(typed, qPrintable(quarzo.why()));
+        QVERIFY2(quarzo.act({"button", "Stampa"}) || quarzo.act({"button", "Print"}),
+                 qPrintable(quarzo.why()));
+        QVERIFY2(quarzo.waitFor({"modal"}, "none"), qPrintable(quarzo.why()));
+        QVERIFY2(quarzo.waitFor({"enabled", "frmMain"}, "1"), qPrintable(quarzo.why()));
+        QVERIFY(!quarzo.send({"windows"}).value_or(QString()).contains("frmSpooling"));
+        QVERIFY2(QFile::exists(pdf), qPrintable(pdf));
+        QVERIFY(head(pdf, 5) == "%PDF-");
+        const QByteArray content = head(pdf, 1 << 24);
+        QCOMPARE(content.count("/Type /Page") - content.count("/Type /Pages"), 1);
+        QVERIFY(quarzo.running());
+
+        QVERIFY(quarzo.act({"trigger", "mnuFileExit"}));
+        const std::optional<int> status = closeFromStartScreen(quarzo);
+        QVERIFY2(status, qPrintable(quarzo.why()));
+        QCOMPARE(*status, 0);
+    }
+
     // "Salva con nome..." to every writable file type, picked in Qt's dialog and the name
     // typed without extension: each file has the chosen format and opens again.
     void saveAsEveryWritableType() {

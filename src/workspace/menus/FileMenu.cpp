@@ -45,7 +45,7 @@ FileMenu::FileMenu(WorkspaceWindow& workspace, QMenu& menu)
     m_saveAs = menu.addAction(QStringLiteral("Salva &con nome..."));
     m_saveAs->setObjectName(QStringLiteral("mnuFileSaveAs"));
     connect(m_saveAs, &QAction::triggered, this, [this] { saveAs(); });
-    menu.addSeparator();
+    m_exitSeparator = menu.addSeparator();
     m_exit = menu.addAction(QStringLiteral("E&sci"));
     m_exit->setObjectName(QStringLiteral("mnuFileExit"));
 }

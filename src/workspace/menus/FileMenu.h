@@ -35,6 +35,8 @@ class FileMenu : public QObject {
 
     QAction* saveAsAction() const { return m_saveAs; }
     QAction* exitAction() const { return m_exit; }
+    // The separator above "E&sci": the end of the file commands.
+    QAction* exitSeparator() const { return m_exitSeparator; }
     // The settings of the file dialog, kept from one use to the next.
     FileDialogRequest& dialog() { return m_dialog; }
 
@@ -47,6 +49,7 @@ class FileMenu : public QObject {
     QString m_promptPrefix;
     QAction* m_saveAs = nullptr;
     QAction* m_exit = nullptr;
+    QAction* m_exitSeparator = nullptr;
 };
 
 }  // namespace quarzo

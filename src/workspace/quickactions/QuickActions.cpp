@@ -5,6 +5,7 @@
 #include "records/data/DataCursor.h"
 #include "records/data/PictureSurface.h"
 #include "records/RecordPanel.h"
+#include "workspace/printing/WorkspacePrinting.h"
 #include "workspace/view/ImageView.h"
 #include "workspace/WorkspaceWindow.h"
 
@@ -21,6 +22,7 @@ constexpr int kFlipVertical = 1;
 constexpr int kRotateMode = 0;
 constexpr int kEnlargeBy = 20;
 constexpr int kEnlargeMethod = 4;
+constexpr int kPrintFitted = 2;  // File > "Stampa" > "Adatta alla pagina"
 }  // namespace
 
 QuickActions::QuickActions(WorkspaceWindow& workspace)
@@ -158,7 +160,7 @@ void QuickActions::scan() {
 }
 
 void QuickActions::print() {
-    // Prints the working image fitted to the page.
+    m_workspace.printing().print(kPrintFitted);
 }
 
 }  // namespace quarzo

@@ -1,0 +1,111 @@
+#include "workspace/printing/ImagePrintJob.h"
+
+#include "imaging/operations/geometry/Resample.h"
+#include "imaging/operations/geometry/ResampleKernels.h"
+#include "imaging/Progress.h"
+
+#include <QFile>
+#include <QPainter>
+#include <QPrinter>
+
+#include <cmath>
+
+namespace quarzo {
+
+namespace {
+
+// 8 bits per sample, as the print engines take them: the 16-bit and 64-bit formats are
+// converted, the rest drawn as they are.
+QImage paintable(const QImage& pixels) {
+    switch (pixels.format()) {
+        case QImage::Format_Grayscale16:
+            return pixels.convertToFormat(QImage::Format_Grayscale8);
+        case QImage::Format_RGBX64:
+        case QImage::Format_RGBA64:
+        case QImage::Format_RGBA64_Premultiplied:
+            return pixels.convertToFormat(pixels.hasAlphaChannel() ? QImage::Format_ARGB32
+                                                                   : QImage::Format_RGB32);
+        default:
+            return pixels;
+    }
+}
+
+// Draws `pixels` into `target` in bands of source rows, with a spooling step before each band.
+// Each band reaches one source row into the next, so no seam shows between bands however
+// the target rows fall. False when cancelled.
+bool drawInBands(QPainter& painter, const QImage& pixels, const QRectF& target,
+                 const std::function<bool()>& spooling) {
+    const double rowHeight = target.height() / pixels.height();
+    const int bandRows = std::max(1, int(ImagePrintJob::kBandRows / std::max(rowHeight, 1e-9)));
+    for (int y = 0; y < pixels.height(); y += bandRows) {
+        if (spooling())
+            return false;
+        const int rows = std::min(bandRows + 1, pixels.height() - y);
+        const QRectF source(0, y, pixels.width(), rows);
+        const QRectF band(target.left(), target.top() + y * rowHeight, target.width(),
+                          rows * rowHeight);
+        painter.drawImage(band, pixels, source);
+    }
+    return true;
+}
+
+}  // namespace
+
+QImage ImagePrintJob::pixelsForTarget(const Image& image, QSize size,
+                                      const std::function<bool()>& spooling) {
+    if (size.width() >= image.width() && size.height() >= image.height())
+        return paintable(image.pixels());
+    // Area averaging: every source pixel counts once, in one pass per axis.
+    ProgressReporter progress(
+        [&spooling](int, const QString&, bool& cancel) {
+            if (spooling())
+                cancel = true;
+        },
+        QString());
+    Result<Image> reduced = resizeImage(image, std::min(size.width(), image.width()),
+                                        std::min(size.height(), image.height()),
+                                        geometry::resize_methods::kAreaAverage, progress);
+    if (!reduced)
+        return QImage();
+    return paintable(reduced->pixels());
+}
+
+ImagePrintJob::Outcome ImagePrintJob::print(QPrinter& printer, const QList<Image>& images,
+                                            PrintPlacement placement, const Events& events) {
+    QPainter painter;
+    if (!painter.begin(&printer))
+        return Outcome::NotStarted;
+    if (events.startJob)
+        events.startJob();
+    const QSizeF deviceDpi(printer.logicalDpiX(), printer.logicalDpiY());
+    const QSizeF area = printer.pageRect(QPrinter::DevicePixel).size();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+
+    bool cancelled = false;
+    for (int page = 0; page < images.size() && !cancelled; ++page) {
+        if (events.spooling()) {
+            cancelled = true;
+            break;
+        }
+        if (page > 0 && !printer.newPage())
+            break;
+        const Image& image = images[page];
+        const QRectF target = printlayout::placeOnPage(
+            printlayout::naturalSize(image.pixels(), deviceDpi), area, placement);
+        if (events.placed)
+            events.placed(page, target);
+        const QImage pixels = pixelsForTarget(
+            image, QSize(int(target.width()), int(target.height())), events.spooling);
+        cancelled = pixels.isNull() || !drawInBands(painter, pixels, target, events.spooling);
+    }
+    if (cancelled)
+        printer.abort();
+    painter.end();
+    if (cancelled && printer.outputFormat() == QPrinter::PdfFormat)
+        QFile::remove(printer.outputFileName());
+    if (events.endJob)
+        events.endJob();
+    return cancelled ? Outcome::Cancelled : Outcome::Printed;
+}
+
+}  // namespace quarzo
