@@ -68,7 +68,7 @@ SearchWindow::SearchWindow(WindowRegistry& windows) : Form(windows, QStringLiter
 
     m_data1 = new DataCursor(this);
     m_data1->setObjectName(QStringLiteral("Data1"));
-    new CursorReports(*m_data1, this);
+    m_reports = new CursorReports(*m_data1, this);
 }
 
 QPushButton* SearchWindow::addBigButton(const char* name, const QString& caption, double top) {
@@ -109,9 +109,6 @@ void SearchWindow::textEdited(const QString& text) {
 }
 
 void SearchWindow::runPatientSearch() {
-    // Without an archive there is nothing to search: say so, not "no match".
-    if (!datamessages::requireUsableArchive(m_data1->databaseName()))
-        return;
     const QString typed = m_comboCerca->currentText();
     // Every search goes to the end of the history, also a text already there.
     {
@@ -128,9 +125,15 @@ void SearchWindow::runPatientSearch() {
     m_data1->setRecordSource(bySurname ? patientsearch::surnameContains(typed)
                                        : patientsearch::nameContains(typed));
     const QStringView field = bySurname ? QStringView(u"Cognome") : QStringView(u"Nome");
-    // An engine failure has been reported by the cursor; there is nothing to list.
-    if (!m_data1->refresh())
+    // An engine failure has been reported by the cursor; there is nothing to list. Without
+    // an archive (which the cursor leaves to its commands) say so, not "no match".
+    m_reports->clear();
+    if (!m_data1->refresh()) {
+        if (const auto& failure = m_reports->lastFailure();
+            failure && datamessages::isArchiveUnavailable(*failure))
+            datamessages::showArchiveUnavailable(*failure);
         return;
+    }
     int added = 0;
     {
         for (; !m_data1->isEof(); m_data1->moveNext()) {

@@ -8,6 +8,7 @@ class QRadioButton;
 
 namespace quarzo {
 
+class CursorReports;
 class DataCursor;
 
 // frmCerca, the patient search: finds patients by a part of their surname or first name and
@@ -37,6 +38,7 @@ class SearchWindow : public Form {
     QRadioButton* m_optionNome = nullptr;
     QComboBox* m_comboCerca = nullptr;
     DataCursor* m_data1 = nullptr;
+    CursorReports* m_reports = nullptr;
 };
 
 }  // namespace quarzo

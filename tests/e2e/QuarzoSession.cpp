@@ -108,40 +108,40 @@ bool QuarzoSession::act(const QStringList& words) {
     return send(words) && send({QStringLiteral("sync")});
 }
 
-bool QuarzoSession::waitFor(const QStringList& query, const QString& expected, int timeoutMs) {
+std::optional<QString> QuarzoSession::poll(const QStringList& query,
+                                           const std::function<bool(const QString&)>& wanted,
+                                           const QString& expected, int timeoutMs) {
     const QDeadlineTimer deadline(timeoutMs);
     QString last;
     for (;;) {
         if (const std::optional<QString> answer = send(query)) {
-            if (*answer == expected)
-                return true;
+            if (wanted(*answer))
+                return answer;
             last = *answer;
         }
         if (!running() || deadline.hasExpired()) {
-            m_why = query.join(u' ') + QStringLiteral(": expected \"") + expected +
-                    QStringLiteral("\", last \"") + last + QStringLiteral("\" ") + m_why;
-            return false;
+            m_why = query.join(u' ') + QStringLiteral(": expected ") + expected +
+                    QStringLiteral(", last \"") + last + QStringLiteral("\" ") + m_why;
+            return std::nullopt;
         }
         QThread::msleep(50);
     }
 }
 
+bool QuarzoSession::waitFor(const QStringList& query, const QString& expected, int timeoutMs) {
+    return poll(
+               query, [&expected](const QString& answer) { return answer == expected; },
+               u'"' + expected + u'"', timeoutMs)
+        .has_value();
+}
+
 std::optional<QString> QuarzoSession::waitForModal(const QString& part, int timeoutMs) {
-    const QDeadlineTimer deadline(timeoutMs);
-    QString last;
-    for (;;) {
-        if (const std::optional<QString> modal = send({QStringLiteral("modal")})) {
-            if (*modal != QLatin1String("none") && modal->contains(part))
-                return modal;
-            last = *modal;
-        }
-        if (!running() || deadline.hasExpired()) {
-            m_why = QStringLiteral("no modal window with \"") + part +
-                    QStringLiteral("\"; last: ") + last;
-            return std::nullopt;
-        }
-        QThread::msleep(50);
-    }
+    return poll(
+        {QStringLiteral("modal")},
+        [&part](const QString& modal) {
+            return modal != QLatin1String("none") && modal.contains(part);
+        },
+        QStringLiteral("a modal window with \"") + part + u'"', timeoutMs);
 }
 
 std::optional<int> QuarzoSession::waitForExit(int timeoutMs) {

@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <optional>
 
 // One run of the real quarzo executable, as its own process on the X display of the tests,
@@ -41,6 +42,11 @@ class QuarzoSession {
     QString errorOutput();
 
   private:
+    // Asks `query` until `wanted` accepts the answer; nothing after the timeout (why() then
+    // says what was `expected` and what came last).
+    std::optional<QString> poll(const QStringList& query,
+                                const std::function<bool(const QString&)>& wanted,
+                                const QString& expected, int timeoutMs);
     QString errorFile() const;
 
     QTemporaryDir m_folder;

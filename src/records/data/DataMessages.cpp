@@ -22,13 +22,16 @@ bool isArchiveUnavailable(const Error& error) {
     return error.number >= dberrors::kArchiveMissing && error.number <= dberrors::kArchiveLayout;
 }
 
+void showArchiveUnavailable(const Error& reason) {
+    prompts().message(kArchiveUnavailable + QStringLiteral("\n\n") + reason.description,
+                      MessageIcon::Critical);
+}
+
 bool requireUsableArchive(const QString& path) {
     const Status usable = archive::checkFile(path);
-    if (usable)
-        return true;
-    prompts().message(kArchiveUnavailable + QStringLiteral("\n\n") + usable.error().description,
-                      MessageIcon::Critical);
-    return false;
+    if (!usable)
+        showArchiveUnavailable(usable.error());
+    return bool(usable);
 }
 
 void showCancelledAction() {

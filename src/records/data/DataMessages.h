@@ -29,6 +29,8 @@ bool isArchiveUnavailable(const Error& error);
 inline const QString kArchiveUnavailable = QStringLiteral(
     "Archivio dei pazienti non disponibile: le schede non si possono leggere "
     "né salvare.");
+// Shows kArchiveUnavailable with the reason.
+void showArchiveUnavailable(const Error& reason);
 // Checks the archive file a command needs; when it cannot be used, tells the user why and
 // returns false.
 bool requireUsableArchive(const QString& path);
