@@ -7,6 +7,8 @@
 #include "core/Numbers.h"
 #include "core/Twips.h"
 #include "imaging/ImagingObject.h"
+#include "operations/drawing/DrawingMenu.h"
+#include "operations/drawing/ImageOverlay.h"
 #include "operations/ParameterDialog.h"
 #include "platform/Prompts.h"
 #include "records/data/PictureSurface.h"
@@ -180,6 +182,9 @@ void WorkspaceWindow::buildMenus() {
     m_imageMenu = new ImageMenu(*this, *image);
     QMenu* channels = addMenu("mnuCanali", QStringLiteral("&Canali"));
     QMenu* drawing = addMenu("mnuDisegna", QStringLiteral("&Disegna"));
+    m_drawing = new DrawingMenu(*this, *drawing);
+    connect(&m_drawing->overlay(), &ImageOverlay::modeChanged, this,
+            &WorkspaceWindow::updateMouseToolEnabled);
     QMenu* effects = addMenu("mnuEffetti", QStringLiteral("&Effetti"));
     QMenu* filters = addMenu("mnuFilters", QStringLiteral("&Filtri"));
     m_imageMenus = {filters->menuAction(), effects->menuAction(),  image->menuAction(),
@@ -244,10 +249,7 @@ void WorkspaceWindow::onLoad() {
 
     updateImageMenus();
 
-    DrawSettings& drawing = imaging.draw().settings();
-    drawing.antialias = 1;
-    drawing.thickness = 7;
-    drawing.lineStyle = 0;
+    m_drawing->applyStartSettings();
 
     m_recordPanel->onLoad();
 }
@@ -332,8 +334,9 @@ void WorkspaceWindow::onImageChanged() {
 }
 
 void WorkspaceWindow::onViewDoubleClicked() {
+    // The overlay being placed is merged first, so that the full-screen view shows it.
+    m_drawing->overlay().merge();
     openFullScreen();
-    // The image overlay of the drawing tools is merged here, after the full-screen view opened.
 }
 
 void WorkspaceWindow::openFullScreen() {
@@ -342,7 +345,14 @@ void WorkspaceWindow::openFullScreen() {
 }
 
 void WorkspaceWindow::updateMouseToolEnabled() {
-    m_mouseTool->setEnabled(!m_view->isEmpty());
+    // Locked while a picture is being placed over the image: the view has no tool then.
+    m_mouseTool->setEnabled(!m_view->isEmpty() && !m_drawing->overlay().DragDemo());
+}
+
+void WorkspaceWindow::selectMouseToolEntry(int index) {
+    m_mouseTool->setCurrentIndex(index);
+    // Also when the entry was already chosen: the view may have left its tool meanwhile.
+    m_view->setMouseTool(MouseTool(m_mouseTool->itemData(index).toInt()));
 }
 
 void WorkspaceWindow::updateImageMenus() {

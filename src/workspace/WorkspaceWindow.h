@@ -18,6 +18,7 @@ namespace quarzo {
 
 class ImageView;
 class ImagingObject;
+class DrawingMenu;
 class EditMenu;
 class FileMenu;
 class ImageMenu;
@@ -89,6 +90,9 @@ class WorkspaceWindow : public Form {
     FileMenu& fileMenu() { return *m_file; }
     ImageMenu& imageMenu() { return *m_imageMenu; }
     EditMenu& editMenu() { return *m_edit; }
+    DrawingMenu& drawingMenu() { return *m_drawing; }
+    // Chooses entry `index` of the mouse-tool list, as the user would.
+    void selectMouseToolEntry(int index);
     // Undoes (redoes) `count` steps with the redraw held back, then shows the result once.
     void undoSteps(int count);
     void redoSteps(int count);
@@ -123,6 +127,7 @@ class WorkspaceWindow : public Form {
     FileMenu* m_file = nullptr;
     EditMenu* m_edit = nullptr;
     ImageMenu* m_imageMenu = nullptr;
+    DrawingMenu* m_drawing = nullptr;
     QList<QAction*> m_imageMenus;  // enabled exactly when the view holds an image
     QWidget* m_topBar = nullptr;
     QComboBox* m_mouseTool = nullptr;

@@ -3,6 +3,7 @@
 #include "imaging/ImagingObject.h"
 #include "imaging/PixelMemory.h"
 #include "imaging/TypeConversion.h"
+#include "imaging/operations/draw/Compositing.h"
 
 #include <QPainter>
 
@@ -54,7 +55,8 @@ Qt::BrushStyle DrawSettings::brushStyle(int fillStyle) {
 }
 
 QPen DrawSettings::pen() const {
-    QPen p(colorWithAlpha(), qMax(1, thickness), penStyle(lineStyle), Qt::RoundCap, Qt::RoundJoin);
+    const Qt::PenStyle style = thickness > 1 ? Qt::SolidLine : penStyle(lineStyle);
+    QPen p(colorWithAlpha(), qMax(1, thickness), style, Qt::RoundCap, Qt::RoundJoin);
     return p;
 }
 
@@ -112,46 +114,104 @@ Result<Image> paintOnImage(const Image& image, const std::function<void(QPainter
     return convertImageType(drawn, image.type());
 }
 
+namespace {
+
+// Room around a shape's outline for the pen, its caps and the antialiased edge.
+QRectF strokeBounds(const QRectF& extent, const DrawSettings& settings) {
+    const double margin = qMax(1, settings.thickness) / 2.0 + 2;
+    return extent.normalized().adjusted(-margin, -margin, margin, margin);
+}
+
+QRect pixelsOf(const QRectF& bounds) {
+    return bounds.toAlignedRect();
+}
+
+}  // namespace
+
+void Draw::paintShape(QPainter& painter, const DrawSettings& settings, const Painting& shape) {
+    painter.setPen(settings.pen());
+    painter.setBrush(settings.brush());
+    shape(painter);
+}
+
 Status Draw::paint(const QString& undoText, const QString& description, const QString& source,
-                   const Painting& painting) {
+                   const QRectF& bounds, const Painting& painting) {
     const DrawSettings settings = m_settings;
     return object().applyToImage(
         undoText, description, source, [&](const Image& image, ProgressReporter&) {
-            return paintOnImage(image, [&](QPainter& painter) {
-                painter.setRenderHint(QPainter::Antialiasing, settings.antialias != 0);
-                painter.setPen(settings.pen());
-                painter.setBrush(settings.brush());
-                painting(painter);
-            });
+            const CoverageMask mask =
+                renderCoverage(pixelsOf(bounds), QSize(image.width(), image.height()),
+                               settings.antialias != 0, painting);
+            return compositeColor(image, mask, settings.color, settings.alpha);
         });
 }
 
+Status Draw::drawShape(const QString& description, const QString& source, const QRectF& extent,
+                        const QString& undoText, const Painting& shape) {
+    // The coverage is rendered opaque; colour and opacity are laid in afterwards, so that
+    // where the pen crosses the fill nothing is covered twice.
+    DrawSettings coverage = m_settings;
+    coverage.color = Qt::white;
+    coverage.alpha = 255;
+    return paint(undoText, description, source, strokeBounds(extent, m_settings),
+                 [&](QPainter& p) { paintShape(p, coverage, shape); });
+}
+
 Status Draw::line(QPointF from, QPointF to, const QString& undoText) {
-    return paint(undoText, QStringLiteral("Line"), QStringLiteral("Draw.Line"),
-                 [&](QPainter& p) { p.drawLine(from, to); });
+    return drawShape(QStringLiteral("Line"), QStringLiteral("Draw.Line"), QRectF(from, to),
+                      undoText, [&](QPainter& p) { p.drawLine(from, to); });
 }
 
 Status Draw::rectangle(const QRectF& rect, const QString& undoText) {
-    return paint(undoText, QStringLiteral("Rectangle"), QStringLiteral("Draw.Rectangle"),
-                 [&](QPainter& p) { p.drawRect(rect.normalized()); });
+    return drawShape(QStringLiteral("Rectangle"), QStringLiteral("Draw.Rectangle"), rect,
+                      undoText, [&](QPainter& p) { p.drawRect(rect.normalized()); });
 }
 
 Status Draw::ellipse(const QRectF& rect, const QString& undoText) {
-    return paint(undoText, QStringLiteral("Ellipse"), QStringLiteral("Draw.Ellipse"),
-                 [&](QPainter& p) { p.drawEllipse(rect.normalized()); });
+    return drawShape(QStringLiteral("Ellipse"), QStringLiteral("Draw.Ellipse"), rect, undoText,
+                      [&](QPainter& p) { p.drawEllipse(rect.normalized()); });
 }
 
 Status Draw::polygon(const QPolygonF& points, const QString& undoText) {
-    return paint(undoText, QStringLiteral("Polygon"), QStringLiteral("Draw.Polygon"),
-                 [&](QPainter& p) { p.drawPolygon(points); });
+    return drawShape(QStringLiteral("Polygon"), QStringLiteral("Draw.Polygon"),
+                      points.boundingRect(), undoText,
+                      [&](QPainter& p) { p.drawPolygon(points); });
 }
 
 Status Draw::polyline(const QPolygonF& points, const QString& undoText) {
-    return paint(undoText, QStringLiteral("Freehand"), QStringLiteral("Draw.Freehand"),
-                 [&](QPainter& p) {
-                     p.setBrush(Qt::NoBrush);
-                     p.drawPolyline(points);
+    return drawShape(QStringLiteral("Freehand"), QStringLiteral("Draw.Freehand"),
+                      points.boundingRect(), undoText, [&](QPainter& p) {
+                          p.setBrush(Qt::NoBrush);
+                          p.drawPolyline(points);
+                      });
+}
+
+Status Draw::text(QPointF at, const QString& text, const QString& undoText) {
+    const QFont font = m_font.toQFont(m_settings.antialias != 0);
+    return paint(undoText, QStringLiteral("Text"), QStringLiteral("Draw.Text"),
+                 textlayout::lineBounds(font, text, at), [&](QPainter& p) {
+                     p.setPen(Qt::white);
+                     textlayout::paintLine(p, font, text, at);
                  });
+}
+
+Status Draw::textBox(const QRectF& box, const QString& text, TextAlign align,
+                     const QString& undoText) {
+    const QFont font = m_font.toQFont(m_settings.antialias != 0);
+    const QRectF fitted = textlayout::fittedBox(font, text, box, align);
+    return paint(undoText, QStringLiteral("Text"), QStringLiteral("Draw.TextBox"),
+                 textlayout::boxBounds(font, fitted), [&](QPainter& p) {
+                     p.setPen(Qt::white);
+                     textlayout::paintBox(p, font, text, fitted, align);
+                 });
+}
+
+Status Draw::image(const quarzo::Image& overlay, QPoint at, const QString& undoText) {
+    return object().applyToImage(undoText, QStringLiteral("Draw Image"),
+                                 QStringLiteral("Draw.Image"),
+                                 [&](const quarzo::Image& image, ProgressReporter&) {
+                                     return compositeImage(image, overlay, at);
+                                 });
 }
 
 }  // namespace quarzo

@@ -132,6 +132,11 @@ QPointF ImageView::imageToView(QPointF imagePoint) const {
     return imagePoint * m_zoom + imageOrigin();
 }
 
+QTransform ImageView::imageToViewTransform() const {
+    const QPointF origin = imageOrigin();
+    return QTransform(m_zoom, 0, 0, m_zoom, origin.x(), origin.y());
+}
+
 void ImageView::updateScrollBars() {
     const QSizeF size = scaledSize();
     const QSize port = viewport()->size();
@@ -377,8 +382,7 @@ void ImageView::paintGesture(QPainter& painter) {
     // The shape being dragged, shown as it will be drawn, on the screen only.
     const DrawSettings& drawing = m_imaging->draw().settings();
     painter.save();
-    painter.translate(imageOrigin());
-    painter.scale(m_zoom, m_zoom);
+    painter.setTransform(imageToViewTransform(), true);
     painter.setRenderHint(QPainter::Antialiasing, drawing.antialias != 0);
     DrawSettings screen = m_screenDrawing;
     screen.color = drawing.color;
@@ -584,12 +588,22 @@ void ImageView::cancelGesture() {
     viewport()->update();
 }
 
+bool ImageView::polygonInProgress() const {
+    return m_tool == MouseTool::Polygon && !m_shape.isEmpty();
+}
+
 void ImageView::mouseDoubleClickEvent(QMouseEvent* event) {
     // The second press of a double click raises the double click only; its release ends the
     // gesture but is no click.
     m_pressed = true;
     m_afterDoubleClick = true;
     m_lastView = event->position();
+    // A double click closes the polygon being made (its first click set the last corner) and
+    // is no double click of the view.
+    if (polygonInProgress()) {
+        finishShape();
+        return;
+    }
     Q_EMIT doubleClicked();
 }
 
@@ -615,6 +629,11 @@ void ImageView::wheelEvent(QWheelEvent* event) {
 void ImageView::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape && !m_shape.isEmpty()) {
         cancelGesture();
+        return;
+    }
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        polygonInProgress()) {
+        finishShape();
         return;
     }
     QAbstractScrollArea::keyPressEvent(event);

@@ -8,6 +8,7 @@
 #include <QAbstractScrollArea>
 #include <QPixmap>
 #include <QPolygonF>
+#include <QTransform>
 
 namespace quarzo {
 
@@ -87,6 +88,8 @@ class ImageView : public QAbstractScrollArea {
     QPointF imageOrigin() const;
     QPointF viewToImage(QPointF viewPoint) const;
     QPointF imageToView(QPointF imagePoint) const;
+    // The same mapping for a painter on the view: image pixels to view pixels.
+    QTransform imageToViewTransform() const;
 
     // The shape being made with a shape tool, in image pixels (empty when none).
     const QPolygonF& pendingShape() const { return m_shape; }
@@ -137,6 +140,7 @@ class ImageView : public QAbstractScrollArea {
     QSizeF scaledSize() const;
     void updateCursor();
     void finishShape();
+    bool polygonInProgress() const;
     void cancelGesture();
     void paintGesture(QPainter& painter);
     void trackZoomWindow(QPointF viewPoint, QPoint globalPoint);
