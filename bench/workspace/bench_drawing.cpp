@@ -46,21 +46,13 @@ const QImage& photo24Mp() {
     return image;
 }
 
-// The copy of the image that every undoable change makes: the snapshot's share.
-void BM_ImageCopy24Mp(benchmark::State& state) {
-    const QImage& source = photo24Mp();
-    for (auto _ : state) {
-        QImage copy = source.copy();
-        benchmark::DoNotOptimize(copy.constBits());
-    }
-}
-BENCHMARK(BM_ImageCopy24Mp)->Unit(benchmark::kMillisecond);
-
-enum Shape { Rectangle, Ellipse, Freehand, Text, TextBox };
+// Dot: a single pixel, whose commit is the copy of the image that every undoable change makes
+// (the undo snapshot's share); the other shapes cost that plus their own work.
+enum Shape { Dot, Rectangle, Ellipse, Freehand, Text, TextBox, Frame };
 
 void BM_Commit24Mp(benchmark::State& state) {
     const auto shape = Shape(state.range(0));
-    ImagingObject imaging;
+    ImagingObject imaging;  // three undo levels, as the workspace keeps
     imaging.importer().fromPicture(photo24Mp(), QStringLiteral("no undo"));
     DrawSettings& settings = imaging.draw().settings();
     settings.color = Qt::red;
@@ -72,11 +64,19 @@ void BM_Commit24Mp(benchmark::State& state) {
     QPolygonF stroke;
     for (int i = 0; i < 400; ++i)
         stroke << QPointF(2000 + i * 3, 1500 + (i % 40) * 10);
-    const char* labels[] = {"rectangle 1200x900 hatched", "ellipse 1200x900 hatched",
-                            "freehand 400 points", "text 48 pt", "text box 48 pt"};
+    const char* labels[] = {"dot (the image copy)",
+                            "rectangle 1200x900 hatched",
+                            "ellipse 1200x900 hatched",
+                            "freehand 400 points",
+                            "text 48 pt",
+                            "text box 48 pt",
+                            "frame around the whole image, hatched"};
     for (auto _ : state) {
         Status s;
         switch (shape) {
+            case Dot:
+                s = imaging.draw().line(QPointF(10, 10), QPointF(10, 10));
+                break;
             case Rectangle:
                 s = imaging.draw().rectangle(QRectF(2000, 1500, 1200, 900));
                 break;
@@ -95,6 +95,9 @@ void BM_Commit24Mp(benchmark::State& state) {
                                                           "cefalometria"),
                                            TextAlign::Justified);
                 break;
+            case Frame:
+                s = imaging.draw().rectangle(QRectF(3, 3, 5994, 3994));
+                break;
         }
         if (!s) {
             state.SkipWithError("the drawing failed");
@@ -103,7 +106,7 @@ void BM_Commit24Mp(benchmark::State& state) {
     }
     state.SetLabel(labels[shape]);
 }
-BENCHMARK(BM_Commit24Mp)->DenseRange(Rectangle, TextBox)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Commit24Mp)->DenseRange(Dot, Frame)->Unit(benchmark::kMillisecond);
 
 void sendMouse(QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons held) {
     QWidget* port = g_workspace->view().viewport();
@@ -114,8 +117,8 @@ void sendMouse(QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseB
 void showAt(double zoom) {
     ImageView& view = g_workspace->view();
     view.setZoom(zoom);
-    view.setScrollOffset(QPoint(view.horizontalScrollBar()->maximum() / 2,
-                                view.verticalScrollBar()->maximum() / 2));
+    view.setScrollOffset(
+        QPoint(view.horizontalScrollBar()->maximum() / 2, view.verticalScrollBar()->maximum() / 2));
 }
 
 // One mouse move of a rectangle being dragged, and the repaint it asks for.
@@ -138,7 +141,11 @@ void BM_RubberBandRepaint(benchmark::State& state) {
     view.setMouseTool(MouseTool::Hand);  // drops the shape: nothing drawn
     state.SetLabel(QStringLiteral("zoom %1").arg(view.zoom()).toStdString());
 }
-BENCHMARK(BM_RubberBandRepaint)->Arg(10)->Arg(25)->Arg(100)->Arg(400)
+BENCHMARK(BM_RubberBandRepaint)
+    ->Arg(10)
+    ->Arg(25)
+    ->Arg(100)
+    ->Arg(400)
     ->Unit(benchmark::kMillisecond);
 
 // One mouse move of a 2000x1500 overlay picture being dragged, and the repaint.
@@ -171,7 +178,11 @@ void BM_OverlayDragRepaint(benchmark::State& state) {
     overlay.cancel();
     state.SetLabel(QStringLiteral("zoom %1").arg(view.zoom()).toStdString());
 }
-BENCHMARK(BM_OverlayDragRepaint)->Arg(10)->Arg(25)->Arg(100)->Arg(400)
+BENCHMARK(BM_OverlayDragRepaint)
+    ->Arg(10)
+    ->Arg(25)
+    ->Arg(100)
+    ->Arg(400)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -142,8 +142,9 @@ class TestDrawing : public QObject {
                 risingPairs += inked(image, x + 1, y - 1);
             }
         }
-        QVERIFY2((falling ? fallingPairs : risingPairs) > 50,
-                 qPrintable(QStringLiteral("%1 falling, %2 rising").arg(fallingPairs).arg(risingPairs)));
+        QVERIFY2(
+            (falling ? fallingPairs : risingPairs) > 50,
+            qPrintable(QStringLiteral("%1 falling, %2 rising").arg(fallingPairs).arg(risingPairs)));
         QCOMPARE(falling ? risingPairs : fallingPairs, 0);
     }
 
@@ -191,8 +192,8 @@ class TestDrawing : public QObject {
         TextFont font;
         font.size = 12;
         const QFont qfont = font.toQFont(true);
-        const QRectF one = textlayout::fittedBox(qfont, QStringLiteral("a"),
-                                                 QRectF(0, 0, 100, 0), TextAlign::Left);
+        const QRectF one = textlayout::fittedBox(qfont, QStringLiteral("a"), QRectF(0, 0, 100, 0),
+                                                 TextAlign::Left);
         const QRectF three = textlayout::fittedBox(qfont, QStringLiteral("a\nb\nc"),
                                                    QRectF(0, 0, 100, 0), TextAlign::Left);
         QVERIFY(one.height() > 0);

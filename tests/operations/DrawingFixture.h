@@ -84,9 +84,7 @@ class DrawingFixture {
         mouse(QEvent::MouseButtonDblClick, at, Qt::LeftButton, Qt::LeftButton);
         release(at);
     }
-    void key(int key) {
-        QTest::keyClick(&view(), Qt::Key(key));
-    }
+    void key(int key) { QTest::keyClick(&view(), Qt::Key(key)); }
 
     // The bounds, in image pixels, of the pixels that differ from `background`.
     static QRect inkBounds(const Image& image, QRgb background) {

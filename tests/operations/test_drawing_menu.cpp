@@ -65,18 +65,15 @@ class TestDrawingMenu : public QObject {
                               QString::fromUtf8("Opacità")}));
         QCOMPARE(captions(menu("mnuAntialias")),
                  QStringList({"Nulla (0)", "Poco (1)", "Medio (10)", "Molto (100)"}));
-        QCOMPARE(captions(menu("mnuSpessore")),
-                 QStringList({"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "15", "20", "30",
-                              "50"}));
-        QCOMPARE(captions(menu("mnuTratto")),
-                 QStringList({"Pieno", "tratteggiato", "Punteggiato", "Punto e linea",
-                              "Linea punto punto"}));
+        QCOMPARE(captions(menu("mnuSpessore")), QStringList({"1", "2", "3", "4", "5", "6", "7", "8",
+                                                             "9", "10", "15", "20", "30", "50"}));
+        QCOMPARE(captions(menu("mnuTratto")), QStringList({"Pieno", "tratteggiato", "Punteggiato",
+                                                           "Punto e linea", "Linea punto punto"}));
         QCOMPARE(captions(menu("mnuRiempimento")),
                  QStringList({"Nulla", "Orizzontale", "Verticale", " Diagonali \\\\\\",
                               "Diagonal i///", "Croce", "Diagonale Croce", "Pieno"}));
-        QCOMPARE(captions(menu("mnuOpacita")),
-                 QStringList({"100%", "90%", "80%", "70%", "60%", "50%", "40%", "30%", "20%",
-                              "10%"}));
+        QCOMPARE(captions(menu("mnuOpacita")), QStringList({"100%", "90%", "80%", "70%", "60%",
+                                                            "50%", "40%", "30%", "20%", "10%"}));
 
         QCOMPARE(checkedEntries(menu("mnuAntialias")), QStringList({"Poco (1)"}));
         QCOMPARE(checkedEntries(menu("mnuSpessore")), QStringList({"7"}));
@@ -209,9 +206,14 @@ class TestDrawingMenu : public QObject {
                      qAbs(drawn.right() + 1 - shown.right()) <= 4 &&
                      qAbs(drawn.bottom() + 1 - shown.bottom()) <= 4,
                  qPrintable(QStringLiteral("drawn %1,%2 %3x%4, shown %5,%6 %7x%8")
-                                .arg(drawn.x()).arg(drawn.y()).arg(drawn.width())
-                                .arg(drawn.height()).arg(shown.x()).arg(shown.y())
-                                .arg(shown.width()).arg(shown.height())));
+                                .arg(drawn.x())
+                                .arg(drawn.y())
+                                .arg(drawn.width())
+                                .arg(drawn.height())
+                                .arg(shown.x())
+                                .arg(shown.y())
+                                .arg(shown.width())
+                                .arg(shown.height())));
         // And where the pointer went: view (60, 50) is image (240 + 120 * 4 ...) by the mapping.
         const QPointF corner = f.view().viewToImage(from);
         QVERIFY(qAbs(drawn.left() - corner.x()) <= 1 && qAbs(drawn.top() - corner.y()) <= 1);

@@ -172,9 +172,14 @@ class TestTextWindow : public QObject {
                      qAbs(drawn.right() + 1 - shown.right()) <= slack &&
                      qAbs(drawn.bottom() + 1 - shown.bottom()) <= slack,
                  qPrintable(QStringLiteral("drawn %1,%2 %3x%4, shown %5,%6 %7x%8")
-                                .arg(drawn.x()).arg(drawn.y()).arg(drawn.width())
-                                .arg(drawn.height()).arg(shown.x()).arg(shown.y())
-                                .arg(shown.width()).arg(shown.height())));
+                                .arg(drawn.x())
+                                .arg(drawn.y())
+                                .arg(drawn.width())
+                                .arg(drawn.height())
+                                .arg(shown.x())
+                                .arg(shown.y())
+                                .arg(shown.width())
+                                .arg(shown.height())));
     }
 
     void cancelAfterPreviewDrawsNothingButKeepsTheSettings() {
@@ -197,12 +202,18 @@ class TestTextWindow : public QObject {
     void invalidSettingsOnOkAreReportedAndNothingIsDrawn_data() {
         QTest::addColumn<QString>("box");
         QTest::addColumn<QString>("value");
-        QTest::newRow("alpha 300") << "txtAlpha" << "300";
-        QTest::newRow("alpha -5") << "txtAlpha" << "-5";
-        QTest::newRow("size 0") << "lstFontSize" << "0";
-        QTest::newRow("size 1001") << "lstFontSize" << "1001";
-        QTest::newRow("size not a number") << "lstFontSize" << "grande";
-        QTest::newRow("x too large") << "txtX" << "1e12";
+        QTest::newRow("alpha 300") << "txtAlpha"
+                                   << "300";
+        QTest::newRow("alpha -5") << "txtAlpha"
+                                  << "-5";
+        QTest::newRow("size 0") << "lstFontSize"
+                                << "0";
+        QTest::newRow("size 1001") << "lstFontSize"
+                                   << "1001";
+        QTest::newRow("size not a number") << "lstFontSize"
+                                           << "grande";
+        QTest::newRow("x too large") << "txtX"
+                                     << "1e12";
     }
     void invalidSettingsOnOkAreReportedAndNothingIsDrawn() {
         QFETCH(QString, box);

@@ -1,9 +1,9 @@
 #include "imaging/operations/Draw.h"
 
 #include "imaging/ImagingObject.h"
+#include "imaging/operations/draw/Compositing.h"
 #include "imaging/PixelMemory.h"
 #include "imaging/TypeConversion.h"
-#include "imaging/operations/draw/Compositing.h"
 
 #include <QPainter>
 
@@ -139,15 +139,13 @@ Status Draw::paint(const QString& undoText, const QString& description, const QS
     const DrawSettings settings = m_settings;
     return object().applyToImage(
         undoText, description, source, [&](const Image& image, ProgressReporter&) {
-            const CoverageMask mask =
-                renderCoverage(pixelsOf(bounds), QSize(image.width(), image.height()),
-                               settings.antialias != 0, painting);
-            return compositeColor(image, mask, settings.color, settings.alpha);
+            return compositeDrawing(image, pixelsOf(bounds), settings.antialias != 0, painting,
+                                    settings.color, settings.alpha);
         });
 }
 
 Status Draw::drawShape(const QString& description, const QString& source, const QRectF& extent,
-                        const QString& undoText, const Painting& shape) {
+                       const QString& undoText, const Painting& shape) {
     // The coverage is rendered opaque; colour and opacity are laid in afterwards, so that
     // where the pen crosses the fill nothing is covered twice.
     DrawSettings coverage = m_settings;
@@ -159,31 +157,30 @@ Status Draw::drawShape(const QString& description, const QString& source, const 
 
 Status Draw::line(QPointF from, QPointF to, const QString& undoText) {
     return drawShape(QStringLiteral("Line"), QStringLiteral("Draw.Line"), QRectF(from, to),
-                      undoText, [&](QPainter& p) { p.drawLine(from, to); });
+                     undoText, [&](QPainter& p) { p.drawLine(from, to); });
 }
 
 Status Draw::rectangle(const QRectF& rect, const QString& undoText) {
-    return drawShape(QStringLiteral("Rectangle"), QStringLiteral("Draw.Rectangle"), rect,
-                      undoText, [&](QPainter& p) { p.drawRect(rect.normalized()); });
+    return drawShape(QStringLiteral("Rectangle"), QStringLiteral("Draw.Rectangle"), rect, undoText,
+                     [&](QPainter& p) { p.drawRect(rect.normalized()); });
 }
 
 Status Draw::ellipse(const QRectF& rect, const QString& undoText) {
     return drawShape(QStringLiteral("Ellipse"), QStringLiteral("Draw.Ellipse"), rect, undoText,
-                      [&](QPainter& p) { p.drawEllipse(rect.normalized()); });
+                     [&](QPainter& p) { p.drawEllipse(rect.normalized()); });
 }
 
 Status Draw::polygon(const QPolygonF& points, const QString& undoText) {
     return drawShape(QStringLiteral("Polygon"), QStringLiteral("Draw.Polygon"),
-                      points.boundingRect(), undoText,
-                      [&](QPainter& p) { p.drawPolygon(points); });
+                     points.boundingRect(), undoText, [&](QPainter& p) { p.drawPolygon(points); });
 }
 
 Status Draw::polyline(const QPolygonF& points, const QString& undoText) {
     return drawShape(QStringLiteral("Freehand"), QStringLiteral("Draw.Freehand"),
-                      points.boundingRect(), undoText, [&](QPainter& p) {
-                          p.setBrush(Qt::NoBrush);
-                          p.drawPolyline(points);
-                      });
+                     points.boundingRect(), undoText, [&](QPainter& p) {
+                         p.setBrush(Qt::NoBrush);
+                         p.drawPolyline(points);
+                     });
 }
 
 Status Draw::text(QPointF at, const QString& text, const QString& undoText) {

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/Error.h"
-#include "imaging/operations/OperationGroup.h"
 #include "imaging/operations/draw/TextLayout.h"
+#include "imaging/operations/OperationGroup.h"
 
 #include <QBrush>
 #include <QColor>
@@ -77,7 +77,7 @@ class Draw : public OperationGroup {
     Status paint(const QString& undoText, const QString& description, const QString& source,
                  const QRectF& bounds, const Painting& painting);
     Status drawShape(const QString& description, const QString& source, const QRectF& extent,
-                      const QString& undoText, const Painting& shape);
+                     const QString& undoText, const Painting& shape);
 
     DrawSettings m_settings;
     TextFont m_font;

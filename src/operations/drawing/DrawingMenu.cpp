@@ -63,19 +63,19 @@ DrawingMenu::DrawingMenu(WorkspaceWindow& workspace, QMenu& menu)
     QStringList thicknessCaptions;
     for (int value : thicknesses())
         thicknessCaptions << QString::number(value);
-    addChoices(*setup, QStringLiteral("Spessore"), QStringLiteral("mnuSpessore"),
-               thicknessCaptions, kStartThickness, &DrawingMenu::setThickness);
-    m_stroke = addChoices(*setup, QStringLiteral("Tratto"), QStringLiteral("mnuTratto"),
-                          {QStringLiteral("Pieno"), QStringLiteral("tratteggiato"),
-                           QStringLiteral("Punteggiato"), QStringLiteral("Punto e linea"),
-                           QStringLiteral("Linea punto punto")},
-                          kStartLineStyle, &DrawingMenu::setLineStyle);
-    addChoices(*setup, QStringLiteral("Riempimento"), QStringLiteral("mnuRiempimento"),
-               {QStringLiteral("Nulla"), QStringLiteral("Orizzontale"),
-                QStringLiteral("Verticale"), QStringLiteral(" Diagonali \\\\\\"),
-                QStringLiteral("Diagonal i///"), QStringLiteral("Croce"),
-                QStringLiteral("Diagonale Croce"), QStringLiteral("Pieno")},
-               kStartFill, &DrawingMenu::setFillStyle);
+    addChoices(*setup, QStringLiteral("Spessore"), QStringLiteral("mnuSpessore"), thicknessCaptions,
+               kStartThickness, &DrawingMenu::setThickness);
+    m_stroke = addChoices(
+        *setup, QStringLiteral("Tratto"), QStringLiteral("mnuTratto"),
+        {QStringLiteral("Pieno"), QStringLiteral("tratteggiato"), QStringLiteral("Punteggiato"),
+         QStringLiteral("Punto e linea"), QStringLiteral("Linea punto punto")},
+        kStartLineStyle, &DrawingMenu::setLineStyle);
+    addChoices(
+        *setup, QStringLiteral("Riempimento"), QStringLiteral("mnuRiempimento"),
+        {QStringLiteral("Nulla"), QStringLiteral("Orizzontale"), QStringLiteral("Verticale"),
+         QStringLiteral(" Diagonali \\\\\\"), QStringLiteral("Diagonal i///"),
+         QStringLiteral("Croce"), QStringLiteral("Diagonale Croce"), QStringLiteral("Pieno")},
+        kStartFill, &DrawingMenu::setFillStyle);
     QStringList opacityCaptions;
     for (int percent = 100; percent >= 10; percent -= 10)
         opacityCaptions << QString::number(percent) + u'%';

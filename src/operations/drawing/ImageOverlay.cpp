@@ -20,7 +20,8 @@ const QColor kFrameColor(255, 0, 0);  // &H000000FF
 
 }  // namespace
 
-ImageOverlay::ImageOverlay(WorkspaceWindow& workspace) : QObject(&workspace), m_workspace(workspace) {
+ImageOverlay::ImageOverlay(WorkspaceWindow& workspace)
+    : QObject(&workspace), m_workspace(workspace) {
     ImageView& v = view();
     connect(&v, &ImageView::mouseDown, this, &ImageOverlay::onMouseDown);
     connect(&v, &ImageView::mouseMoved, this, &ImageOverlay::onMouseMoved);

@@ -34,8 +34,9 @@ QList<TextFault> readTextSettings(const TypedTextSettings& typed, TextSettings& 
     if (size >= kSmallestFontSize && size <= kLargestFontSize)
         settings.font.size = size;
     else
-        faults << TextFault{TextField::FontSize,
-                            invalid(QStringLiteral("Dimensione del carattere non valida (1 - 1000)"))};
+        faults << TextFault{
+            TextField::FontSize,
+            invalid(QStringLiteral("Dimensione del carattere non valida (1 - 1000)"))};
     settings.font.italic = typed.italic;
     settings.font.underline = typed.underline;
     settings.font.strikethrough = typed.strikethrough;

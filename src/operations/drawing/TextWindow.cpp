@@ -304,9 +304,8 @@ void TextWindow::Draw(QPainter& painter) {
     int width = shown.width;
     int height = 0;
     if (shown.multiline) {
-        const QRectF box = textlayout::fittedBox(font, shown.text,
-                                                 QRectF(shown.position, QSizeF(width, 0)),
-                                                 shown.align);
+        const QRectF box = textlayout::fittedBox(
+            font, shown.text, QRectF(shown.position, QSizeF(width, 0)), shown.align);
         textlayout::paintBox(painter, font, shown.text, box, shown.align);
         width = int(box.width());
         height = int(box.height());

@@ -631,8 +631,7 @@ void ImageView::keyPressEvent(QKeyEvent* event) {
         cancelGesture();
         return;
     }
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
-        polygonInProgress()) {
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && polygonInProgress()) {
         finishShape();
         return;
     }

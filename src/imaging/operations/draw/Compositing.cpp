@@ -2,6 +2,7 @@
 
 #include "imaging/PixelMath.h"
 #include "imaging/PixelMemory.h"
+#include "imaging/RowBands.h"
 #include "imaging/TypeConversion.h"
 
 #include <QPainter>
@@ -47,55 +48,72 @@ T over(const T source[3], T target[3], T targetAlpha, quint32 weight, double one
     return T(qBound(0.0, oa * one + 0.5, one));
 }
 
-// Lays the sources over `area` of `pixels`, which must be in a storage format of a gray or RGB
-// type. `sourceAt(x, y)` gives what lands on image pixel (x, y).
-template <typename SourceAt>
-void blend(QImage& pixels, const QRect& area, SourceAt sourceAt) {
+// Pixels being blended into, by bands on several threads: the rows are reached through the
+// raw bits taken once (QImage::scanLine would detach on each call).
+struct Canvas {
+    uchar* bits = nullptr;
+    qsizetype stride = 0;
+    QImage::Format format = QImage::Format_Invalid;
+
+    template <typename Pixel>
+    Pixel* row(int y) const {
+        return reinterpret_cast<Pixel*>(bits + stride * y);
+    }
+};
+
+template <typename Pixel, typename SourceAt, typename Lay>
+void blendRows(const Canvas& canvas, const QRect& area, const SourceAt& sourceAt, const Lay& lay) {
     for (int y = area.top(); y <= area.bottom(); ++y) {
-        uchar* line = pixels.scanLine(y);
+        Pixel* line = canvas.row<Pixel>(y);
         for (int x = area.left(); x <= area.right(); ++x) {
             const Source s = sourceAt(x, y);
-            if (s.weight == 0)
-                continue;
-            switch (pixels.format()) {
-                case QImage::Format_RGB32: {
-                    QRgb& p = reinterpret_cast<QRgb*>(line)[x];
-                    p = qRgb(int(mix(s.red, quint32(qRed(p)), s.weight)),
-                             int(mix(s.green, quint32(qGreen(p)), s.weight)),
-                             int(mix(s.blue, quint32(qBlue(p)), s.weight)));
-                    break;
-                }
-                case QImage::Format_ARGB32: {
-                    QRgb& p = reinterpret_cast<QRgb*>(line)[x];
-                    const quint8 source[3] = {s.red, s.green, s.blue};
-                    quint8 target[3] = {quint8(qRed(p)), quint8(qGreen(p)), quint8(qBlue(p))};
-                    const quint8 a = over<quint8>(source, target, quint8(qAlpha(p)), s.weight, 255);
-                    p = qRgba(target[0], target[1], target[2], a);
-                    break;
-                }
-                case QImage::Format_Grayscale8: {
-                    uchar& p = line[x];
-                    p = uchar(mix(grayOf(s), p, s.weight));
-                    break;
-                }
-                case QImage::Format_Grayscale16: {
-                    quint16& p = reinterpret_cast<quint16*>(line)[x];
-                    p = mix16(grayOf(s) * 257u, p, s.weight);
-                    break;
-                }
-                case QImage::Format_RGBA64: {
-                    QRgba64& p = reinterpret_cast<QRgba64*>(line)[x];
-                    const quint16 g = quint16(grayOf(s) * 257u);
-                    const quint16 source[3] = {g, g, g};
-                    quint16 target[3] = {p.red(), p.green(), p.blue()};
-                    const quint16 a = over<quint16>(source, target, p.alpha(), s.weight, 65535);
-                    p = QRgba64::fromRgba64(target[0], target[1], target[2], a);
-                    break;
-                }
-                default:
-                    break;
-            }
+            if (s.weight != 0)
+                lay(line[x], s);
         }
+    }
+}
+
+// Lays the sources over `area` of the canvas, which must be in a storage format of a gray or
+// RGB type. `sourceAt(x, y)` gives what lands on image pixel (x, y).
+template <typename SourceAt>
+void blend(const Canvas& canvas, const QRect& area, const SourceAt& sourceAt) {
+    switch (canvas.format) {
+        case QImage::Format_RGB32:
+            blendRows<QRgb>(canvas, area, sourceAt, [](QRgb& p, const Source& s) {
+                p = qRgb(int(mix(s.red, quint32(qRed(p)), s.weight)),
+                         int(mix(s.green, quint32(qGreen(p)), s.weight)),
+                         int(mix(s.blue, quint32(qBlue(p)), s.weight)));
+            });
+            break;
+        case QImage::Format_ARGB32:
+            blendRows<QRgb>(canvas, area, sourceAt, [](QRgb& p, const Source& s) {
+                const quint8 source[3] = {s.red, s.green, s.blue};
+                quint8 target[3] = {quint8(qRed(p)), quint8(qGreen(p)), quint8(qBlue(p))};
+                const quint8 a = over<quint8>(source, target, quint8(qAlpha(p)), s.weight, 255);
+                p = qRgba(target[0], target[1], target[2], a);
+            });
+            break;
+        case QImage::Format_Grayscale8:
+            blendRows<uchar>(canvas, area, sourceAt, [](uchar& p, const Source& s) {
+                p = uchar(mix(grayOf(s), p, s.weight));
+            });
+            break;
+        case QImage::Format_Grayscale16:
+            blendRows<quint16>(canvas, area, sourceAt, [](quint16& p, const Source& s) {
+                p = mix16(grayOf(s) * 257u, p, s.weight);
+            });
+            break;
+        case QImage::Format_RGBA64:
+            blendRows<QRgba64>(canvas, area, sourceAt, [](QRgba64& p, const Source& s) {
+                const quint16 g = quint16(grayOf(s) * 257u);
+                const quint16 source[3] = {g, g, g};
+                quint16 target[3] = {p.red(), p.green(), p.blue()};
+                const quint16 a = over<quint16>(source, target, p.alpha(), s.weight, 65535);
+                p = QRgba64::fromRgba64(target[0], target[1], target[2], a);
+            });
+            break;
+        default:
+            break;
     }
 }
 
@@ -113,18 +131,21 @@ QImage writableCopy(const QImage& pixels) {
 }
 
 bool blendsDirectly(ImageType type) {
-    return type == ImageType::Gray8 || type == ImageType::Gray16Alpha ||
-           type == ImageType::Rgb24 || type == ImageType::Rgba32;
+    return type == ImageType::Gray8 || type == ImageType::Gray16Alpha || type == ImageType::Rgb24 ||
+           type == ImageType::Rgba32;
 }
 
 Error outOfMemory() {
     return Error{errors::kOverflow, QStringLiteral("Out of memory"), QStringLiteral("Draw")};
 }
 
-// Runs the blend on a copy of `image` in a type it can blend into, and brings the result back
-// to the image's type. Palette and 1-bit images need new colours: they are blended in RGB.
-template <typename SourceAt>
-Result<Image> blendCopy(const Image& image, const QRect& area, SourceAt sourceAt) {
+// A band of rows of the area being drawn: `blendBand(pixels, band)` blends it.
+using BandBlend = std::function<void(const Canvas& canvas, const QRect& band)>;
+
+// Runs the blend on a copy of `image` in a type it can blend into, band by band over `area`,
+// and brings the result back to the image's type. Palette and 1-bit images need new colours:
+// they are blended in RGB.
+Result<Image> blendCopy(const Image& image, const QRect& area, const BandBlend& blendBand) {
     const QRect inside = area & QRect(QPoint(0, 0), QSize(image.width(), image.height()));
     if (inside.isEmpty())
         return image;
@@ -140,7 +161,11 @@ Result<Image> blendCopy(const Image& image, const QRect& area, SourceAt sourceAt
     QImage pixels = writableCopy(working.pixels());
     if (pixels.isNull())
         return outOfMemory();
-    blend(pixels, inside, sourceAt);
+    const Canvas canvas{pixels.bits(), pixels.bytesPerLine(), pixels.format()};
+    // Bands never overlap: each writes its own rows.
+    forEachRowBand(inside.height(), [&](int first, int end) {
+        blendBand(canvas, QRect(inside.left(), inside.top() + first, inside.width(), end - first));
+    });
     working.setPixels(std::move(pixels), working.type());
     if (working.type() != image.type())
         return convertImageType(working, image.type());
@@ -149,44 +174,36 @@ Result<Image> blendCopy(const Image& image, const QRect& area, SourceAt sourceAt
 
 }  // namespace
 
-CoverageMask renderCoverage(const QRect& bounds, QSize imageSize,
-                            bool antialias, const std::function<void(QPainter&)>& painting) {
-    CoverageMask mask;
-    mask.area = bounds & QRect(QPoint(0, 0), imageSize);
-    if (mask.area.isEmpty())
-        return mask;
-    mask.coverage = QImage(mask.area.size(), QImage::Format_ARGB32_Premultiplied);
-    if (mask.coverage.isNull()) {
-        mask.area = QRect();
-        return mask;
-    }
-    mask.coverage.fill(Qt::transparent);
-    QPainter painter(&mask.coverage);
-    painter.setRenderHint(QPainter::Antialiasing, antialias);
-    painter.setRenderHint(QPainter::TextAntialiasing, antialias);
-    painter.translate(-mask.area.topLeft());
-    painter.setBrushOrigin(0, 0);
-    painting(painter);
-    return mask;
-}
-
-Result<Image> compositeColor(const Image& image, const CoverageMask& mask, const QColor& color,
-                             int alpha) {
-    if (mask.isEmpty())
-        return image;
+Result<Image> compositeDrawing(const Image& image, const QRect& bounds, bool antialias,
+                               const std::function<void(QPainter&)>& painting, const QColor& color,
+                               int alpha) {
     const quint32 opacity = quint32(qBound(0, alpha, 255));
     Source source;
     source.red = quint8(color.red());
     source.green = quint8(color.green());
     source.blue = quint8(color.blue());
-    const QImage& coverage = mask.coverage;
-    const QPoint origin = mask.area.topLeft();
-    return blendCopy(image, mask.area, [&](int x, int y) {
-        Source s = source;
-        const QRgb covered =
-            reinterpret_cast<const QRgb*>(coverage.constScanLine(y - origin.y()))[x - origin.x()];
-        s.weight = quint32(qAlpha(covered)) * opacity;
-        return s;
+    return blendCopy(image, bounds, [&](const Canvas& canvas, const QRect& band) {
+        // The band's coverage: the drawing painted opaque on a transparent band.
+        QImage coverage(band.size(), QImage::Format_ARGB32_Premultiplied);
+        if (coverage.isNull())
+            return;
+        coverage.fill(Qt::transparent);
+        {
+            QPainter painter(&coverage);
+            painter.setRenderHint(QPainter::Antialiasing, antialias);
+            painter.setRenderHint(QPainter::TextAntialiasing, antialias);
+            painter.translate(-band.topLeft());
+            painter.setBrushOrigin(0, 0);
+            painting(painter);
+        }
+        const QPoint origin = band.topLeft();
+        blend(canvas, band, [&](int x, int y) {
+            Source s = source;
+            const QRgb covered = reinterpret_cast<const QRgb*>(
+                coverage.constScanLine(y - origin.y()))[x - origin.x()];
+            s.weight = quint32(qAlpha(covered)) * opacity;
+            return s;
+        });
     });
 }
 
@@ -196,10 +213,13 @@ Result<Image> compositeImage(const Image& image, const Image& overlay, QPoint at
     const QImage layer = overlay.pixels().convertToFormat(QImage::Format_ARGB32);
     if (layer.isNull())
         return outOfMemory();
-    return blendCopy(image, QRect(at, layer.size()), [&](int x, int y) {
-        const QRgb p = reinterpret_cast<const QRgb*>(layer.constScanLine(y - at.y()))[x - at.x()];
-        return Source{quint8(qRed(p)), quint8(qGreen(p)), quint8(qBlue(p)),
-                      quint32(qAlpha(p)) * 255u};
+    return blendCopy(image, QRect(at, layer.size()), [&](const Canvas& canvas, const QRect& band) {
+        blend(canvas, band, [&](int x, int y) {
+            const QRgb p =
+                reinterpret_cast<const QRgb*>(layer.constScanLine(y - at.y()))[x - at.x()];
+            return Source{quint8(qRed(p)), quint8(qGreen(p)), quint8(qBlue(p)),
+                          quint32(qAlpha(p)) * 255u};
+        });
     });
 }
 
