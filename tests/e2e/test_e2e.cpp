@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QtTest>
@@ -300,6 +301,36 @@ class TestEndToEnd : public QObject {
         const std::optional<int> status = closeFromStartScreen(quarzo);
         QVERIFY2(status == 0, qPrintable(quarzo.why()));
         QVERIFY(!QFile::exists(quarzo.archivePath()));
+    }
+
+    // "Testo..." on an opened picture: the text window, its OK, and the picture saved with the
+    // text drawn into it.
+    void textIsDrawnIntoThePicture() {
+        QuarzoSession quarzo;
+        QVERIFY2(quarzo.start(), qPrintable(quarzo.why()));
+        QVERIFY2(reachWorkspace(quarzo), qPrintable(quarzo.why()));
+        QVERIFY2(openThroughDialog(quarzo, fixture("rgb.png")), qPrintable(quarzo.why()));
+
+        QVERIFY(quarzo.act({"trigger", "mnuTesto"}));
+        const std::optional<QString> window = quarzo.waitForModal("Testo");
+        QVERIFY2(window, qPrintable(quarzo.why()));
+        QCOMPARE(quarzo.send({"text", "txtSingle"}), QStringLiteral("Quarzo"));
+        QVERIFY(quarzo.act({"click", "cmdOK"}));
+        QVERIFY2(quarzo.waitFor({"modal"}, "none"), qPrintable(quarzo.why()));
+
+        const QString saved = QDir(quarzo.folder()).filePath(QStringLiteral("con-testo"));
+        QVERIFY(quarzo.act({"trigger", "mnuFileSaveAs"}));
+        QVERIFY2(quarzo.waitForModal("QFileDialog"), qPrintable(quarzo.why()));
+        QVERIFY(quarzo.act({"file", saved, "2"}));
+        QVERIFY2(quarzo.waitFor({"modal"}, "none"), qPrintable(quarzo.why()));
+        const QImage before(fixture("rgb.png"));
+        const QImage after(saved + QStringLiteral(".png"));
+        QCOMPARE(after.size(), before.size());
+        QVERIFY(after.convertToFormat(QImage::Format_RGB32) !=
+                before.convertToFormat(QImage::Format_RGB32));
+
+        const std::optional<int> status = exitFromWorkspace(quarzo);
+        QVERIFY2(status == 0, qPrintable(quarzo.why()));
     }
 
     // The start screen's close box ends the program as "Chiudi" does.
