@@ -14,6 +14,8 @@ namespace quarzo {
 namespace {
 
 constexpr quint32 kFull = 255u * 255u;  // weight of a fully covered, fully opaque pixel
+// Areas up to this many pixels are drawn in one piece; larger ones in bands of rows.
+constexpr qint64 kOnePieceArea = qint64(1) << 20;
 
 // What lands on one pixel: a colour and its weight 0..kFull (coverage x opacity).
 struct Source {
@@ -162,10 +164,16 @@ Result<Image> blendCopy(const Image& image, const QRect& area, const BandBlend& 
     if (pixels.isNull())
         return outOfMemory();
     const Canvas canvas{pixels.bits(), pixels.bytesPerLine(), pixels.format()};
-    // Bands never overlap: each writes its own rows.
-    forEachRowBand(inside.height(), [&](int first, int end) {
-        blendBand(canvas, QRect(inside.left(), inside.top() + first, inside.width(), end - first));
-    });
+    if (qint64(inside.width()) * inside.height() <= kOnePieceArea) {
+        // A small area in one piece: a drawing is rendered once, not once a band.
+        blendBand(canvas, inside);
+    } else {
+        // Bands never overlap: each writes its own rows.
+        forEachRowBand(inside.height(), [&](int first, int end) {
+            blendBand(canvas,
+                      QRect(inside.left(), inside.top() + first, inside.width(), end - first));
+        });
+    }
     working.setPixels(std::move(pixels), working.type());
     if (working.type() != image.type())
         return convertImageType(working, image.type());
