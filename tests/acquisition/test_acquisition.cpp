@@ -22,7 +22,9 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -35,7 +37,8 @@ namespace {
 // work done off the user-interface thread, so this waits for it).
 template <typename D>
 void whenShown(std::function<void(D&)> act) {
-    auto* timer = new QTimer;
+    auto* timer = new QTimer(qApp);
+    timer->setObjectName(QStringLiteral("whenShown"));
     timer->setInterval(5);
     QObject::connect(timer, &QTimer::timeout, [timer, act] {
         if (auto* dialog = qobject_cast<D*>(QApplication::activeModalWidget())) {
@@ -88,24 +91,32 @@ class PaintedScreen : public ScreenCapture {
     QList<QRect>* m_asked;
 };
 
-// A SANE configuration that names the test backend only.
+// A SANE configuration that names the test backend only. SANE reads the configuration folder's
+// name once per process, so one folder serves every test; each test writes its own settings of
+// the test backend into it.
 class TestBackend {
   public:
-    explicit TestBackend(const QByteArray& extra = {}) {
+    static void install() {
         write("dll.conf", "test\n");
-        write("test.conf", "number_of_devices 1\nresolution 50.0\ntest-picture \"Grid\"\n"
-                           "br_x 40.0\nbr_y 30.0\n" + extra);
-        qputenv("SANE_CONFIG_DIR", m_dir.path().toLocal8Bit());
+        qputenv("SANE_CONFIG_DIR", folder().path().toLocal8Bit());
     }
-    ~TestBackend() { qunsetenv("SANE_CONFIG_DIR"); }
+    static void configure(const QByteArray& extra = {}) {
+        write("test.conf",
+              "number_of_devices 1\nresolution 50.0\ntest-picture \"Grid\"\n"
+              "br_x 40.0\nbr_y 30.0\n" +
+                  extra);
+    }
 
   private:
-    void write(const char* name, const QByteArray& text) {
-        QFile file(m_dir.filePath(QString::fromLatin1(name)));
+    static QTemporaryDir& folder() {
+        static QTemporaryDir dir;
+        return dir;
+    }
+    static void write(const char* name, const QByteArray& text) {
+        QFile file(folder().filePath(QString::fromLatin1(name)));
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(text);
     }
-    QTemporaryDir m_dir;
 };
 
 }  // namespace
@@ -125,9 +136,8 @@ class TestAcquisition : public QObject {
     void useScriptedScanner() {
         auto scanner = std::make_unique<ScriptedScanner>();
         m_scanner = scanner.get();
-        m_scanner->script().devices = {ScannerDevice{QStringLiteral("fake:1"),
-                                                     QStringLiteral("Acme"),
-                                                     QStringLiteral("Scan 1")}};
+        m_scanner->script().devices = {ScannerDevice{
+            QStringLiteral("fake:1"), QStringLiteral("Acme"), QStringLiteral("Scan 1")}};
         m_scanner->script().choices.modes = {ScanMode::Gray};
         m_scanner->script().choices.resolutions = {100};
         m_scanner->script().pages = {ScriptedScanner::Page{{ScriptedScanner::grayRamp(6, 4)}}};
@@ -159,6 +169,7 @@ class TestAcquisition : public QObject {
     }
 
   private Q_SLOTS:
+    void initTestCase() { TestBackend::install(); }
     void init() {
         m_f = std::make_unique<WindowsFixture>();
         f().start().chooseWorkspace();
@@ -166,6 +177,8 @@ class TestAcquisition : public QObject {
         acquisition().setScreenCapture(std::make_unique<PaintedScreen>(&m_grabbed));
     }
     void cleanup() {
+        // A dialog a failed test waited for in vain must not answer for the next test.
+        qDeleteAll(qApp->findChildren<QTimer*>(QStringLiteral("whenShown")));
         m_f.reset();
         m_scanner = nullptr;
     }
@@ -200,17 +213,29 @@ class TestAcquisition : public QObject {
         QTest::addColumn<QSize>("size");
         QTest::addColumn<int>("type");
         // The grid's 10 mm squares at 50 dpi: white at the top left, black beside and below.
-        QTest::newRow("gray 8") << QByteArray() << "Grigio" << "8 bit" << "" << 1 << QSize(78, 59) << 3;
-        QTest::newRow("gray 16") << QByteArray() << "Grigio" << "16 bit" << "" << 1 << QSize(78, 59) << 4;
-        QTest::newRow("colour 8") << QByteArray() << "Colore" << "8 bit" << "" << 1 << QSize(78, 59) << 5;
-        QTest::newRow("line-art") << QByteArray() << "Bianco e nero" << "" << "" << 1 << QSize(78, 59) << 0;
-        QTest::newRow("three-pass") << QByteArray("three-pass true\n") << "Colore" << "8 bit" << ""
-                                    << 1 << QSize(78, 59) << 5;
+        QTest::newRow("gray 8") << QByteArray() << "Grigio"
+                                << "8 bit"
+                                << "" << 1 << QSize(78, 59) << 3;
+        QTest::newRow("gray 16") << QByteArray() << "Grigio"
+                                 << "16 bit"
+                                 << "" << 1 << QSize(78, 59) << 4;
+        QTest::newRow("colour 8") << QByteArray() << "Colore"
+                                  << "8 bit"
+                                  << "" << 1 << QSize(78, 59) << 5;
+        QTest::newRow("line-art") << QByteArray() << "Bianco e nero"
+                                  << ""
+                                  << "" << 1 << QSize(78, 59) << 0;
+        QTest::newRow("three-pass") << QByteArray("three-pass true\n") << "Colore"
+                                    << "8 bit"
+                                    << "" << 1 << QSize(78, 59) << 5;
         // 11 cm wide, the height known only at the end.
-        QTest::newRow("hand-scanner") << QByteArray("hand-scanner true\n") << "Grigio" << "8 bit"
+        QTest::newRow("hand-scanner") << QByteArray("hand-scanner true\n") << "Grigio"
+                                      << "8 bit"
                                       << "" << 1 << QSize(216, 334) << 3;
         // The test feeder empties after ten pages.
-        QTest::newRow("ADF") << QByteArray() << "Grigio" << "8 bit" << "ADF" << 10 << QSize(78, 59) << 3;
+        QTest::newRow("ADF") << QByteArray() << "Grigio"
+                             << "8 bit"
+                             << "ADF" << 10 << QSize(78, 59) << 3;
     }
     void scansFromTheTestBackend() {
         QFETCH(QByteArray, config);
@@ -220,7 +245,7 @@ class TestAcquisition : public QObject {
         QFETCH(int, pages);
         QFETCH(QSize, size);
         QFETCH(int, type);
-        TestBackend backend(config);
+        TestBackend::configure(config);
         setImage(5, 5);
         const int undoBefore = imaging().undoCount();
 
@@ -228,7 +253,8 @@ class TestAcquisition : public QObject {
         trigger("mnuFileImport(1)");
         waitForScan();
 
-        QCOMPARE(f().prompts().messages().size(), 0);
+        QVERIFY2(f().prompts().messages().isEmpty(),
+                 qPrintable(f().prompts().messageTexts().value(0)));
         QCOMPARE(imaging().images().count(), 1 + pages);
         QCOMPARE(imaging().images().currentIndex(), pages);  // the last added is shown
         QCOMPARE(imaging().undoCount(), undoBefore + 1);
@@ -253,8 +279,9 @@ class TestAcquisition : public QObject {
 
     void cancellingAScanAddsNothing() {
         // Slow enough to be caught in the middle: 64 bytes a read, 50 ms apart.
-        TestBackend backend("read-limit true\nread-limit-size 64\nread-delay true\n"
-                            "read-delay-duration 50000\n");
+        TestBackend::configure(
+            "read-limit true\nread-limit-size 64\nread-delay true\n"
+            "read-delay-duration 50000\n");
         const qint64 id = f().addPatient(QStringLiteral("Rossi"));
         showPatient(id);
         f().card().seekRecord(QString::number(id));
@@ -271,7 +298,8 @@ class TestAcquisition : public QObject {
         progress->findChild<QPushButton*>(QStringLiteral("btnCancel"))->click();
         waitForScan();
 
-        QCOMPARE(f().prompts().messages().size(), 0);  // a cancel is silent
+        QVERIFY2(f().prompts().messages().isEmpty(),  // a cancel is silent
+                 qPrintable(f().prompts().messageTexts().value(0)));
         QCOMPARE(imaging().images().count(), 1);
         QCOMPARE(imaging().undoCount(), undoBefore);
         QVERIFY(!progress->isVisible());
@@ -288,20 +316,22 @@ class TestAcquisition : public QObject {
         QTest::addColumn<QString>("outcome");  // of the scan: "ok", "jammed", "dialog cancelled"
         QTest::addColumn<QString>("expected");
         const QString kept = QStringLiteral("Ultima modifica: x");
-        QTest::newRow("scan menu") << "mnuFileImport(1)" << true << true << "ok" << "";
-        QTest::newRow("Scanner button") << "lvButtons_H15" << true << true << "ok" << "";
+        QTest::newRow("scan menu") << "mnuFileImport(1)" << true << true << "ok"
+                                   << "";
+        QTest::newRow("Scanner button") << "lvButtons_H15" << true << true << "ok"
+                                        << "";
         QTest::newRow("Command1 keeps it") << "Command1" << true << true << "ok" << kept;
-        QTest::newRow("card on another record") << "mnuFileImport(1)" << true << false << "ok"
-                                                << kept;
+        QTest::newRow("card on another record")
+            << "mnuFileImport(1)" << true << false << "ok" << kept;
         QTest::newRow("no patient on show") << "mnuFileImport(1)" << false << true << "ok" << kept;
         QTest::newRow("failed scan") << "mnuFileImport(1)" << true << true << "jammed" << kept;
-        QTest::newRow("settings cancelled") << "lvButtons_H15" << true << true
-                                            << "dialog cancelled" << kept;
-        QTest::newRow("open") << "mnuFileOpen" << true << true << "ok" << "Ultima modifica: ";
-        QTest::newRow("open, card on another record") << "mnuFileOpen" << true << false << "ok"
-                                                      << kept;
-        QTest::newRow("open, no patient on show") << "mnuFileOpen" << false << true << "ok"
-                                                  << kept;
+        QTest::newRow("settings cancelled")
+            << "lvButtons_H15" << true << true << "dialog cancelled" << kept;
+        QTest::newRow("open") << "mnuFileOpen" << true << true << "ok"
+                              << "Ultima modifica: ";
+        QTest::newRow("open, card on another record")
+            << "mnuFileOpen" << true << false << "ok" << kept;
+        QTest::newRow("open, no patient on show") << "mnuFileOpen" << false << true << "ok" << kept;
         QTest::newRow("Importa Immag.") << "Command15scan" << true << true << "ok" << kept;
     }
     void cardFileDate() {
@@ -323,12 +353,12 @@ class TestAcquisition : public QObject {
 
         if (outcome == QLatin1String("jammed"))
             m_scanner->script().pages.first().frames.first().endStatus = ScanStatus::Jammed;
-        if (outcome == QLatin1String("dialog cancelled"))
-            whenShown<ScanSettingsDialog>([](ScanSettingsDialog& d) { press(d, "cmdAnnulla"); });
-        else
-            acceptSettings();
         const bool opens = command.startsWith(QLatin1String("mnuFileOpen")) ||
                            command == QLatin1String("Command15scan");
+        if (outcome == QLatin1String("dialog cancelled"))
+            whenShown<ScanSettingsDialog>([](ScanSettingsDialog& d) { press(d, "cmdAnnulla"); });
+        else if (!opens)
+            acceptSettings();
         if (opens)
             f().prompts().fileNext(f().saveImageFile(WindowsFixture::sampleImage(1), "a.png"));
         if (command.startsWith(QLatin1String("mnu")))
@@ -362,7 +392,8 @@ class TestAcquisition : public QObject {
         // No scanner at all.
         m_scanner->script().devices.clear();
         trigger("mnuFileImport(0)");
-        QCOMPARE(f().prompts().messageTexts(), QList<QString>{QStringLiteral("Nessuno scanner trovato.")});
+        QCOMPARE(f().prompts().messageTexts(),
+                 QList<QString>{QStringLiteral("Nessuno scanner trovato.")});
         trigger("mnuFileImport(1)");
         QCOMPARE(f().prompts().messages().size(), 2);
         QVERIFY(m_scanner->script().opened.isEmpty());

@@ -20,7 +20,8 @@ using Frame = ScriptedScanner::Frame;
 
 Frame frameOf(Format format, int depth, int pixelsPerLine, int bytesPerLine, int lines,
               QByteArray data, bool last = true) {
-    return Frame{ScanFrame{format, last, bytesPerLine, pixelsPerLine, lines, depth}, std::move(data)};
+    return Frame{ScanFrame{format, last, bytesPerLine, pixelsPerLine, lines, depth},
+                 std::move(data)};
 }
 
 QByteArray bytes(std::initializer_list<int> values) {
@@ -80,9 +81,9 @@ class TestScanReading : public QObject {
         QTest::newRow("line art, 1 is black")
             << QList<Frame>{frameOf(Format::Gray, 1, 3, 1, 1, bytes({0b10100000}))} << 4096 << 0
             << QSize(3, 1) << QList<QRgb>{0x000000, 0xffffff, 0x000000} << 0;
-        QTest::newRow("colour 8")
-            << QList<Frame>{frameOf(Format::Rgb, 8, 2, 6, 1, bytes({255, 0, 0, 1, 2, 3}))} << 5
-            << 5 << QSize(2, 1) << QList<QRgb>{0xff0000, 0x010203} << 0;
+        QTest::newRow("colour 8") << QList<Frame>{frameOf(Format::Rgb, 8, 2, 6, 1,
+                                                          bytes({255, 0, 0, 1, 2, 3}))}
+                                  << 5 << 5 << QSize(2, 1) << QList<QRgb>{0xff0000, 0x010203} << 0;
         // No 48-bit type: 16-bit colour is rounded to 8 bits.
         QTest::newRow("colour 16 rounds to 8 bits")
             << QList<Frame>{frameOf(Format::Rgb, 16, 1, 6, 1, samples16({65535, 257 * 7 + 129, 0}))}
@@ -106,8 +107,8 @@ class TestScanReading : public QObject {
         for (int i = 0; i < 1000; ++i)
             many.append(bytes({i % 256, 5}));
         QTest::newRow("unknown height grows")
-            << QList<Frame>{frameOf(Format::Gray, 8, 2, 2, -1, many)} << 333 << 3
-            << QSize(2, 1000) << QList<QRgb>{0x000000, 0x050505} << 0;
+            << QList<Frame>{frameOf(Format::Gray, 8, 2, 2, -1, many)} << 333 << 3 << QSize(2, 1000)
+            << QList<QRgb>{0x000000, 0x050505} << 0;
     }
     void pagesFromScriptedFrames() {
         QFETCH(QList<Frame>, frames);
@@ -161,8 +162,9 @@ class TestScanReading : public QObject {
 
         ScanAssembler small(100);  // a limit of 100 pixels: 10 lines of 10
         QVERIFY(small.beginFrame(ScanFrame{Format::Gray, true, 10, 10, -1, 8}).ok());
-        QVERIFY(small.add(reinterpret_cast<const unsigned char*>(QByteArray(100, 'a').constData()), 100)
-                    .ok());
+        QVERIFY(
+            small.add(reinterpret_cast<const unsigned char*>(QByteArray(100, 'a').constData()), 100)
+                .ok());
         const Status beyond =
             small.add(reinterpret_cast<const unsigned char*>(QByteArray(10, 'a').constData()), 10);
         QVERIFY(!beyond.ok());
@@ -189,10 +191,10 @@ class TestScanReading : public QObject {
                               << QStringLiteral("Lo scanner è occupato.");
         QTest::newRow("jammed") << int(ScanStatus::Jammed)
                                 << QStringLiteral("Carta inceppata nello scanner.");
-        QTest::newRow("cover open") << int(ScanStatus::CoverOpen)
-                                    << QStringLiteral("Il coperchio dello scanner è aperto.");
-        QTest::newRow("other: the device's text") << int(ScanStatus::IoError)
-                                                  << QStringLiteral("stato 9");
+        QTest::newRow("cover open")
+            << int(ScanStatus::CoverOpen) << QStringLiteral("Il coperchio dello scanner è aperto.");
+        QTest::newRow("other: the device's text")
+            << int(ScanStatus::IoError) << QStringLiteral("stato 9");
     }
     void statusesSpeakItalian() {
         QFETCH(int, status);
@@ -239,8 +241,9 @@ class TestScanReading : public QObject {
         dll.close();
         QFile test(config.filePath(QStringLiteral("test.conf")));
         QVERIFY(test.open(QIODevice::WriteOnly));
-        test.write("number_of_devices 2\nresolution 50.0\ntest-picture \"Grid\"\nbr_x 40.0\n"
-                   "br_y 30.0\n");
+        test.write(
+            "number_of_devices 2\nresolution 50.0\ntest-picture \"Grid\"\nbr_x 40.0\n"
+            "br_y 30.0\n");
         test.close();
         qputenv("SANE_CONFIG_DIR", config.path().toLocal8Bit());
 
@@ -254,7 +257,8 @@ class TestScanReading : public QObject {
         QVERIFY(opened.ok());
         ScannerSession& session = *opened.value();
         const ScanChoices choices = session.choices();
-        QCOMPARE(choices.modes, (QList<ScanMode>{ScanMode::Gray, ScanMode::Color, ScanMode::LineArt}));
+        QCOMPARE(choices.modes,
+                 (QList<ScanMode>{ScanMode::Gray, ScanMode::Color, ScanMode::LineArt}));
         QCOMPARE(choices.depths, (QList<int>{8, 16}));
         QCOMPARE(choices.sources, (QList<ScanSource>{ScanSource::Flatbed, ScanSource::Feeder}));
         QCOMPARE(choices.defaultResolution, 50);

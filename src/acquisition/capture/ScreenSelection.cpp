@@ -28,8 +28,9 @@ QRect ScreenSelection::desktopArea() {
 
 QRect ScreenSelection::selection() const {
     // From corner to corner, whichever way the pointer went: the pixels between them.
-    return QRect(QPoint(std::min(m_anchor.x(), m_pointer.x()), std::min(m_anchor.y(), m_pointer.y())),
-                 QPoint(std::max(m_anchor.x(), m_pointer.x()), std::max(m_anchor.y(), m_pointer.y())))
+    return QRect(
+               QPoint(std::min(m_anchor.x(), m_pointer.x()), std::min(m_anchor.y(), m_pointer.y())),
+               QPoint(std::max(m_anchor.x(), m_pointer.x()), std::max(m_anchor.y(), m_pointer.y())))
         .adjusted(0, 0, -1, -1);
 }
 

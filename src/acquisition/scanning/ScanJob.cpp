@@ -17,6 +17,7 @@ ScanJob::~ScanJob() {
 }
 
 void ScanJob::cancel() {
+    m_cancelRequested = true;
     QMutexLocker lock(&m_sessionLock);
     if (m_session)
         m_session->cancel();
@@ -33,6 +34,11 @@ void ScanJob::run() {
         const bool batch = m_settings.source == ScanSource::Feeder;
         for (bool first = true;; first = false) {
             Result<ScanReader::Outcome> read = reader.readPage(first);
+            if (m_cancelRequested) {
+                failed = true;
+                error = scanStatusError(ScanStatus::Cancelled, *m_session);
+                break;
+            }
             if (!read) {
                 failed = true;
                 error = read.error();

@@ -7,6 +7,7 @@
 #include <QMutex>
 #include <QThread>
 
+#include <atomic>
 #include <memory>
 
 namespace quarzo {
@@ -37,6 +38,9 @@ class ScanJob : public QThread {
     QMutex m_sessionLock;  // held while the session is closed, so cancel() never races it
     std::unique_ptr<ScannerSession> m_session;
     ScanSettings m_settings;
+    // Devices do not all answer a cancel with a cancelled status (some just end the data):
+    // the job remembers it asked.
+    std::atomic<bool> m_cancelRequested{false};
 };
 
 }  // namespace quarzo

@@ -44,8 +44,7 @@ ScanSettingsDialog::ScanSettingsDialog(const ScanChoices& choices, QWidget* pare
     m_resolution = addRow(*form, "cmbRisoluzione", QStringLiteral("Risoluzione:"));
     for (int dpi : m_choices.resolutions)
         m_resolution->addItem(QStringLiteral("%1 dpi").arg(dpi), dpi);
-    m_resolution->setCurrentIndex(
-        std::max(0, m_resolution->findData(m_choices.defaultResolution)));
+    m_resolution->setCurrentIndex(std::max(0, m_resolution->findData(m_choices.defaultResolution)));
 
     if (m_choices.sources.size() > 1) {
         m_source = addRow(*form, "cmbSorgente", QStringLiteral("Sorgente:"));
@@ -63,10 +62,12 @@ ScanSettingsDialog::ScanSettingsDialog(const ScanChoices& choices, QWidget* pare
     }
 
     auto* buttons = new QDialogButtonBox(this);
-    QPushButton* scan = buttons->addButton(QStringLiteral("Acquisisci"), QDialogButtonBox::AcceptRole);
+    QPushButton* scan =
+        buttons->addButton(QStringLiteral("Acquisisci"), QDialogButtonBox::AcceptRole);
     scan->setObjectName(QStringLiteral("cmdOK"));
     scan->setDefault(true);
-    QPushButton* cancel = buttons->addButton(QStringLiteral("Annulla"), QDialogButtonBox::RejectRole);
+    QPushButton* cancel =
+        buttons->addButton(QStringLiteral("Annulla"), QDialogButtonBox::RejectRole);
     cancel->setObjectName(QStringLiteral("cmdAnnulla"));
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -90,7 +91,8 @@ ScanSettings ScanSettingsDialog::settings() const {
     ScanSettings settings;
     settings.mode = ScanMode(m_mode->currentData().toInt());
     settings.resolution = m_resolution->currentData().toInt();
-    settings.source = m_source ? ScanSource(m_source->currentData().toInt()) : m_choices.defaultSource;
+    settings.source =
+        m_source ? ScanSource(m_source->currentData().toInt()) : m_choices.defaultSource;
     settings.depth = m_depth ? m_depth->currentData().toInt() : m_choices.defaultDepth;
     return settings;
 }

@@ -21,8 +21,8 @@ QImage QtScreenCapture::grab(const QRect& area) {
     if (canReadScreen()) {
         if (QScreen* screen = QGuiApplication::screenAt(area.center())) {
             const QRect onScreen = area.translated(-screen->geometry().topLeft());
-            const QPixmap pixels =
-                screen->grabWindow(0, onScreen.x(), onScreen.y(), onScreen.width(), onScreen.height());
+            const QPixmap pixels = screen->grabWindow(0, onScreen.x(), onScreen.y(),
+                                                      onScreen.width(), onScreen.height());
             if (!pixels.isNull())
                 return pixels.toImage();
         }

@@ -119,9 +119,9 @@ class SaneSession : public ScannerSession {
             choices.modes.append(ScanMode::LineArt);
         if (choices.modes.isEmpty())
             choices.modes.append(ScanMode::Gray);
-        choices.defaultMode = isColor(mode)                    ? ScanMode::Color
+        choices.defaultMode = isColor(mode)                   ? ScanMode::Color
                               : isLineArt(mode) || depth == 1 ? ScanMode::LineArt
-                                                               : ScanMode::Gray;
+                                                              : ScanMode::Gray;
         if (!choices.modes.contains(choices.defaultMode))
             choices.defaultMode = choices.modes.first();
 
@@ -248,8 +248,7 @@ class SaneSession : public ScannerSession {
         SANE_Int index = 0;
         const SANE_Option_Descriptor* d = option(name, index);
         QStringList values;
-        if (!d || d->type != SANE_TYPE_STRING ||
-            d->constraint_type != SANE_CONSTRAINT_STRING_LIST)
+        if (!d || d->type != SANE_TYPE_STRING || d->constraint_type != SANE_CONSTRAINT_STRING_LIST)
             return values;
         for (const SANE_String_Const* s = d->constraint.string_list; s && *s; ++s)
             values.append(QString::fromUtf8(*s));

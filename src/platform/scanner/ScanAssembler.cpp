@@ -41,8 +41,8 @@ void rgb8(const unsigned char* s, unsigned char* d, int pixels) {
 void rgb16(const unsigned char* s, unsigned char* d, int pixels) {
     auto* out = reinterpret_cast<quint32*>(d);
     for (int x = 0; x < pixels; ++x, s += 6)
-        out[x] = 0xff000000u | to8(sample16(s)) << 16 | to8(sample16(s + 2)) << 8 |
-                 to8(sample16(s + 4));
+        out[x] =
+            0xff000000u | to8(sample16(s)) << 16 | to8(sample16(s + 2)) << 8 | to8(sample16(s + 4));
 }
 template <int Shift>
 void channel8(const unsigned char* s, unsigned char* d, int pixels) {
@@ -70,14 +70,14 @@ Status ScanAssembler::refuse(qint64 width, qint64 height) const {
 Status ScanAssembler::beginFrame(const ScanFrame& frame) {
     const bool colour = frame.format != ScanFrame::Format::Gray;
     const int channels = frame.format == ScanFrame::Format::Rgb ? 3 : 1;
-    if (frame.format == ScanFrame::Format::Other || (frame.depth != 1 && frame.depth != 8 &&
-                                                     frame.depth != 16) ||
-        (colour && frame.depth == 1))
+    if (frame.format == ScanFrame::Format::Other ||
+        (frame.depth != 1 && frame.depth != 8 && frame.depth != 16) || (colour && frame.depth == 1))
         return Error{int(ScanStatus::Unsupported),
                      QStringLiteral("Formato dei dati dello scanner non gestito."), kSource};
     const qint64 bitsPerPixel = qint64(frame.depth) * channels;
     // Only the pixels that fit in a line as sent are real.
-    const qint64 fitting = frame.bytesPerLine > 0 ? qint64(frame.bytesPerLine) * 8 / bitsPerPixel : 0;
+    const qint64 fitting =
+        frame.bytesPerLine > 0 ? qint64(frame.bytesPerLine) * 8 / bitsPerPixel : 0;
     const qint64 width = std::min<qint64>(frame.pixelsPerLine, fitting);
     if (width <= 0)
         return Error{int(ScanStatus::Invalid),
@@ -126,7 +126,8 @@ Status ScanAssembler::beginFrame(const ScanFrame& frame) {
         return {};
     }
 
-    if (width > kMaxSide || frame.lines > kMaxSide || width * std::max(frame.lines, 1) > m_maxPixels)
+    if (width > kMaxSide || frame.lines > kMaxSide ||
+        width * std::max(frame.lines, 1) > m_maxPixels)
         return refuse(width, frame.lines);
     m_target = target;
     m_width = int(width);
@@ -181,8 +182,8 @@ Status ScanAssembler::add(const unsigned char* data, std::size_t length) {
             const qint64 limit = m_maxPixels / m_width;
             if (m_frameRow >= limit || m_frameRow >= kMaxSide)
                 return refuse(m_width, -1);
-            if (Status s = reserveRows(int(std::min<qint64>({qint64(m_frameRow) * 2, limit,
-                                                             qint64(kMaxSide)})));
+            if (Status s = reserveRows(
+                    int(std::min<qint64>({qint64(m_frameRow) * 2, limit, qint64(kMaxSide)})));
                 !s)
                 return s;
         }
@@ -243,7 +244,8 @@ Result<ScannedPage> ScanAssembler::finish(int dpi) {
     if (m_target == Target::None || m_height <= 0)
         return Error{int(ScanStatus::Invalid), QStringLiteral("Lo scanner non ha inviato dati."),
                      kSource};
-    QImage pixels = m_pixels.height() == m_height ? m_pixels : m_pixels.copy(0, 0, m_width, m_height);
+    QImage pixels =
+        m_pixels.height() == m_height ? m_pixels : m_pixels.copy(0, 0, m_width, m_height);
     if (dpi > 0) {
         pixels.setDotsPerMeterX(qRound(dpi * kInchesPerMetre));
         pixels.setDotsPerMeterY(qRound(dpi * kInchesPerMetre));

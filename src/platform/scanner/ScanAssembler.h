@@ -59,17 +59,17 @@ class ScanAssembler {
     QImage m_pixels;
     Target m_target = Target::None;
     int m_width = 0;
-    int m_height = 0;         // rows the page has (grows while the height is unknown)
-    bool m_growing = false;   // the first frame did not know its height
-    int m_frameLines = 0;     // rows this frame announced (-1 unknown)
-    int m_frameRow = 0;       // rows of this frame received
+    int m_height = 0;        // rows the page has (grows while the height is unknown)
+    bool m_growing = false;  // the first frame did not know its height
+    int m_frameLines = 0;    // rows this frame announced (-1 unknown)
+    int m_frameRow = 0;      // rows of this frame received
     int m_missing = 0;
     int m_frames = 0;
-    int m_bytesPerLine = 0;   // as sent, padding included
-    int m_usableBytes = 0;    // bytes of a line that carry the row's pixels
+    int m_bytesPerLine = 0;           // as sent, padding included
+    int m_usableBytes = 0;            // bytes of a line that carry the row's pixels
     bool m_separateChannels = false;  // red, green and blue in frames of their own
     RowConverter m_convert = nullptr;
-    QByteArray m_partial;     // a line split over reads
+    QByteArray m_partial;  // a line split over reads
     int m_partialFill = 0;
 };
 

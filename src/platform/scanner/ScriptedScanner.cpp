@@ -45,8 +45,8 @@ class ScriptedSession : public ScannerSession {
             return ScanStatus::Cancelled;
         const ScriptedScanner::Frame& f = current();
         if (m_offset < f.data.size()) {
-            length = int(std::min<qsizetype>({qsizetype(capacity), qsizetype(m_script->chunk),
-                                              f.data.size() - m_offset}));
+            length = int(std::min<qsizetype>(
+                {qsizetype(capacity), qsizetype(m_script->chunk), f.data.size() - m_offset}));
             std::memcpy(data, f.data.constData() + m_offset, size_t(length));
             m_offset += length;
             return ScanStatus::Good;

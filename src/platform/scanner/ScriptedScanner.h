@@ -27,8 +27,8 @@ class ScriptedScanner : public Scanner {
         ScanChoices choices;
         QList<Page> pages;
         int resolution = 100;
-        int chunk = 4096;          // bytes per read
-        bool holdReads = false;    // reads wait for a cancel once the data is sent
+        int chunk = 4096;        // bytes per read
+        bool holdReads = false;  // reads wait for a cancel once the data is sent
         // Recorded.
         QList<QString> opened;
         QList<ScanSettings> applied;
