@@ -84,6 +84,15 @@ class TestScanReading : public QObject {
         QTest::newRow("colour 8") << QList<Frame>{frameOf(Format::Rgb, 8, 2, 6, 1,
                                                           bytes({255, 0, 0, 1, 2, 3}))}
                                   << 5 << 5 << QSize(2, 1) << QList<QRgb>{0xff0000, 0x010203} << 0;
+        // Wide enough for the four-pixel path and its plain tail.
+        QByteArray wide;
+        QList<QRgb> wideRow;
+        for (int x = 0; x < 11; ++x) {
+            wide.append(bytes({x * 20, 255 - x, x * 3}));
+            wideRow.append(qRgb(x * 20, 255 - x, x * 3) & 0xffffff);
+        }
+        QTest::newRow("colour 8, wide") << QList<Frame>{frameOf(Format::Rgb, 8, 11, 33, 1, wide)}
+                                        << 4096 << 5 << QSize(11, 1) << wideRow << 0;
         // No 48-bit type: 16-bit colour is rounded to 8 bits.
         QTest::newRow("colour 16 rounds to 8 bits")
             << QList<Frame>{frameOf(Format::Rgb, 16, 1, 6, 1, samples16({65535, 257 * 7 + 129, 0}))}

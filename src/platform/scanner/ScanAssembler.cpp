@@ -2,6 +2,12 @@
 
 #include "imaging/PixelMemory.h"
 
+#include <QtEndian>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include <algorithm>
 #include <cstring>
 
@@ -12,6 +18,8 @@ namespace {
 const QString kSource = QStringLiteral("Scanner");
 constexpr qint64 kTooLarge = 7;  // out of memory: the size the device announced is refused
 constexpr double kInchesPerMetre = 1 / 0.0254;
+
+using ScanAssemblerRowConverter = void (*)(const unsigned char*, unsigned char*, int);
 
 inline quint16 sample16(const unsigned char* p) {
     quint16 v;  // host byte order, maybe unaligned
@@ -35,9 +43,43 @@ void copyGray16(const unsigned char* s, unsigned char* d, int pixels) {
 }
 void rgb8(const unsigned char* s, unsigned char* d, int pixels) {
     auto* out = reinterpret_cast<quint32*>(d);
-    for (int x = 0; x < pixels; ++x, s += 3)
+    // Four bytes at a time: r g b and the next pixel's red, turned round into 0xAARRGGBB. The
+    // last pixel has no fourth byte to read.
+    int x = 0;
+    for (; x + 1 < pixels; ++x, s += 3) {
+        quint32 v;
+        std::memcpy(&v, s, sizeof v);
+        out[x] = 0xff000000u | qFromBigEndian(v) >> 8;
+    }
+    if (x < pixels)
         out[x] = 0xff000000u | quint32(s[0]) << 16 | quint32(s[1]) << 8 | s[2];
 }
+#if defined(__x86_64__)
+// The same with SSSE3: four pixels per shuffle. The 16-byte load reaches into the sixth pixel,
+// so the last five go the plain way.
+__attribute__((target("ssse3"))) void rgb8Ssse3(const unsigned char* s, unsigned char* d,
+                                                int pixels) {
+    const __m128i order = _mm_setr_epi8(2, 1, 0, -1, 5, 4, 3, -1, 8, 7, 6, -1, 11, 10, 9, -1);
+    const __m128i alpha = _mm_set1_epi32(int(0xff000000u));
+    int x = 0;
+    for (; x + 6 <= pixels; x += 4, s += 12) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4 * qsizetype(x)),
+                         _mm_or_si128(_mm_shuffle_epi8(v, order), alpha));
+    }
+    rgb8(s, d + 4 * qsizetype(x), pixels - x);
+}
+#endif
+
+ScanAssemblerRowConverter rgb8Converter() {
+#if defined(__x86_64__)
+    static const bool ssse3 = __builtin_cpu_supports("ssse3");
+    if (ssse3)
+        return rgb8Ssse3;
+#endif
+    return rgb8;
+}
+
 void rgb16(const unsigned char* s, unsigned char* d, int pixels) {
     auto* out = reinterpret_cast<quint32*>(d);
     for (int x = 0; x < pixels; ++x, s += 6)
@@ -101,7 +143,7 @@ Status ScanAssembler::beginFrame(const ScanFrame& frame) {
             m_convert = frame.depth == 1 ? copyMono : frame.depth == 8 ? copyGray8 : copyGray16;
             break;
         case ScanFrame::Format::Rgb:
-            m_convert = frame.depth == 8 ? rgb8 : rgb16;
+            m_convert = frame.depth == 8 ? rgb8Converter() : rgb16;
             break;
         case ScanFrame::Format::Red:
             m_convert = frame.depth == 8 ? channel8<16> : channel16<16>;
@@ -244,8 +286,9 @@ Result<ScannedPage> ScanAssembler::finish(int dpi) {
     if (m_target == Target::None || m_height <= 0)
         return Error{int(ScanStatus::Invalid), QStringLiteral("Lo scanner non ha inviato dati."),
                      kSource};
-    QImage pixels =
-        m_pixels.height() == m_height ? m_pixels : m_pixels.copy(0, 0, m_width, m_height);
+    // Moved, not copied: the resolution set below would otherwise copy every pixel.
+    QImage pixels = m_pixels.height() == m_height ? std::move(m_pixels)
+                                                  : m_pixels.copy(0, 0, m_width, m_height);
     if (dpi > 0) {
         pixels.setDotsPerMeterX(qRound(dpi * kInchesPerMetre));
         pixels.setDotsPerMeterY(qRound(dpi * kInchesPerMetre));
