@@ -163,7 +163,7 @@ class TestEndToEnd : public QObject {
 
     // A scan from SANE's test backend (the only backend the configuration names): the
     // "Acquisizione" dialog, the scan on its own thread, the image in the view, the workspace
-    // usable again.
+    // usable again; then a rectangle of the screen added as a further image.
     void scanFromTheTestBackend() {
         QTemporaryDir sane;
         for (const auto& [name, text] :
@@ -192,6 +192,23 @@ class TestEndToEnd : public QObject {
         QVERIFY2(quarzo.waitFor({"enabled", "frmMain"}, "1"), qPrintable(quarzo.why()));
         QVERIFY(quarzo.waitFor({"modal"}, "none"));
         QVERIFY(!quarzo.send({"windows"}).value_or(QString()).contains("frmProgress"));
+        QVERIFY(quarzo.send({"entries", "mnuImageList"})
+                    .value_or(QString())
+                    .startsWith(QStringLiteral("1: 78 x 59 x ")));
+
+        // "Ritaglia": a 10 x 10 rectangle dragged over the screen, read from the X server.
+        QVERIFY(quarzo.act({"trigger", "mnuFileImport(4)"}));
+        QVERIFY2(quarzo.waitFor({"visible", "ScreenSelection"}, "1"), qPrintable(quarzo.why()));
+        QVERIFY(quarzo.act({"drag", "ScreenSelection", "110", "120", "100", "110"}));
+        QString entries;
+        for (int attempt = 0; attempt < 100 && !entries.contains(QStringLiteral("|2: 10 x 10 x "));
+             ++attempt) {
+            QTest::qWait(50);
+            entries = quarzo.send({"entries", "mnuImageList"}).value_or(QString());
+        }
+        QVERIFY2(entries.contains(QStringLiteral("|2: 10 x 10 x ")), qPrintable(entries));
+        QVERIFY(!quarzo.send({"windows"}).value_or(QString()).contains("ScreenSelection"));
+        QCOMPARE(quarzo.send({"modal"}), QStringLiteral("none"));
 
         const std::optional<int> status = exitFromWorkspace(quarzo);
         QVERIFY2(status == 0, qPrintable(quarzo.why()));
