@@ -93,6 +93,17 @@ class TestScanReading : public QObject {
         }
         QTest::newRow("colour 8, wide") << QList<Frame>{frameOf(Format::Rgb, 8, 11, 33, 1, wide)}
                                         << 4096 << 5 << QSize(11, 1) << wideRow << 0;
+        // Eight pixels at a time and a tail, each sample rounded as one alone.
+        QByteArray wide16;
+        QList<QRgb> wide16Row;
+        for (int x = 0; x < 13; ++x) {
+            const int r = x * 5000, g = 65535 - x * 257, b = x * 257 + 128;
+            wide16.append(samples16({r, g, b}));
+            wide16Row.append(qRgb((r + 128) / 257, (g + 128) / 257, (b + 128) / 257) & 0xffffff);
+        }
+        QTest::newRow("colour 16, wide")
+            << QList<Frame>{frameOf(Format::Rgb, 16, 13, 78, 1, wide16)} << 4096 << 5
+            << QSize(13, 1) << wide16Row << 0;
         // No 48-bit type: 16-bit colour is rounded to 8 bits.
         QTest::newRow("colour 16 rounds to 8 bits")
             << QList<Frame>{frameOf(Format::Rgb, 16, 1, 6, 1, samples16({65535, 257 * 7 + 129, 0}))}

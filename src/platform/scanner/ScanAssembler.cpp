@@ -86,17 +86,55 @@ void rgb16(const unsigned char* s, unsigned char* d, int pixels) {
         out[x] =
             0xff000000u | to8(sample16(s)) << 16 | to8(sample16(s + 2)) << 8 | to8(sample16(s + 4));
 }
+
+#if defined(__x86_64__)
+// 16-bit colour, eight pixels (48 bytes) at a time: each sample rounded to 8 bits exactly as
+// to8() does, (t - t / 256) / 256 with t = v + 128 saturated, then the 8-bit shuffle.
+__attribute__((target("ssse3"))) void rgb16Ssse3(const unsigned char* s, unsigned char* d,
+                                                 int pixels) {
+    const __m128i order = _mm_setr_epi8(2, 1, 0, -1, 5, 4, 3, -1, 8, 7, 6, -1, 11, 10, 9, -1);
+    const __m128i alpha = _mm_set1_epi32(int(0xff000000u));
+    const __m128i half = _mm_set1_epi16(128);
+    const auto round8 = [half](__m128i v) {
+        const __m128i t = _mm_adds_epu16(v, half);
+        return _mm_srli_epi16(_mm_sub_epi16(t, _mm_srli_epi16(t, 8)), 8);
+    };
+    int x = 0;
+    for (; x + 8 <= pixels; x += 8, s += 48) {
+        const auto* in = reinterpret_cast<const __m128i*>(s);
+        const __m128i low = _mm_packus_epi16(round8(_mm_loadu_si128(in)),
+                                             round8(_mm_loadu_si128(in + 1)));  // bytes 0..15
+        const __m128i high = _mm_packus_epi16(round8(_mm_loadu_si128(in + 2)),
+                                              _mm_setzero_si128());  // bytes 16..23
+        auto* out = reinterpret_cast<__m128i*>(d + 4 * qsizetype(x));
+        _mm_storeu_si128(out, _mm_or_si128(_mm_shuffle_epi8(low, order), alpha));
+        _mm_storeu_si128(
+            out + 1, _mm_or_si128(_mm_shuffle_epi8(_mm_alignr_epi8(high, low, 12), order), alpha));
+    }
+    rgb16(s, d + 4 * qsizetype(x), pixels - x);
+}
+
+ScanAssemblerRowConverter rgb16Converter() {
+    static const bool ssse3 = __builtin_cpu_supports("ssse3");
+    return ssse3 ? rgb16Ssse3 : rgb16;
+}
+#endif
+
+// One channel of a three-pass scan into its byte of each 0xAARRGGBB pixel, leaving the other
+// channels as they are.
+template <int Shift>
+constexpr int kChannelByte = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? Shift / 8 : 3 - Shift / 8;
 template <int Shift>
 void channel8(const unsigned char* s, unsigned char* d, int pixels) {
-    auto* out = reinterpret_cast<quint32*>(d);
+    constexpr int kByte = kChannelByte<Shift>;
     for (int x = 0; x < pixels; ++x)
-        out[x] = (out[x] & ~(0xffu << Shift)) | quint32(s[x]) << Shift;
+        d[4 * qsizetype(x) + kByte] = s[x];
 }
 template <int Shift>
 void channel16(const unsigned char* s, unsigned char* d, int pixels) {
-    auto* out = reinterpret_cast<quint32*>(d);
+    constexpr int kByte = kChannelByte<Shift>;
     for (int x = 0; x < pixels; ++x)
-        out[x] = (out[x] & ~(0xffu << Shift)) | to8(sample16(s + 2 * x)) << Shift;
+        d[4 * qsizetype(x) + kByte] = static_cast<unsigned char>(to8(sample16(s + 2 * x)));
 }
 
 }  // namespace
@@ -143,7 +181,11 @@ Status ScanAssembler::beginFrame(const ScanFrame& frame) {
             m_convert = frame.depth == 1 ? copyMono : frame.depth == 8 ? copyGray8 : copyGray16;
             break;
         case ScanFrame::Format::Rgb:
+#if defined(__x86_64__)
+            m_convert = frame.depth == 8 ? rgb8Converter() : rgb16Converter();
+#else
             m_convert = frame.depth == 8 ? rgb8Converter() : rgb16;
+#endif
             break;
         case ScanFrame::Format::Red:
             m_convert = frame.depth == 8 ? channel8<16> : channel16<16>;
