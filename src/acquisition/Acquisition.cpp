@@ -126,7 +126,8 @@ void Acquisition::acquire(FileDate fileDate) {
         choices = session->choices();
     });
     if (!session) {
-        prompts().message(openError.description, MessageIcon::Critical);
+        if (!errors::isIgnored(openError))
+            prompts().message(openError.description, MessageIcon::Critical);
         return;
     }
 

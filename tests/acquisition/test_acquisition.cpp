@@ -481,6 +481,23 @@ class TestAcquisition : public QObject {
         QCOMPARE(applied.depth, 16);
     }
 
+    // A device that cannot be opened: its reason, and no settings dialog.
+    void busyScannerIsReported() {
+        useScriptedScanner();
+        m_scanner->script().openStatus = ScanStatus::DeviceBusy;
+        bool asked = false;
+        whenShown<ScanSettingsDialog>([&asked](ScanSettingsDialog& d) {
+            asked = true;
+            press(d, "cmdAnnulla");
+        });
+        trigger("mnuFileImport(1)");
+        QCOMPARE(f().prompts().messageTexts(),
+                 QList<QString>{QStringLiteral("Lo scanner è occupato.")});
+        QCOMPARE(f().prompts().messages()[0].icon, MessageIcon::Critical);
+        QVERIFY(!asked);
+        QVERIFY(imaging().isEmpty());
+    }
+
     void shortScanIsReported() {
         useScriptedScanner();
         ScriptedScanner::Frame& frame = m_scanner->script().pages.first().frames.first();

@@ -36,7 +36,7 @@ void ScanJob::run() {
             Result<ScanReader::Outcome> read = reader.readPage(first);
             if (m_cancelRequested) {
                 failed = true;
-                error = scanStatusError(ScanStatus::Cancelled, *m_session);
+                error = scanStatusError(ScanStatus::Cancelled, QString());
                 break;
             }
             if (!read) {

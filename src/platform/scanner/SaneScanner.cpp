@@ -1,5 +1,7 @@
 #include "platform/scanner/SaneScanner.h"
 
+#include "platform/scanner/ScanReader.h"
+
 #include <sane/sane.h>
 #include <sane/saneopts.h>
 
@@ -379,7 +381,7 @@ Result<std::unique_ptr<ScannerSession>> SaneScanner::open(const QString& name) {
     const SANE_Status status = sane_open(name.toUtf8().constData(), &handle);
     if (status != SANE_STATUS_GOOD || !handle) {
         SaneLibrary::release();
-        return Error{int(status), QString::fromLocal8Bit(sane_strstatus(status)), kSource};
+        return scanStatusError(fromSane(status), QString::fromLocal8Bit(sane_strstatus(status)));
     }
     return std::unique_ptr<ScannerSession>(std::make_unique<SaneSession>(handle));
 }

@@ -9,7 +9,7 @@ const QString kSource = QStringLiteral("Scanner");
 constexpr std::size_t kReadSize = 256 * 1024;
 }  // namespace
 
-Error scanStatusError(ScanStatus status, const ScannerSession& session) {
+Error scanStatusError(ScanStatus status, const QString& deviceText) {
     QString text;
     switch (status) {
         case ScanStatus::Cancelled:
@@ -27,7 +27,7 @@ Error scanStatusError(ScanStatus status, const ScannerSession& session) {
             text = QStringLiteral("Il coperchio dello scanner è aperto.");
             break;
         default:
-            text = session.statusText(status);
+            text = deviceText;
             break;
     }
     return Error{int(status), text, kSource};
@@ -37,7 +37,7 @@ ScanReader::ScanReader(ScannerSession& session, ProgressFunction progress)
     : m_session(session), m_progress(std::move(progress)), m_buffer(kReadSize) {}
 
 Error ScanReader::fail(ScanStatus status) {
-    const Error error = scanStatusError(status, m_session);
+    const Error error = scanStatusError(status, m_session.statusText(status));
     m_session.cancel();
     return error;
 }

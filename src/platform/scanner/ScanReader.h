@@ -10,8 +10,8 @@
 namespace quarzo {
 
 // The error of a device status: the Italian message of the common ones, the device's own text
-// of the others. A cancelled scan is no error to show (errors::kIgnored).
-Error scanStatusError(ScanStatus status, const ScannerSession& session);
+// (`deviceText`) of the others. A cancelled scan is no error to show (errors::kIgnored).
+Error scanStatusError(ScanStatus status, const QString& deviceText);
 
 // Reads the pages of one acquisition from an opened, set-up device, on the scanning thread.
 class ScanReader {

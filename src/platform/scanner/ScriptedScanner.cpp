@@ -1,5 +1,7 @@
 #include "platform/scanner/ScriptedScanner.h"
 
+#include "platform/scanner/ScanReader.h"
+
 #include <QThread>
 
 #include <algorithm>
@@ -83,6 +85,8 @@ class ScriptedSession : public ScannerSession {
 
 Result<std::unique_ptr<ScannerSession>> ScriptedScanner::open(const QString& name) {
     m_script->opened.append(name);
+    if (m_script->openStatus != ScanStatus::Good)
+        return scanStatusError(m_script->openStatus, QStringLiteral("stato"));
     return std::unique_ptr<ScannerSession>(std::make_unique<ScriptedSession>(m_script));
 }
 

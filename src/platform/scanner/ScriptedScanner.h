@@ -26,6 +26,7 @@ class ScriptedScanner : public Scanner {
         QList<ScannerDevice> devices;
         ScanChoices choices;
         QList<Page> pages;
+        ScanStatus openStatus = ScanStatus::Good;  // what opening the device says
         int resolution = 100;
         int chunk = 4096;        // bytes per read
         bool holdReads = false;  // reads wait for a cancel once the data is sent
