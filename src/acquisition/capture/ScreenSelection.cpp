@@ -83,10 +83,19 @@ void ScreenSelection::keyPressEvent(QKeyEvent* event) {
         QWidget::keyPressEvent(event);
 }
 
+// Outside the window manager's care the window gets no keyboard focus of its own: Esc must
+// still reach it.
+void ScreenSelection::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    activateWindow();
+    grabKeyboard();
+}
+
 void ScreenSelection::end(bool cancel) {
     if (m_ended)
         return;
     m_ended = true;
+    releaseKeyboard();
     const QRect area = selection();
     // Hidden first, so that the capture sees what lies under it.
     hide();
