@@ -114,6 +114,12 @@ class TestScanReading : public QObject {
                             frameOf(Format::Red, 8, 2, 2, 1, bytes({1, 4}), false),
                             frameOf(Format::Green, 8, 2, 2, 1, bytes({2, 5}), true)}
             << 1 << 5 << QSize(2, 1) << QList<QRgb>{0x010203, 0x040506} << 0;
+        // A later pass with narrower lines fills only the pixels it carries.
+        QTest::newRow("three-pass, a narrower pass")
+            << QList<Frame>{frameOf(Format::Red, 8, 3, 3, 1, bytes({1, 4, 7}), false),
+                            frameOf(Format::Green, 8, 1, 1, 1, bytes({2}), false),
+                            frameOf(Format::Blue, 8, 3, 3, 1, bytes({3, 6, 9}), true)}
+            << 4096 << 5 << QSize(3, 1) << QList<QRgb>{0x010203, 0x040006, 0x070009} << 0;
         // Lines beyond the announced ones are ignored.
         QTest::newRow("excess data ignored")
             << QList<Frame>{frameOf(Format::Gray, 8, 2, 2, 1, bytes({7, 8, 9, 9, 9, 9}))} << 4096

@@ -207,6 +207,8 @@ Status ScanAssembler::beginFrame(const ScanFrame& frame) {
                          QStringLiteral("Lo scanner ha inviato parti di pagina incoerenti."),
                          kSource};
         m_frameLines = m_height;
+        // Its lines hold what they hold: no more pixels are read from them than they carry.
+        m_frameWidth = int(std::min<qint64>(width, m_width));
         return {};
     }
 
@@ -215,6 +217,7 @@ Status ScanAssembler::beginFrame(const ScanFrame& frame) {
         return refuse(width, frame.lines);
     m_target = target;
     m_width = int(width);
+    m_frameWidth = m_width;
     m_growing = frame.lines < 0;
     if (!m_growing)
         return reserveRows(frame.lines);
@@ -254,7 +257,7 @@ void ScanAssembler::storeRow(const unsigned char* source) {
     } else if (m_frameRow >= m_height) {
         return;
     }
-    m_convert(source, m_pixels.scanLine(m_frameRow), m_width);
+    m_convert(source, m_pixels.scanLine(m_frameRow), m_frameWidth);
     ++m_frameRow;
 }
 
@@ -304,7 +307,7 @@ void ScanAssembler::fillWhite(int fromRow, int toRow) {
             case Target::Rgb: {
                 // Only this frame's channels: white in them.
                 std::vector<unsigned char> white(size_t(m_usableBytes), 0xff);
-                m_convert(white.data(), row, m_width);
+                m_convert(white.data(), row, m_frameWidth);
                 break;
             }
             case Target::None:

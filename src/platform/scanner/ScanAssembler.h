@@ -59,6 +59,7 @@ class ScanAssembler {
     QImage m_pixels;
     Target m_target = Target::None;
     int m_width = 0;
+    int m_frameWidth = 0;    // pixels the current frame's lines give (at most m_width)
     int m_height = 0;        // rows the page has (grows while the height is unknown)
     bool m_growing = false;  // the first frame did not know its height
     int m_frameLines = 0;    // rows this frame announced (-1 unknown)
