@@ -286,6 +286,11 @@ void RecordCardWindow::setFileAttributes(const QString& text) {
     m_fields.value(kAttributes)->setText(text);
 }
 
+void RecordCardWindow::setFileAttributesOf(const QString& idText, const QString& text) {
+    if (!idText.isEmpty() && m_fields.value(kIdBox)->text() == idText)
+        setFileAttributes(text);
+}
+
 QAction* RecordCardWindow::toolbarButton(const QString& key) const {
     for (QAction* action : m_toolbar->actions())
         if (action->data().toString() == key)

@@ -49,6 +49,9 @@ class RecordCardWindow : public Form {
     // The attributes box `txtFields(5)`: "Ultima modifica: " and the image file's date, or empty.
     void setFileAttributes(const QString& text);
     void clearFileAttributes() { setFileAttributes(QString()); }
+    // The same, only while the card holds the record with this ID (never another record; an
+    // empty ID matches none).
+    void setFileAttributesOf(const QString& idText, const QString& text);
 
     // The toolbar, dispatched by the buttons' keys; a key of no button does nothing.
     QAction* toolbarButton(const QString& key) const;

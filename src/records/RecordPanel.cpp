@@ -211,6 +211,10 @@ bool RecordPanel::hasCurrentPatient() const {
     return !m_label1->isHidden() && !m_label2->isHidden();
 }
 
+QString RecordPanel::currentPatientId() const {
+    return isPatientNameShown() ? m_tid->text() : QString();
+}
+
 bool RecordPanel::isPatientNameShown() const {
     return !m_label2->isHidden();
 }

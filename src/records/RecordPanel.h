@@ -42,6 +42,8 @@ class RecordPanel : public QObject {
     QListWidget& list() { return *m_list1; }
 
     bool hasCurrentPatient() const;
+    // The ID of the patient on show; empty when none is.
+    QString currentPatientId() const;
     // `Label2`, the patient's name, is shown.
     bool isPatientNameShown() const;
     // Shows or hides `Label1`, `Label2` and `Tid`: whether a patient is current.

@@ -1,5 +1,6 @@
 #include "workspace/WorkspaceWindow.h"
 
+#include "acquisition/Acquisition.h"
 #include "app/Application.h"
 #include "app/BackgroundPanel.h"
 #include "app/StartWindow.h"
@@ -110,6 +111,7 @@ WorkspaceWindow::WorkspaceWindow(WindowRegistry& windows)
 
     m_printing = new WorkspacePrinting(*this);
     m_recordPanel = new RecordPanel(*this);
+    m_acquisition = new Acquisition(*this);
     m_quickActions = new QuickActionPanel(*this, client);
 
     buildMenus();
@@ -176,6 +178,7 @@ void WorkspaceWindow::buildMenus() {
     m_fileMenu = addMenu("mnuFile", QStringLiteral("&File"));
     m_file = new FileMenu(*this, *m_fileMenu);
     m_printing->addMenuEntries(*m_fileMenu, m_file->exitSeparator());
+    m_acquisition->addMenuEntries(*m_fileMenu, m_file->exitSeparator());
     connect(m_file->exitAction(), &QAction::triggered, this, &WorkspaceWindow::exitToStartScreen);
     m_edit = new EditMenu(*this, *addMenu("mnuModifica", QStringLiteral("&Modifica")));
     QMenu* image = addMenu("mnuImmagine", QStringLiteral("&Immagine"));
@@ -382,7 +385,7 @@ bool WorkspaceWindow::openFile() {
 }
 
 bool WorkspaceWindow::openFileOfAnyType() {
-    return m_file->open(FileMenu::StartType::AllImages);
+    return m_file->open(FileMenu::StartType::AllImages, FileMenu::FileDate::CardRecord);
 }
 
 void WorkspaceWindow::undoSteps(int count) {

@@ -16,6 +16,7 @@ class QWidget;
 
 namespace quarzo {
 
+class Acquisition;
 class ImageView;
 class ImagingObject;
 class DrawingMenu;
@@ -52,6 +53,8 @@ class WorkspaceWindow : public Form {
     QuickActionPanel& quickActions() { return *m_quickActions; }
     // Page setup and printing of the view's images.
     WorkspacePrinting& printing() { return *m_printing; }
+    // The scanner and the screen capture, and the images they bring.
+    Acquisition& acquisition() { return *m_acquisition; }
     // SSTab1, the thumbnail slots.
     ThumbnailTabs& thumbnails() { return *m_thumbnails; }
     // The holder of the view's background image and the overlay image.
@@ -85,7 +88,8 @@ class WorkspaceWindow : public Form {
 
     // The File menu's open routine: true when the user chose a file and it was loaded.
     bool openFile();
-    // The same, with the dialog starting on "All Images" whatever type was chosen last.
+    // The same for the record card's own record, with the dialog starting on "All Images"
+    // whatever type was chosen last.
     bool openFileOfAnyType();
     FileMenu& fileMenu() { return *m_file; }
     ImageMenu& imageMenu() { return *m_imageMenu; }
@@ -141,6 +145,7 @@ class WorkspaceWindow : public Form {
     QuickActionPanel* m_quickActions = nullptr;
     WorkspacePrinting* m_printing = nullptr;
     ThumbnailTabs* m_thumbnails = nullptr;
+    Acquisition* m_acquisition = nullptr;
     ParameterDialog* m_dialog = nullptr;
     QHash<QString, DialogRule> m_dialogRules;
     bool m_dialogBusy = false;

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -159,6 +160,59 @@ class TestEndToEnd : public QObject {
             QVERIFY(!query.next());
         }
         QSqlDatabase::removeDatabase(QStringLiteral("road"));
+    }
+
+    // A scan from SANE's test backend (the only backend the configuration names): the
+    // "Acquisizione" dialog, the scan on its own thread, the image in the view, the workspace
+    // usable again; then a rectangle of the screen added as a further image.
+    void scanFromTheTestBackend() {
+        QTemporaryDir sane;
+        for (const auto& [name, text] :
+             {std::pair{"dll.conf", QByteArray("test\n")},
+              std::pair{"test.conf",
+                        QByteArray("number_of_devices 1\nresolution 50.0\n"
+                                   "test-picture \"Grid\"\nbr_x 40.0\nbr_y 30.0\n")}}) {
+            QFile file(sane.filePath(QString::fromLatin1(name)));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(text);
+        }
+        qputenv("SANE_CONFIG_DIR", sane.path().toLocal8Bit());
+        QuarzoSession quarzo;
+        const bool started = quarzo.start();
+        qunsetenv("SANE_CONFIG_DIR");
+        QVERIFY2(started, qPrintable(quarzo.why()));
+        QVERIFY2(reachWorkspace(quarzo), qPrintable(quarzo.why()));
+        QCOMPARE(quarzo.send({"enabled", "mnuFileSaveAs"}), QStringLiteral("0"));
+
+        QVERIFY(quarzo.act({"trigger", "mnuFileImport(1)"}));
+        const std::optional<QString> dialog = quarzo.waitForModal("Acquisizione");
+        QVERIFY2(dialog, qPrintable(quarzo.why() + quarzo.errorOutput()));
+        QCOMPARE(quarzo.send({"text", "cmbRisoluzione"}), QStringLiteral("50 dpi"));
+        QVERIFY(quarzo.act({"button", "Acquisisci"}));
+        QVERIFY2(quarzo.waitFor({"enabled", "mnuFileSaveAs"}, "1"), qPrintable(quarzo.why()));
+        QVERIFY2(quarzo.waitFor({"enabled", "frmMain"}, "1"), qPrintable(quarzo.why()));
+        QVERIFY(quarzo.waitFor({"modal"}, "none"));
+        QVERIFY(!quarzo.send({"windows"}).value_or(QString()).contains("frmProgress"));
+        QVERIFY(quarzo.send({"entries", "mnuImageList"})
+                    .value_or(QString())
+                    .startsWith(QStringLiteral("1: 78 x 59 x ")));
+
+        // "Ritaglia": a 10 x 10 rectangle dragged over the screen, read from the X server.
+        QVERIFY(quarzo.act({"trigger", "mnuFileImport(4)"}));
+        QVERIFY2(quarzo.waitFor({"visible", "ScreenSelection"}, "1"), qPrintable(quarzo.why()));
+        QVERIFY(quarzo.act({"drag", "ScreenSelection", "110", "120", "100", "110"}));
+        QString entries;
+        for (int attempt = 0; attempt < 100 && !entries.contains(QStringLiteral("|2: 10 x 10 x "));
+             ++attempt) {
+            QTest::qWait(50);
+            entries = quarzo.send({"entries", "mnuImageList"}).value_or(QString());
+        }
+        QVERIFY2(entries.contains(QStringLiteral("|2: 10 x 10 x ")), qPrintable(entries));
+        QVERIFY(!quarzo.send({"windows"}).value_or(QString()).contains("ScreenSelection"));
+        QCOMPARE(quarzo.send({"modal"}), QStringLiteral("none"));
+
+        const std::optional<int> status = exitFromWorkspace(quarzo);
+        QVERIFY2(status == 0, qPrintable(quarzo.why()));
     }
 
     // Two files in a row, then one that cannot be read: the program stays, shows the reason

@@ -184,17 +184,18 @@ class TestQuickActions : public QObject {
     }
 
     // Every image button on an empty view: nothing happens and nothing is shown. (The
-    // measurement buttons open their window even then.)
+    // measurement buttons open their window even then, and "Scanner" acquires whatever the view
+    // holds.)
     void emptyViewButtonsDoNothing_data() {
         QTest::addColumn<QString>("name");
         for (const char* name :
              {"lvButtons_H1",  "lvButtons_H2",  "lvButtons_H3",  "lvButtons_H5",  "lvButtons_H6",
               "lvButtons_H7",  "lvButtons_H8",  "lvButtons_H9",  "lvButtons_H10", "lvButtons_H11",
-              "lvButtons_H12", "lvButtons_H13", "lvButtons_H15", "lvButtons_H16", "lvButtons_H17",
-              "Command5",      "Command6",      "Command7",      "Command8",      "Command9",
-              "Command10",     "Command11",     "Command12",     "Command13",     "Command18",
-              "Command19",     "Command20",     "Command21",     "Command22",     "Command23",
-              "Command24",     "Command25"})
+              "lvButtons_H12", "lvButtons_H13", "lvButtons_H16", "lvButtons_H17", "Command5",
+              "Command6",      "Command7",      "Command8",      "Command9",      "Command10",
+              "Command11",     "Command12",     "Command13",     "Command18",     "Command19",
+              "Command20",     "Command21",     "Command22",     "Command23",     "Command24",
+              "Command25"})
             QTest::newRow(name) << QString::fromLatin1(name);
     }
     void emptyViewButtonsDoNothing() {

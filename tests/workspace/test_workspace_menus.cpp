@@ -146,8 +146,8 @@ class TestWorkspaceMenus : public QObject {
         QVERIFY(imaging().images().count() > 1);  // every page
         QCOMPARE(imaging().images().currentIndex(), 0);
         QCOMPARE(imaging().undoDescription(0), QStringLiteral("Load ") + fixture("pages.tif"));
-        QVERIFY(workspace().recordCard().field(5)->text().startsWith(
-            QStringLiteral("Ultima modifica: ")));
+        // No patient on show: the card's record is not the workspace's and keeps its box.
+        QVERIFY(workspace().recordCard().field(5)->text().isEmpty());
         workspace().undoSteps(1);
         QCOMPARE(imaging().images().count(), before);
         QCOMPARE(imaging().image().width(), 6);

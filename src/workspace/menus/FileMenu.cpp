@@ -6,6 +6,7 @@
 #include "imaging/ImagingObject.h"
 #include "operations/ParameterDialog.h"
 #include "records/RecordCardWindow.h"
+#include "records/RecordPanel.h"
 #include "workspace/menus/ImageFileTypes.h"
 #include "workspace/view/ImageView.h"
 #include "workspace/WorkspaceWindow.h"
@@ -56,7 +57,7 @@ void FileMenu::showError(const Error& error) {
     prompts().message(error.source + u'\n' + error.description, MessageIcon::Critical);
 }
 
-bool FileMenu::open(StartType start) {
+bool FileMenu::open(StartType start, FileDate date) {
     m_dialog.filter = imagefiles::openFilter();
     if (start == StartType::AllImages)
         m_dialog.filterIndex = 1;
@@ -86,9 +87,18 @@ bool FileMenu::open(StartType start) {
         imaging.images().add(loaded.images().item(i), 0, noUndo);
     imaging.images().setCurrent(0);
 
-    const QDateTime modified = QFileInfo(chosen.fileName).lastModified();
-    m_workspace.windows().get<RecordCardWindow>().setFileAttributes(
-        QStringLiteral("Ultima modifica: ") + dateTimeText(modified));
+    if (date == FileDate::Skip)
+        return true;
+    if (RecordCardWindow* card = m_workspace.windows().loaded<RecordCardWindow>()) {
+        const QString text = QStringLiteral("Ultima modifica: ") +
+                             dateTimeText(QFileInfo(chosen.fileName).lastModified());
+        // From the workspace, only its own patient gets the date, and only when the card
+        // holds that record.
+        if (date == FileDate::CardRecord)
+            card->setFileAttributes(text);
+        else
+            card->setFileAttributesOf(m_workspace.recordPanel().currentPatientId(), text);
+    }
     return true;
 }
 

@@ -21,9 +21,13 @@ class FileMenu : public QObject {
 
     // Where the open dialog starts: on the file type chosen last, or on "All Images".
     enum class StartType { LastChosen, AllImages };
-    // "&Apri...": every image of the chosen file replaces the image list, as one undo step.
+    // Where the opened file's date goes: into the record card's attributes box while the card
+    // holds the workspace's patient, into the card's own record (the card asked), or nowhere.
+    enum class FileDate { CurrentPatient, CardRecord, Skip };
+    // "&Apri...": every image of the chosen file replaces the image list, as one undo step,
+    // and the file's date goes to the current patient's record on the card.
     // True when a file was chosen and loaded.
-    bool open(StartType start = StartType::LastChosen);
+    bool open(StartType start = StartType::LastChosen, FileDate date = FileDate::CurrentPatient);
     // "&Nuovo...": a new image of the size, colour, alpha and type asked for.
     void newImage();
     // "Salva &con nome...": writes the working image in the format of the chosen file type.

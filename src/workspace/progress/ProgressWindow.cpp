@@ -45,7 +45,10 @@ ProgressWindow::ProgressWindow(WindowRegistry& windows)
     m_cancel = new QPushButton(QStringLiteral("&Annulla"), this);
     m_cancel->setObjectName(QStringLiteral("btnCancel"));
     m_cancel->setGeometry(twipsRect(1325, 720, 1695, 375));
-    connect(m_cancel, &QPushButton::clicked, this, [this] { m_cancelled = true; });
+    connect(m_cancel, &QPushButton::clicked, this, [this] {
+        m_cancelled = true;
+        Q_EMIT cancelPressed();
+    });
 }
 
 void ProgressWindow::Progress(Form& owner, int percent, const QString& text, bool& cancel) {

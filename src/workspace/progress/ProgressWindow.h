@@ -24,6 +24,10 @@ class ProgressWindow : public Form {
     // `cancel` when the user pressed "&Annulla" since the last report.
     void Progress(Form& owner, int percent, const QString& text, bool& cancel);
 
+  Q_SIGNALS:
+    // "&Annulla" was pressed: work that runs apart from the reports can stop at once.
+    void cancelPressed();
+
   private:
     void showOver(Form& owner);
     void giveBack(Form& owner);

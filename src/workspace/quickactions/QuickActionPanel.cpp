@@ -80,6 +80,9 @@ const ButtonEntry kOlderSet[] = {
     {"Command25", "Resize", &QuickActions::resize},
     {"lvButtons_H14", "Misurazioni", &QuickActions::measure},
     {"Command27", "Disegno assistito", &QuickActions::assistedDrawing},
+    {"Command1", "Scanner", &QuickActions::scanKeepingFileDate},
+    {"Command15scan", "Importa Immag.", &QuickActions::importImage},
+    {"Command14", "Tracciato", &QuickActions::cephalometricTracing},
 };
 
 }  // namespace
@@ -89,6 +92,10 @@ QuickActionPanel::QuickActionPanel(WorkspaceWindow& workspace, QWidget* client)
     setObjectName(QStringLiteral("QuickActionPanel"));
     buildPanel();
     buildOlderSet();
+    button(QStringLiteral("Command1"))
+        ->setToolTip(QStringLiteral("Accesso diretto allo scanner secondo lo standard TWAIN"));
+    button(QStringLiteral("Command14"))
+        ->setToolTip(QStringLiteral("Avvia il Tracciato Cefalometrico"));
 }
 
 QuickActionPanel::~QuickActionPanel() = default;

@@ -1,10 +1,13 @@
 #include "workspace/quickactions/QuickActions.h"
 
+#include "acquisition/Acquisition.h"
 #include "imaging/ImagingObject.h"
 #include "measurement/MeasurementEntry.h"
+#include "platform/Prompts.h"
 #include "records/data/DataCursor.h"
 #include "records/data/PictureSurface.h"
 #include "records/RecordPanel.h"
+#include "workspace/menus/FileMenu.h"
 #include "workspace/printing/WorkspacePrinting.h"
 #include "workspace/view/ImageView.h"
 #include "workspace/WorkspaceWindow.h"
@@ -22,7 +25,8 @@ constexpr int kFlipVertical = 1;
 constexpr int kRotateMode = 0;
 constexpr int kEnlargeBy = 20;
 constexpr int kEnlargeMethod = 4;
-constexpr int kPrintFitted = 2;  // File > "Stampa" > "Adatta alla pagina"
+constexpr int kPrintFitted = 2;
+constexpr int kTracingMaxSide = 530;  // File > "Stampa" > "Adatta alla pagina"
 }  // namespace
 
 QuickActions::QuickActions(WorkspaceWindow& workspace)
@@ -150,13 +154,32 @@ void QuickActions::colour() {
 }
 
 void QuickActions::crop() {
-    if (!hasImage())
-        return;
-    // Starts the capture object's selection of a screen area.
+    if (hasImage())
+        m_workspace.acquisition().startScreenSelection();
 }
 
 void QuickActions::scan() {
-    // Acquires from the scanner, then empties the record card's file attributes.
+    m_workspace.acquisition().acquire(Acquisition::FileDate::Clear);
+}
+
+void QuickActions::scanKeepingFileDate() {
+    m_workspace.acquisition().acquire(Acquisition::FileDate::Keep);
+}
+
+void QuickActions::importImage() {
+    m_workspace.fileMenu().open(FileMenu::StartType::LastChosen, FileMenu::FileDate::Skip);
+}
+
+void QuickActions::cephalometricTracing() {
+    if (!hasImage())
+        return;
+    const quarzo::Image& image = m_workspace.view().imaging().image();
+    if (image.width() > kTracingMaxSide || image.height() > kTracingMaxSide)
+        prompts().message(QString::fromUtf8(
+            "L'immagine è troppo grande per essere utilizzata per eseguire l'analisi "
+            "cefalometrica. Utilizzare la 'Manina' per posizionare l'immagine nella posizione "
+            "voluta e successivamente la funzione 'Ritaglia' per selezionare la porzione che si "
+            "desidera visualizzare col tracciato."));
 }
 
 void QuickActions::print() {

@@ -51,7 +51,13 @@ class QuickActions {
     void contrast();  // brightness and contrast dialog
     void colour();    // hue, saturation and luminance dialog
     void crop();      // screen-area selection
-    void scan();      // scanner acquisition
+    void scan();      // scanner acquisition; a scanned image has no file date
+    void scanKeepingFileDate();  // the same, the record card left as it is
+    // The open routine, without the file's date going to the record card.
+    void importImage();
+    // "Tracciato": the cephalometric tracing takes images up to 530 pixels a side; a larger
+    // one is refused with a message.
+    void cephalometricTracing();
     void print();     // printing fitted to the page
 
   private:

@@ -19,6 +19,8 @@
 //   button TEXT              a button of the modal window in front, by its caption
 //   file PATH [TYPE]         the file dialog in front: the file type (from 1), the name, Enter
 //   wheel NAME DELTA         a wheel turn of DELTA units (120 = one notch) over the widget
+//   drag NAME X1 Y1 X2 Y2    the left button pressed at X1,Y1 in the widget, moved, released
+//   entries NAME             the captions of a menu's entries, separated by "|"
 //   close NAME               close the window as its close box does
 //   sync                     answers once everything asked before has been carried out
 #include <QAbstractButton>
@@ -31,6 +33,7 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
 #include <QSocketNotifier>
@@ -241,6 +244,27 @@ class Driver : public QObject {
             return later([combo = QPointer<QComboBox>(combo), index = arg2.toInt()] {
                 if (combo)
                     pickEntry(*combo, index);
+            });
+        }
+        if (verb == QLatin1String("entries")) {
+            auto* menu = qobject_cast<QMenu*>(widget.data());
+            if (!menu)
+                return answer(false, arg1 + QStringLiteral(" is no menu"));
+            QStringList captions;
+            for (QAction* action : menu->actions())
+                captions.append(action->text());
+            return answer(true, captions.join(u'|'));
+        }
+        if (verb == QLatin1String("drag")) {
+            const QPoint from(arg2.toInt(), words.value(3).toInt());
+            const QPoint to(words.value(4).toInt(), words.value(5).toInt());
+            return later([widget, from, to] {
+                if (!widget)
+                    return;
+                QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, from);
+                QTest::mouseMove(widget, to);
+                if (widget)
+                    QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, to);
             });
         }
         if (verb == QLatin1String("wheel")) {
