@@ -7,6 +7,7 @@
 #include "core/Numbers.h"
 #include "core/Twips.h"
 #include "imaging/ImagingObject.h"
+#include "operations/filters/FiltersMenu.h"
 #include "operations/ParameterDialog.h"
 #include "platform/Prompts.h"
 #include "records/data/PictureSurface.h"
@@ -182,6 +183,7 @@ void WorkspaceWindow::buildMenus() {
     QMenu* drawing = addMenu("mnuDisegna", QStringLiteral("&Disegna"));
     QMenu* effects = addMenu("mnuEffetti", QStringLiteral("&Effetti"));
     QMenu* filters = addMenu("mnuFilters", QStringLiteral("&Filtri"));
+    m_filters = new FiltersMenu(*this, *filters);
     m_imageMenus = {filters->menuAction(), effects->menuAction(),  image->menuAction(),
                     drawing->menuAction(), channels->menuAction(), m_file->saveAsAction()};
 }

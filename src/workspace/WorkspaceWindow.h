@@ -20,6 +20,7 @@ class ImageView;
 class ImagingObject;
 class EditMenu;
 class FileMenu;
+class FiltersMenu;
 class ImageMenu;
 class ParameterDialog;
 class PictureSurface;
@@ -89,6 +90,7 @@ class WorkspaceWindow : public Form {
     FileMenu& fileMenu() { return *m_file; }
     ImageMenu& imageMenu() { return *m_imageMenu; }
     EditMenu& editMenu() { return *m_edit; }
+    FiltersMenu& filtersMenu() { return *m_filters; }
     // Undoes (redoes) `count` steps with the redraw held back, then shows the result once.
     void undoSteps(int count);
     void redoSteps(int count);
@@ -123,6 +125,7 @@ class WorkspaceWindow : public Form {
     FileMenu* m_file = nullptr;
     EditMenu* m_edit = nullptr;
     ImageMenu* m_imageMenu = nullptr;
+    FiltersMenu* m_filters = nullptr;
     QList<QAction*> m_imageMenus;  // enabled exactly when the view holds an image
     QWidget* m_topBar = nullptr;
     QComboBox* m_mouseTool = nullptr;

@@ -80,6 +80,8 @@ const ButtonEntry kOlderSet[] = {
     {"Command25", "Resize", &QuickActions::resize},
     {"lvButtons_H14", "Misurazioni", &QuickActions::measure},
     {"Command27", "Disegno assistito", &QuickActions::assistedDrawing},
+    {"Command3Prof", "Rileva profilo", &QuickActions::detectProfile},
+    {"Command4", "Delinea profilo", &QuickActions::outlineProfile},
 };
 
 }  // namespace
