@@ -207,8 +207,8 @@ class TestEndToEnd : public QObject {
 
         QVERIFY(quarzo.act({"trigger", "mnuFilters(1)"}));
         QVERIFY2(quarzo.waitForModal(QStringLiteral("Luminosit")), qPrintable(quarzo.why()));
-        QVERIFY(quarzo.act({"key", "scrBrightness", "PageUp"}));
-        QVERIFY2(quarzo.waitFor({"text", "lblBrightness"}, "Brightness: 10"),
+        QVERIFY(quarzo.act({"key", "scrBrightness", "PgUp"}));
+        QVERIFY2(quarzo.waitFor({"text", "lblBrightness"}, "Brightness: -10"),
                  qPrintable(quarzo.why()));
         QVERIFY(quarzo.act({"click", "btnApply"}));
         QVERIFY2(quarzo.waitFor({"modal"}, "none"), qPrintable(quarzo.why()));
