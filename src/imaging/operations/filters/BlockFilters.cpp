@@ -79,45 +79,57 @@ struct Mosaic {
 
     template <typename T>
     void operator()(const SampleRows<T>& rows, int blockRow) const {
-        const int step = rows.layout().step;
+        if (rows.layout().step == 4)
+            blocks<T, 4>(rows, blockRow);
+        else
+            blocks<T, 1>(rows, blockRow);
+    }
+
+    template <typename T, int Step>
+    void blocks(const SampleRows<T>& rows, int blockRow) const {
         const int top = blockRow * blockHeight;
         const int bottom = int(std::min<qint64>(rows.height(), qint64(top) + blockHeight));
         const int width = rows.width();
-        const int blocks = int((qint64(width) + blockWidth - 1) / blockWidth);
-        std::vector<quint64> sums(size_t(blocks) * size_t(step), 0);
+        const int count = int((qint64(width) + blockWidth - 1) / blockWidth);
+        const auto rightOf = [&](int left) {
+            return int(std::min<qint64>(width, qint64(left) + blockWidth));
+        };
+        std::vector<quint64> sums(size_t(count) * Step, 0);
         for (int y = top; y < bottom; ++y) {
             const T* in = rows.source(y);
-            for (int b = 0; b < blocks; ++b) {
-                const int left = b * blockWidth;
-                const int right = int(std::min<qint64>(width, qint64(left) + blockWidth));
-                quint64* sum = sums.data() + size_t(b) * size_t(step);
-                for (int x = left; x < right; ++x)
-                    for (int s = 0; s < step; ++s)
-                        sum[s] += in[qsizetype(x) * step + s];
+            for (int b = 0; b < count; ++b) {
+                quint64 sum[Step] = {};
+                const int right = rightOf(b * blockWidth);
+                for (int x = b * blockWidth; x < right; ++x)
+                    for (int s = 0; s < Step; ++s)
+                        sum[s] += in[qsizetype(x) * Step + s];
+                for (int s = 0; s < Step; ++s)
+                    sums[size_t(b) * Step + size_t(s)] += sum[s];
             }
         }
+        // Samples of the selected channels take the mean; a mask keeps the others.
+        T keep[Step];
+        for (int s = 0; s < Step; ++s)
+            keep[s] = selected[size_t(s)] ? T(0) : T(~T(0));
         std::vector<T> means(sums.size());
-        for (int b = 0; b < blocks; ++b) {
+        for (int b = 0; b < count; ++b) {
             const int left = b * blockWidth;
-            const int right = int(std::min<qint64>(width, qint64(left) + blockWidth));
-            const quint64 area = quint64(right - left) * quint64(bottom - top);
-            for (int s = 0; s < step; ++s) {
-                const size_t k = size_t(b) * size_t(step) + size_t(s);
-                means[k] = T((sums[k] + area / 2) / area);
+            const quint64 area = quint64(rightOf(left) - left) * quint64(bottom - top);
+            for (int s = 0; s < Step; ++s) {
+                const size_t k = size_t(b) * Step + size_t(s);
+                means[k] = T(((sums[k] + area / 2) / area) & ~quint64(keep[s]));
             }
         }
         for (int y = top; y < bottom; ++y) {
             const T* in = rows.source(y);
             T* out = rows.target(y);
-            std::memcpy(out, in, size_t(rows.samplesPerRow()) * sizeof(T));
-            for (int b = 0; b < blocks; ++b) {
-                const int left = b * blockWidth;
-                const int right = int(std::min<qint64>(width, qint64(left) + blockWidth));
-                const T* mean = means.data() + size_t(b) * size_t(step);
-                for (int x = left; x < right; ++x)
-                    for (int s = 0; s < step; ++s)
-                        if (selected[size_t(s)])
-                            out[qsizetype(x) * step + s] = mean[s];
+            for (int b = 0; b < count; ++b) {
+                const T* mean = means.data() + size_t(b) * Step;
+                const int right = rightOf(b * blockWidth);
+                for (int x = b * blockWidth; x < right; ++x)
+                    for (int s = 0; s < Step; ++s)
+                        out[qsizetype(x) * Step + s] =
+                            T((in[qsizetype(x) * Step + s] & keep[s]) | mean[s]);
             }
         }
     }
@@ -203,23 +215,27 @@ struct Vibration {
         const int colours = step == 4 ? 3 : step;
         const quint32 span = quint32(2 * reach + 1);
         const int width = rows.width();
-        const int height = rows.height();
+        std::vector<const T*> around(static_cast<size_t>(span));
         for (int y = first; y < end; ++y) {
+            for (int k = 0; k < int(span); ++k)
+                around[size_t(k)] = rows.source(y - reach + k);
             T* out = rows.target(y);
             const T* self = rows.source(y);
             for (int x = 0; x < width; ++x) {
                 const quint32 h = positionHash(quint32(x), quint32(y));
-                const int dx = int((h & 0xFFFF) % span) - reach;
-                const int dy = int((h >> 16) % span) - reach;
-                const T* from =
-                    rows.source(y + dy) +
-                    qsizetype(SampleRows<T>::mirrored(x + dx, width)) * step;
+                // Two offsets in 0..span-1 from the two halves of the hash.
+                const int dx = int(((h & 0xFFFF) * span) >> 16) - reach;
+                const int dy = int(((h >> 16) * span) >> 16);
+                int sx = x + dx;
+                if (sx < 0 || sx >= width)
+                    sx = SampleRows<T>::mirrored(sx, width);
+                const T* from = around[size_t(dy)] + qsizetype(sx) * step;
+                T* to = out + qsizetype(x) * step;
                 for (int s = 0; s < colours; ++s)
-                    out[qsizetype(x) * step + s] = from[s];
+                    to[s] = from[s];
                 if (step == 4)  // alpha (or RGB32's constant byte) stays in place
-                    out[qsizetype(x) * step + 3] = self[qsizetype(x) * step + 3];
+                    to[3] = self[qsizetype(x) * step + 3];
             }
-            Q_UNUSED(height);
         }
     }
 };

@@ -3,6 +3,7 @@
 // two-tone looks at the luma of the whole pixel.
 
 #include "imaging/operations/filters/AdjustmentImages.h"
+#include "imaging/operations/filters/ColourKernels.h"
 #include "imaging/operations/filters/ColourPixels.h"
 #include "imaging/operations/filters/FilterPixels.h"
 #include "imaging/operations/filters/ToneMaps.h"
@@ -72,8 +73,15 @@ struct LumaHistogram {
     }
 };
 
+// Beyond this many pixels the histogram looks at every n-th row only: the levels it gives are
+// the same to well under one step, at a fraction of the reading.
+constexpr qint64 kHistogramPixels = qint64(1) << 22;
+
 LumaHistogram lumaHistogram(const Image& image) {
     const QImage& pixels = image.pixels();
+    const qint64 pixelCount = qint64(pixels.width()) * pixels.height();
+    const int rowStep = int(std::max<qint64>(1, pixelCount / kHistogramPixels));
+    const int sampledRows = (pixels.height() + rowStep - 1) / rowStep;
     const bool words = image.type() == ImageType::Gray16Alpha;
     LumaHistogram histogram;
     histogram.counts.assign(words ? 65536 : 256, 0);
@@ -84,10 +92,10 @@ LumaHistogram lumaHistogram(const Image& image) {
     for (QRgb entry : pixels.colorTable())
         paletteLuma.push_back(to8Bit(luma16(qRed(entry) * 257u, qGreen(entry) * 257u,
                                             qBlue(entry) * 257u)));
-    forEachRowBand(pixels.height(), [&](int first, int end) {
+    forEachRowBand(sampledRows, [&](int first, int end) {
         std::vector<quint64> local(histogram.counts.size(), 0);
-        for (int y = first; y < end; ++y) {
-            const uchar* row = pixels.constScanLine(y);
+        for (int sample = first; sample < end; ++sample) {
+            const uchar* row = pixels.constScanLine(sample * rowStep);
             switch (image.type()) {
                 case ImageType::Mono:
                     for (int x = 0; x < width; ++x)
@@ -126,7 +134,7 @@ LumaHistogram lumaHistogram(const Image& image) {
         for (size_t v = 0; v < local.size(); ++v)
             histogram.counts[v] += local[v];
     });
-    histogram.total = quint64(width) * quint64(pixels.height());
+    histogram.total = quint64(width) * quint64(sampledRows);
     return histogram;
 }
 
@@ -235,14 +243,11 @@ Result<Image> twoToneImage(const Image& image, const Color& color, ProgressRepor
         };
         return applyToneMap(image, tone, progress, source);
     }
-    const QRgb light = qRgb(int(red), int(green), int(blue)) & 0x00FFFFFFu;
-    return mapColourPixels(
+    const QRgb light = qRgb(int(red), int(green), int(blue));
+    return mapColourRows(
         image,
-        [light](QRgb c) {
-            const quint32 y = (19595u * quint32(qRed(c)) + 38470u * quint32(qGreen(c)) +
-                               7471u * quint32(qBlue(c)) + 32768u) >>
-                              16;
-            return (c & 0xFF000000u) | (y >= 128 ? light : 0u);
+        [light](const QRgb* in, QRgb* out, qsizetype count) {
+            colour_kernels::twoTone(in, out, count, light);
         },
         progress, source);
 }
