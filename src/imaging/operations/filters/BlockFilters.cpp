@@ -4,6 +4,7 @@
 #include "imaging/operations/filters/FilterPixels.h"
 #include "imaging/operations/filters/NeighbourhoodRuns.h"
 #include "imaging/operations/filters/SampleRows.h"
+#include "imaging/operations/filters/VectorClones.h"
 #include "imaging/RowBands.h"
 #include "imaging/TypeConversion.h"
 
@@ -11,6 +12,7 @@
 #include <cmath>
 #include <cstring>
 #include <numbers>
+#include <type_traits>
 #include <vector>
 
 namespace quarzo {
@@ -87,6 +89,10 @@ struct Mosaic {
 
     template <typename T, int Step>
     void blocks(const SampleRows<T>& rows, int blockRow) const {
+        // A whole pixel as one word, for the masked writes.
+        using Word = std::conditional_t<Step == 1, T,
+                                        std::conditional_t<sizeof(T) == 1, quint32, quint64>>;
+        static_assert(sizeof(Word) == sizeof(T) * Step);
         const int top = blockRow * blockHeight;
         const int bottom = int(std::min<qint64>(rows.height(), qint64(top) + blockHeight));
         const int width = rows.width();
@@ -98,7 +104,8 @@ struct Mosaic {
         for (int y = top; y < bottom; ++y) {
             const T* in = rows.source(y);
             for (int b = 0; b < count; ++b) {
-                quint64 sum[Step] = {};
+                // A row of one block (at most 32767 samples) fits 32 bits.
+                quint32 sum[Step] = {};
                 const int right = rightOf(b * blockWidth);
                 for (int x = b * blockWidth; x < right; ++x)
                     for (int s = 0; s < Step; ++s)
@@ -111,25 +118,27 @@ struct Mosaic {
         T keep[Step];
         for (int s = 0; s < Step; ++s)
             keep[s] = selected[size_t(s)] ? T(0) : T(~T(0));
-        std::vector<T> means(sums.size());
+        Word keepWord;
+        std::memcpy(&keepWord, keep, sizeof(Word));
+        std::vector<Word> means(static_cast<size_t>(count));
         for (int b = 0; b < count; ++b) {
             const int left = b * blockWidth;
             const quint64 area = quint64(rightOf(left) - left) * quint64(bottom - top);
+            T mean[Step];
             for (int s = 0; s < Step; ++s) {
-                const size_t k = size_t(b) * Step + size_t(s);
-                means[k] = T(((sums[k] + area / 2) / area) & ~quint64(keep[s]));
+                const quint64 sum = sums[size_t(b) * Step + size_t(s)];
+                mean[s] = T(((sum + area / 2) / area) & ~quint64(keep[s]));
             }
+            std::memcpy(&means[size_t(b)], mean, sizeof(Word));
         }
         for (int y = top; y < bottom; ++y) {
-            const T* in = rows.source(y);
-            T* out = rows.target(y);
+            const auto* in = reinterpret_cast<const Word*>(rows.source(y));
+            auto* out = reinterpret_cast<Word*>(rows.target(y));
             for (int b = 0; b < count; ++b) {
-                const T* mean = means.data() + size_t(b) * Step;
+                const Word mean = means[size_t(b)];
                 const int right = rightOf(b * blockWidth);
                 for (int x = b * blockWidth; x < right; ++x)
-                    for (int s = 0; s < Step; ++s)
-                        out[qsizetype(x) * Step + s] =
-                            T((in[qsizetype(x) * Step + s] & keep[s]) | mean[s]);
+                    out[x] = Word((in[x] & keepWord) | mean);
             }
         }
     }
@@ -195,7 +204,7 @@ struct Halftone {
 };
 
 // A counter-based hash of a position (no state, so any thread gives the same value).
-inline quint32 positionHash(quint32 x, quint32 y) {
+QUARZO_KERNEL_INLINE quint32 positionHash(quint32 x, quint32 y) {
     constexpr quint32 kSeed = 0x5EED1234u;
     quint32 h = x * 0x9E3779B1u ^ (y + 0x7F4A7C15u) * 0x85EBCA77u ^ kSeed;
     h ^= h >> 16;
@@ -206,35 +215,51 @@ inline quint32 positionHash(quint32 x, quint32 y) {
     return h;
 }
 
+// The offsets of row y: dx in -reach..reach, dy in 0..span-1 (row y - reach + dy), from the two
+// halves of the hash.
+QUARZO_VECTOR_CLONES
+void vibrationOffsets(int y, int width, int reach, quint32 span, qint32* dxs, qint32* dys) {
+    for (int x = 0; x < width; ++x) {
+        const quint32 h = positionHash(quint32(x), quint32(y));
+        dxs[x] = qint32(((h & 0xFFFF) * span) >> 16) - reach;
+        dys[x] = qint32(((h >> 16) * span) >> 16);
+    }
+}
+
 struct Vibration {
     int reach;
 
     template <typename T>
     void operator()(const SampleRows<T>& rows, int first, int end) const {
-        const int step = rows.layout().step;
-        const int colours = step == 4 ? 3 : step;
+        if (rows.layout().step == 4)
+            run<T, 4>(rows, first, end);
+        else
+            run<T, 1>(rows, first, end);
+    }
+
+    template <typename T, int Step>
+    void run(const SampleRows<T>& rows, int first, int end) const {
+        using Word = std::conditional_t<Step == 1, T,
+                                        std::conditional_t<sizeof(T) == 1, quint32, quint64>>;
+        // The fourth sample (alpha, or RGB32's constant byte) stays in place.
+        Word alpha = 0;
+        if constexpr (Step == 4)
+            alpha = Word(Word(T(~T(0))) << (3 * 8 * sizeof(T)));
         const quint32 span = quint32(2 * reach + 1);
         const int width = rows.width();
-        std::vector<const T*> around(static_cast<size_t>(span));
+        std::vector<const Word*> around(static_cast<size_t>(span));
+        std::vector<qint32> dxs(static_cast<size_t>(width)), dys(static_cast<size_t>(width));
         for (int y = first; y < end; ++y) {
             for (int k = 0; k < int(span); ++k)
-                around[size_t(k)] = rows.source(y - reach + k);
-            T* out = rows.target(y);
-            const T* self = rows.source(y);
+                around[size_t(k)] = reinterpret_cast<const Word*>(rows.source(y - reach + k));
+            vibrationOffsets(y, width, reach, span, dxs.data(), dys.data());
+            const auto* self = reinterpret_cast<const Word*>(rows.source(y));
+            auto* out = reinterpret_cast<Word*>(rows.target(y));
             for (int x = 0; x < width; ++x) {
-                const quint32 h = positionHash(quint32(x), quint32(y));
-                // Two offsets in 0..span-1 from the two halves of the hash.
-                const int dx = int(((h & 0xFFFF) * span) >> 16) - reach;
-                const int dy = int(((h >> 16) * span) >> 16);
-                int sx = x + dx;
+                int sx = x + dxs[size_t(x)];
                 if (sx < 0 || sx >= width)
                     sx = SampleRows<T>::mirrored(sx, width);
-                const T* from = around[size_t(dy)] + qsizetype(sx) * step;
-                T* to = out + qsizetype(x) * step;
-                for (int s = 0; s < colours; ++s)
-                    to[s] = from[s];
-                if (step == 4)  // alpha (or RGB32's constant byte) stays in place
-                    to[3] = self[qsizetype(x) * step + 3];
+                out[x] = Word((around[size_t(dys[size_t(x)])][sx] & ~alpha) | (self[x] & alpha));
             }
         }
     }

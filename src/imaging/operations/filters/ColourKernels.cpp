@@ -68,7 +68,13 @@ void rotateHue(const QRgb* __restrict in, QRgb* __restrict out, qsizetype count,
 QUARZO_VECTOR_CLONES
 void colorize(const QRgb* __restrict in, QRgb* __restrict out, qsizetype count,
               const HslTarget& target) {
-    const HslTarget t = target;
+    // Each component is a blend with a weight of 0 or 1, so the loop has no branch.
+    const float hueWeight = target.useHue ? 1.0f : 0.0f;
+    const float saturationWeight = target.useSaturation ? 1.0f : 0.0f;
+    const float lightnessWeight = target.useLightness ? 1.0f : 0.0f;
+    const float wantedHue = target.hue * hueWeight;
+    const float wantedSaturation = target.saturation * saturationWeight;
+    const float wantedLightness = target.lightness * lightnessWeight;
     for (qsizetype i = 0; i < count; ++i) {
         const quint32 c = in[i];
         const float r = float((c >> 16) & 0xFF), g = float((c >> 8) & 0xFF), b = float(c & 0xFF);
@@ -77,10 +83,10 @@ void colorize(const QRgb* __restrict in, QRgb* __restrict out, qsizetype count,
         const float range = high - low;
         const float inverse = range > 0 ? 1.0f / maxOf(range, 1.0f) : 0.0f;
         const float spread = 255.0f - std::fabs(high + low - 255.0f);
-        float hue = t.useHue ? t.hue : hueOf(r, g, b, high, inverse);
-        const float saturation =
-            t.useSaturation ? t.saturation : (spread > 0 ? range / maxOf(spread, 1.0f) : 0.0f);
-        const float lightness = t.useLightness ? t.lightness : (high + low) * 0.5f;
+        const float hue = wantedHue + (1.0f - hueWeight) * hueOf(r, g, b, high, inverse);
+        const float saturation = wantedSaturation + (1.0f - saturationWeight) *
+                                                        (range / maxOf(spread, 1.0f));
+        const float lightness = wantedLightness + (1.0f - lightnessWeight) * (high + low) * 0.5f;
         const float newRange = saturation * (255.0f - std::fabs(2.0f * lightness - 255.0f));
         out[i] = pack(lightness - newRange * 0.5f, newRange, hue, c);
     }

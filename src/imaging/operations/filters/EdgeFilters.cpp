@@ -95,6 +95,38 @@ void accumulate(const quint16* in, float* sums, qsizetype count, float weight) {
     accumulateOf(in, sums, count, weight);
 }
 
+// One kernel row of `Columns` weights in one pass: sums[i] += sum of w[k] * in[i + k * step].
+template <int Columns, typename T>
+QUARZO_KERNEL_INLINE void accumulateRowOf(const T* __restrict in, float* __restrict sums,
+                                          qsizetype count, const float* __restrict weights,
+                                          int step) {
+    float w[Columns];
+    for (int k = 0; k < Columns; ++k)
+        w[k] = weights[k];
+    for (qsizetype i = 0; i < count; ++i) {
+        float sum = sums[i];
+        for (int k = 0; k < Columns; ++k)
+            sum += w[k] * float(in[i + qsizetype(k) * step]);
+        sums[i] = sum;
+    }
+}
+QUARZO_VECTOR_CLONES
+void accumulateRow3(const quint8* in, float* sums, qsizetype count, const float* w, int step) {
+    accumulateRowOf<3>(in, sums, count, w, step);
+}
+QUARZO_VECTOR_CLONES
+void accumulateRow3(const quint16* in, float* sums, qsizetype count, const float* w, int step) {
+    accumulateRowOf<3>(in, sums, count, w, step);
+}
+QUARZO_VECTOR_CLONES
+void accumulateRow5(const quint8* in, float* sums, qsizetype count, const float* w, int step) {
+    accumulateRowOf<5>(in, sums, count, w, step);
+}
+QUARZO_VECTOR_CLONES
+void accumulateRow5(const quint16* in, float* sums, qsizetype count, const float* w, int step) {
+    accumulateRowOf<5>(in, sums, count, w, step);
+}
+
 template <typename T>
 QUARZO_KERNEL_INLINE void finishOf(const float* __restrict sums, T* __restrict out,
                                    qsizetype count, float scale, float bias) {
@@ -189,10 +221,17 @@ struct Convolution {
             std::fill(sums.begin(), sums.end(), 0.0f);
             for (size_t j = 0; j < weights.size(); ++j) {
                 rows.padRow(y + int(j) - rowRadius, columnRadius, padded.data());
-                for (size_t i = 0; i < weights[j].size(); ++i)
-                    if (weights[j][i] != 0)
-                        accumulate(padded.data() + qsizetype(i) * step, sums.data(), count,
-                                   weights[j][i]);
+                // Rows of 3 or 5 weights in one pass; others one pass per weight.
+                if (weights[j].size() == 3) {
+                    accumulateRow3(padded.data(), sums.data(), count, weights[j].data(), step);
+                } else if (weights[j].size() == 5) {
+                    accumulateRow5(padded.data(), sums.data(), count, weights[j].data(), step);
+                } else {
+                    for (size_t i = 0; i < weights[j].size(); ++i)
+                        if (weights[j][i] != 0)
+                            accumulate(padded.data() + qsizetype(i) * step, sums.data(), count,
+                                       weights[j][i]);
+                }
             }
             finish(sums.data(), rows.target(y), count, scale, scaledBias);
             keepFourthSample(rows, y);
