@@ -73,6 +73,22 @@ Result<Image> blockWorkingImage(const Image& image, bool needsColour) {
     return convertImageType(image, type);
 }
 
+// columns[i] += in[i].
+template <typename T>
+QUARZO_KERNEL_INLINE void addRowOf(const T* __restrict in, quint32* __restrict columns,
+                                   qsizetype count) {
+    for (qsizetype i = 0; i < count; ++i)
+        columns[i] += in[i];
+}
+QUARZO_VECTOR_CLONES
+void addRow(const quint8* in, quint32* columns, qsizetype count) {
+    addRowOf(in, columns, count);
+}
+QUARZO_VECTOR_CLONES
+void addRow(const quint16* in, quint32* columns, qsizetype count) {
+    addRowOf(in, columns, count);
+}
+
 // Mean of every block in the channels selected, from 64-bit sums.
 struct Mosaic {
     int blockWidth;
@@ -100,19 +116,18 @@ struct Mosaic {
         const auto rightOf = [&](int left) {
             return int(std::min<qint64>(width, qint64(left) + blockWidth));
         };
+        // Column sums of the block row first (one long vectorisable loop per row; a column of
+        // at most 32767 samples fits 32 bits), then the blocks along them.
+        const qsizetype samples = rows.samplesPerRow();
+        std::vector<quint32> columns(static_cast<size_t>(samples), 0);
+        for (int y = top; y < bottom; ++y)
+            addRow(rows.source(y), columns.data(), samples);
         std::vector<quint64> sums(size_t(count) * Step, 0);
-        for (int y = top; y < bottom; ++y) {
-            const T* in = rows.source(y);
-            for (int b = 0; b < count; ++b) {
-                // A row of one block (at most 32767 samples) fits 32 bits.
-                quint32 sum[Step] = {};
-                const int right = rightOf(b * blockWidth);
-                for (int x = b * blockWidth; x < right; ++x)
-                    for (int s = 0; s < Step; ++s)
-                        sum[s] += in[qsizetype(x) * Step + s];
+        for (int b = 0; b < count; ++b) {
+            const int right = rightOf(b * blockWidth);
+            for (int x = b * blockWidth; x < right; ++x)
                 for (int s = 0; s < Step; ++s)
-                    sums[size_t(b) * Step + size_t(s)] += sum[s];
-            }
+                    sums[size_t(b) * Step + size_t(s)] += columns[size_t(x) * Step + size_t(s)];
         }
         // Samples of the selected channels take the mean; a mask keeps the others.
         T keep[Step];

@@ -214,22 +214,32 @@ struct Convolution {
         const int columnRadius = int(weights[0].size()) / 2;
         const int step = rows.layout().step;
         const qsizetype count = rows.samplesPerRow();
-        std::vector<T> padded(size_t(rows.paddedLength(columnRadius)));
+        const qsizetype length = rows.paddedLength(columnRadius);
+        const int kernelRows = int(weights.size());
+        // Padded rows y - rowRadius .. y + rowRadius in a ring: each row is padded once.
+        std::vector<T> ring(static_cast<size_t>(length * kernelRows));
+        const auto slot = [&](int y) {
+            return ring.data() + length * ((y % kernelRows + kernelRows) % kernelRows);
+        };
+        for (int y = first - rowRadius; y < first + rowRadius; ++y)
+            rows.padRow(y, columnRadius, slot(y));
         std::vector<float> sums(static_cast<size_t>(count));
         const float scaledBias = bias * float(std::numeric_limits<T>::max() / 255);
         for (int y = first; y < end; ++y) {
+            rows.padRow(y + kernelRows - 1 - rowRadius, columnRadius,
+                        slot(y + kernelRows - 1 - rowRadius));
             std::fill(sums.begin(), sums.end(), 0.0f);
             for (size_t j = 0; j < weights.size(); ++j) {
-                rows.padRow(y + int(j) - rowRadius, columnRadius, padded.data());
+                const T* padded = slot(y + int(j) - rowRadius);
                 // Rows of 3 or 5 weights in one pass; others one pass per weight.
                 if (weights[j].size() == 3) {
-                    accumulateRow3(padded.data(), sums.data(), count, weights[j].data(), step);
+                    accumulateRow3(padded, sums.data(), count, weights[j].data(), step);
                 } else if (weights[j].size() == 5) {
-                    accumulateRow5(padded.data(), sums.data(), count, weights[j].data(), step);
+                    accumulateRow5(padded, sums.data(), count, weights[j].data(), step);
                 } else {
                     for (size_t i = 0; i < weights[j].size(); ++i)
                         if (weights[j][i] != 0)
-                            accumulate(padded.data() + qsizetype(i) * step, sums.data(), count,
+                            accumulate(padded + qsizetype(i) * step, sums.data(), count,
                                        weights[j][i]);
                 }
             }
