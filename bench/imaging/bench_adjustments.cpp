@@ -49,10 +49,10 @@ enum Operation {
     kVibration,
     kHalftone,
 };
-const char* const kNames[] = {"intensity", "solarize",   "two-tone", "brightness/contrast",
+const char* const kNames[] = {"intensity", "solarize",    "two-tone",   "brightness/contrast",
                               "negative",  "auto-bright", "saturation", "tint",
-                              "colorize",  "edge",       "emboss",   "convolve",
-                              "mosaic",    "vibration",  "halftone"};
+                              "colorize",  "edge",        "emboss",     "convolve",
+                              "mosaic",    "vibration",   "halftone"};
 enum Picture { kRgb, kGray16 };
 
 const Image& picture(Picture which) {
@@ -172,7 +172,11 @@ void BM_PreviewOpen(benchmark::State& state) {
         benchmark::DoNotOptimize(preview.image());
     }
 }
-BENCHMARK(BM_PreviewOpen)->Arg(kRgb)->Arg(kGray16)->ArgName("image")->Unit(benchmark::kMillisecond)
+BENCHMARK(BM_PreviewOpen)
+    ->Arg(kRgb)
+    ->Arg(kGray16)
+    ->ArgName("image")
+    ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
 void BM_PreviewRefresh(benchmark::State& state) {
@@ -203,8 +207,8 @@ const cv::Mat& cvPicture(Picture which) {
     }();
     static const cv::Mat gray16 = [] {
         const QImage& pixels = picture(kGray16).pixels();
-        return cv::Mat(pixels.height(), pixels.width(), CV_16UC1,
-                       const_cast<uchar*>(pixels.bits()), size_t(pixels.bytesPerLine()))
+        return cv::Mat(pixels.height(), pixels.width(), CV_16UC1, const_cast<uchar*>(pixels.bits()),
+                       size_t(pixels.bytesPerLine()))
             .clone();
     }();
     return which == kRgb ? rgb : gray16;

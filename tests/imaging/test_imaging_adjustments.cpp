@@ -102,37 +102,29 @@ class TestImagingAdjustments : public QObject {
     void identities_data() {
         QTest::addColumn<Operation>("operation");
         const auto row = [](const char* name, Operation op) { QTest::newRow(name) << op; };
-        row("saturation 1", [](const Image& i, ProgressReporter& p) {
-            return saturationImage(i, 1.0, p);
-        });
+        row("saturation 1",
+            [](const Image& i, ProgressReporter& p) { return saturationImage(i, 1.0, p); });
         row("tint 0", [](const Image& i, ProgressReporter& p) { return tintImage(i, 0, p); });
-        row("tint full circle", [](const Image& i, ProgressReporter& p) {
-            return tintImage(i, 200, p);
-        });
-        row("intensity 0", [](const Image& i, ProgressReporter& p) {
-            return intensityImage(i, 0, p);
-        });
-        row("mosaic mask 0", [](const Image& i, ProgressReporter& p) {
-            return mosaicImage(i, 4, 4, 0, p);
-        });
-        row("mosaic 1x1", [](const Image& i, ProgressReporter& p) {
-            return mosaicImage(i, 1, 1, 7, p);
-        });
+        row("tint full circle",
+            [](const Image& i, ProgressReporter& p) { return tintImage(i, 200, p); });
+        row("intensity 0",
+            [](const Image& i, ProgressReporter& p) { return intensityImage(i, 0, p); });
+        row("mosaic mask 0",
+            [](const Image& i, ProgressReporter& p) { return mosaicImage(i, 4, 4, 0, p); });
+        row("mosaic 1x1",
+            [](const Image& i, ProgressReporter& p) { return mosaicImage(i, 1, 1, 7, p); });
         row("brightness/contrast 0 0", [](const Image& i, ProgressReporter& p) {
             return brightnessContrastImage(i, 0, 0, true, p);
         });
         row("colourise nothing", [](const Image& i, ProgressReporter& p) {
             return colorizeImage(i, Color{255, 0, 0}, false, false, false, p);
         });
-        row("vibration 0", [](const Image& i, ProgressReporter& p) {
-            return vibrationImage(i, 0, p);
-        });
-        row("convolution 1x1", [](const Image& i, ProgressReporter& p) {
-            return convolveImage(i, {{1.0}}, 1, 0, p);
-        });
-        row("emboss texture depth 0", [](const Image& i, ProgressReporter& p) {
-            return embossImage(i, 45, 0, 4, true, p);
-        });
+        row("vibration 0",
+            [](const Image& i, ProgressReporter& p) { return vibrationImage(i, 0, p); });
+        row("convolution 1x1",
+            [](const Image& i, ProgressReporter& p) { return convolveImage(i, {{1.0}}, 1, 0, p); });
+        row("emboss texture depth 0",
+            [](const Image& i, ProgressReporter& p) { return embossImage(i, 45, 0, 4, true, p); });
     }
     void identities() {
         QFETCH(Operation, operation);
@@ -151,12 +143,12 @@ class TestImagingAdjustments : public QObject {
         QTest::addColumn<QList<int>>("expected");
         QTest::newRow("8-bit up") << false << 25 << QList<int>{0, 100, 240, 255}
                                   << QList<int>{25, 125, 255, 255};
-        QTest::newRow("8-bit down") << false << -100 << QList<int>{0, 99, 100, 255}
-                                    << QList<int>{0, 0, 0, 155};
+        QTest::newRow("8-bit down")
+            << false << -100 << QList<int>{0, 99, 100, 255} << QList<int>{0, 0, 0, 155};
         QTest::newRow("16-bit +25 is +6425") << true << 25 << QList<int>{0, 1000, 59110, 59111}
                                              << QList<int>{6425, 7425, 65535, 65535};
-        QTest::newRow("16-bit down") << true << -25 << QList<int>{6425, 6424, 65535}
-                                     << QList<int>{0, 0, 59110};
+        QTest::newRow("16-bit down")
+            << true << -25 << QList<int>{6425, 6424, 65535} << QList<int>{0, 0, 59110};
     }
     void intensity() {
         QFETCH(bool, sixteen);
@@ -176,12 +168,11 @@ class TestImagingAdjustments : public QObject {
         pixels.setColorTable({qRgb(10, 20, 30), qRgb(250, 0, 100)});
         pixels.scanLine(0)[0] = 1;
         pixels.scanLine(0)[1] = 0;
-        const Image result = run(
-            [](const Image& i, ProgressReporter& p) { return intensityImage(i, 10, p); },
-            Image(pixels, ImageType::Colormapped));
+        const Image result =
+            run([](const Image& i, ProgressReporter& p) { return intensityImage(i, 10, p); },
+                Image(pixels, ImageType::Colormapped));
         QCOMPARE(result.type(), ImageType::Colormapped);
-        QCOMPARE(result.pixels().colorTable(),
-                 (QList<QRgb>{qRgb(20, 30, 40), qRgb(255, 10, 110)}));
+        QCOMPARE(result.pixels().colorTable(), (QList<QRgb>{qRgb(20, 30, 40), qRgb(255, 10, 110)}));
         QCOMPARE(result.pixels().scanLine(0)[0], uchar(1));
     }
 
@@ -196,11 +187,10 @@ class TestImagingAdjustments : public QObject {
     void solarizeRamp() {
         QFETCH(int, threshold);
         QFETCH(QList<int>, expected);
-        const Image result = run(
-            [threshold](const Image& i, ProgressReporter& p) {
-                return solarizeImage(i, threshold, p);
-            },
-            gray8(6, {0, 64, 127, 128, 200, 255}));
+        const Image result =
+            run([threshold](const Image& i,
+                            ProgressReporter& p) { return solarizeImage(i, threshold, p); },
+                gray8(6, {0, 64, 127, 128, 200, 255}));
         QCOMPARE(grays(result), expected);
     }
 
@@ -215,11 +205,10 @@ class TestImagingAdjustments : public QObject {
     void edgeDetectionOnAHandComputedEdge() {
         QFETCH(int, amount);
         QFETCH(QList<int>, expected);
-        const Image result = run(
-            [amount](const Image& i, ProgressReporter& p) {
-                return edgeDetectionImage(i, amount, p);
-            },
-            edgeImage());
+        const Image result =
+            run([amount](const Image& i,
+                         ProgressReporter& p) { return edgeDetectionImage(i, amount, p); },
+                edgeImage());
         QCOMPARE(grays(result), expected);
     }
 
@@ -240,11 +229,10 @@ class TestImagingAdjustments : public QObject {
         QFETCH(int, depth);
         QFETCH(bool, texture);
         QFETCH(QList<int>, row);
-        const Image result = run(
-            [=](const Image& i, ProgressReporter& p) {
-                return embossImage(i, angle, depth, 1, texture, p);
-            },
-            edgeImage());
+        const Image result =
+            run([=](const Image& i,
+                    ProgressReporter& p) { return embossImage(i, angle, depth, 1, texture, p); },
+                edgeImage());
         QCOMPARE(grays(result), row + row + row);
     }
 
@@ -252,11 +240,10 @@ class TestImagingAdjustments : public QObject {
         // matrix[i][j]: i is the column; -1 0 1 across, bias 128.
         const std::vector<std::vector<double>> across{{-1.0}, {0.0}, {1.0}};
         for (double divisor : {1.0, 0.0}) {
-            const Image result = run(
-                [&](const Image& i, ProgressReporter& p) {
-                    return convolveImage(i, across, divisor, 128, p);
-                },
-                edgeImage());
+            const Image result =
+                run([&](const Image& i,
+                        ProgressReporter& p) { return convolveImage(i, across, divisor, 128, p); },
+                    edgeImage());
             QCOMPARE(grays(result), (QList<int>{128, 218, 128, 128, 218, 128, 128, 218, 128}));
         }
         ProgressReporter progress({}, {});
@@ -265,16 +252,16 @@ class TestImagingAdjustments : public QObject {
     }
 
     void mosaicAveragesBlocks() {
-        const Image image = gray8(4, {0, 2, 10, 10,  //
-                                      4, 5, 10, 11,  //
+        const Image image = gray8(4, {0, 2, 10, 10,    //
+                                      4, 5, 10, 11,    //
                                       100, 100, 7, 8,  //
                                       100, 101, 9, 9});
         const Image result = run(
             [](const Image& i, ProgressReporter& p) { return mosaicImage(i, 2, 2, 7, p); }, image);
         QCOMPARE(result.type(), ImageType::Gray8);
         // (0+2+4+5)/4 = 2.75 -> 3; 41/4 -> 10; 401/4 -> 100; 33/4 -> 8.
-        QCOMPARE(grays(result), (QList<int>{3, 3, 10, 10, 3, 3, 10, 10, 100, 100, 8, 8, 100, 100,
-                                            8, 8}));
+        QCOMPARE(grays(result),
+                 (QList<int>{3, 3, 10, 10, 3, 3, 10, 10, 100, 100, 8, 8, 100, 100, 8, 8}));
     }
 
     void mosaicMaskAveragesOnlyItsChannels() {
@@ -284,9 +271,9 @@ class TestImagingAdjustments : public QObject {
         QCOMPARE(result.pixel(0, 0), (Color{50, 10, 200, 255, -1}));
         QCOMPARE(result.pixel(1, 0), (Color{50, 20, 0, 255, -1}));
         // On gray a partial mask gives colour.
-        const Image fromGray = run(
-            [](const Image& i, ProgressReporter& p) { return mosaicImage(i, 2, 1, 1, p); },
-            gray8(2, {0, 100}));
+        const Image fromGray =
+            run([](const Image& i, ProgressReporter& p) { return mosaicImage(i, 2, 1, 1, p); },
+                gray8(2, {0, 100}));
         QCOMPARE(fromGray.type(), ImageType::Rgb24);
         QCOMPARE(fromGray.pixel(1, 0), (Color{50, 100, 100, 255, -1}));
     }
@@ -298,39 +285,59 @@ class TestImagingAdjustments : public QObject {
         const auto row = [](const char* name, Operation op, const Image& image) {
             QTest::newRow(name) << op << image;
         };
-        row("mosaic 0 x 0", [](const Image& i, ProgressReporter& p) {
-            return mosaicImage(i, 0, 0, 7, p);
-        }, photo);
-        row("mosaic -3", [](const Image& i, ProgressReporter& p) {
-            return mosaicImage(i, -3, -3, 7, p);
-        }, photo);
-        row("mosaic larger than the image", [](const Image& i, ProgressReporter& p) {
-            return mosaicImage(i, 2147483647, 2147483647, 7, p);
-        }, photo);
-        row("halftone 0", [](const Image& i, ProgressReporter& p) {
-            return halftoneImage(i, 0, false, p);
-        }, photo);
-        row("halftone huge smooth", [](const Image& i, ProgressReporter& p) {
-            return halftoneImage(i, 2147483647, true, p);
-        }, photo);
-        row("saturation 1e300", [](const Image& i, ProgressReporter& p) {
-            return saturationImage(i, 1e300, p);
-        }, photo);
-        row("saturation -1e300", [](const Image& i, ProgressReporter& p) {
-            return saturationImage(i, -1e300, p);
-        }, photo);
-        row("emboss extreme", [](const Image& i, ProgressReporter& p) {
-            return embossImage(i, -2147483647, 2147483647, 2147483647, false, p);
-        }, photo);
-        row("auto brightness flat", [](const Image& i, ProgressReporter& p) {
-            return autoBrightnessImage(i, 8, 248, false, p);
-        }, gray8(3, {77, 77, 77}));
-        row("equalise flat", [](const Image& i, ProgressReporter& p) {
-            return autoBrightnessImage(i, 8, 248, true, p);
-        }, gray16(3, {5000, 5000, 5000}));
-        row("vibration on one pixel", [](const Image& i, ProgressReporter& p) {
-            return vibrationImage(i, 1000, p);
-        }, gray8(1, {42}));
+        row(
+            "mosaic 0 x 0",
+            [](const Image& i, ProgressReporter& p) { return mosaicImage(i, 0, 0, 7, p); }, photo);
+        row(
+            "mosaic -3",
+            [](const Image& i, ProgressReporter& p) { return mosaicImage(i, -3, -3, 7, p); },
+            photo);
+        row(
+            "mosaic larger than the image",
+            [](const Image& i, ProgressReporter& p) {
+                return mosaicImage(i, 2147483647, 2147483647, 7, p);
+            },
+            photo);
+        row(
+            "halftone 0",
+            [](const Image& i, ProgressReporter& p) { return halftoneImage(i, 0, false, p); },
+            photo);
+        row(
+            "halftone huge smooth",
+            [](const Image& i, ProgressReporter& p) {
+                return halftoneImage(i, 2147483647, true, p);
+            },
+            photo);
+        row(
+            "saturation 1e300",
+            [](const Image& i, ProgressReporter& p) { return saturationImage(i, 1e300, p); },
+            photo);
+        row(
+            "saturation -1e300",
+            [](const Image& i, ProgressReporter& p) { return saturationImage(i, -1e300, p); },
+            photo);
+        row(
+            "emboss extreme",
+            [](const Image& i, ProgressReporter& p) {
+                return embossImage(i, -2147483647, 2147483647, 2147483647, false, p);
+            },
+            photo);
+        row(
+            "auto brightness flat",
+            [](const Image& i, ProgressReporter& p) {
+                return autoBrightnessImage(i, 8, 248, false, p);
+            },
+            gray8(3, {77, 77, 77}));
+        row(
+            "equalise flat",
+            [](const Image& i, ProgressReporter& p) {
+                return autoBrightnessImage(i, 8, 248, true, p);
+            },
+            gray16(3, {5000, 5000, 5000}));
+        row(
+            "vibration on one pixel",
+            [](const Image& i, ProgressReporter& p) { return vibrationImage(i, 1000, p); },
+            gray8(1, {42}));
     }
     void robustness() {
         QFETCH(Operation, operation);
@@ -357,9 +364,10 @@ class TestImagingAdjustments : public QObject {
         QList<int> ramp;
         for (int v = 50; v <= 200; ++v)
             ramp.append(v);
-        const Image result = run(
-            [](const Image& i, ProgressReporter& p) { return autoBrightnessImage(i, 8, 248, false, p); },
-            gray8(int(ramp.size()), ramp));
+        const Image result =
+            run([](const Image& i,
+                   ProgressReporter& p) { return autoBrightnessImage(i, 8, 248, false, p); },
+                gray8(int(ramp.size()), ramp));
         const QList<int> out = grays(result);
         QCOMPARE(out.first(), 8);
         QCOMPARE(out.last(), 248);
@@ -368,9 +376,10 @@ class TestImagingAdjustments : public QObject {
         QList<int> ramp16;
         for (int v = 0; v < 200; ++v)
             ramp16.append(10000 + v * 100);
-        const Image wide = run(
-            [](const Image& i, ProgressReporter& p) { return autoBrightnessImage(i, 0, 255, false, p); },
-            gray16(int(ramp16.size()), ramp16));
+        const Image wide =
+            run([](const Image& i,
+                   ProgressReporter& p) { return autoBrightnessImage(i, 0, 255, false, p); },
+                gray16(int(ramp16.size()), ramp16));
         QCOMPARE(wide.type(), ImageType::Gray16Alpha);
         QCOMPARE(words(wide).first(), 0);
         QCOMPARE(words(wide).last(), 65535);
@@ -378,16 +387,16 @@ class TestImagingAdjustments : public QObject {
 
     void autoBrightnessRefusesLowAboveHigh() {
         ProgressReporter progress({}, {});
-        const Result<Image> result = autoBrightnessImage(gray8(2, {0, 255}), 200, 100, false,
-                                                         progress);
+        const Result<Image> result =
+            autoBrightnessImage(gray8(2, {0, 255}), 200, 100, false, progress);
         QVERIFY(!result);
         QCOMPARE(result.error().number, imaging_errors::kInvalidValue);
     }
 
     void saturationZeroGivesLuma() {
-        const Image result = run(
-            [](const Image& i, ProgressReporter& p) { return saturationImage(i, 0, p); },
-            rgb(2, {qRgb(255, 0, 0), qRgb(10, 200, 30)}));
+        const Image result =
+            run([](const Image& i, ProgressReporter& p) { return saturationImage(i, 0, p); },
+                rgb(2, {qRgb(255, 0, 0), qRgb(10, 200, 30)}));
         // 0.299 * 255 = 76.2; 0.299 * 10 + 0.587 * 200 + 0.114 * 30 = 123.8.
         QCOMPARE(result.pixel(0, 0), (Color{76, 76, 76, 255, -1}));
         QCOMPARE(result.pixel(1, 0), (Color{124, 124, 124, 255, -1}));
@@ -408,12 +417,13 @@ class TestImagingAdjustments : public QObject {
         QFETCH(int, amount);
         QFETCH(QRgb, in);
         QFETCH(QRgb, expected);
-        const Image result = run(
-            [amount](const Image& i, ProgressReporter& p) { return tintImage(i, amount, p); },
-            rgb(1, {in}));
+        const Image result =
+            run([amount](const Image& i, ProgressReporter& p) { return tintImage(i, amount, p); },
+                rgb(1, {in}));
         const Color c = result.pixel(0, 0);
         // A third of a turn is 66.67 steps: 67 steps are 120.6 degrees, a few levels off.
-        QVERIFY2(std::abs(c.red - qRed(expected)) <= 4 && std::abs(c.green - qGreen(expected)) <= 4 &&
+        QVERIFY2(std::abs(c.red - qRed(expected)) <= 4 &&
+                     std::abs(c.green - qGreen(expected)) <= 4 &&
                      std::abs(c.blue - qBlue(expected)) <= 4,
                  qPrintable(QStringLiteral("%1 %2 %3").arg(c.red).arg(c.green).arg(c.blue)));
     }
@@ -421,13 +431,17 @@ class TestImagingAdjustments : public QObject {
     void twoToneAndColourise() {
         const Image gray = gray8(2, {20, 200});
         const Image twoTone = run(
-            [](const Image& i, ProgressReporter& p) { return twoToneImage(i, Color{255, 0, 0}, p); },
+            [](const Image& i, ProgressReporter& p) {
+                return twoToneImage(i, Color{255, 0, 0}, p);
+            },
             gray);
         QCOMPARE(twoTone.type(), ImageType::Rgb24);  // a red tone is colour
         QCOMPARE(twoTone.pixel(0, 0), (Color{0, 0, 0, 255, -1}));
         QCOMPARE(twoTone.pixel(1, 0), (Color{255, 0, 0, 255, -1}));
         const Image grayTone = run(
-            [](const Image& i, ProgressReporter& p) { return twoToneImage(i, Color{90, 90, 90}, p); },
+            [](const Image& i, ProgressReporter& p) {
+                return twoToneImage(i, Color{90, 90, 90}, p);
+            },
             gray16(2, {100, 60000}));
         QCOMPARE(grayTone.type(), ImageType::Gray16Alpha);
         QCOMPARE(words(grayTone), (QList<int>{0, 90 * 257}));
@@ -452,9 +466,11 @@ class TestImagingAdjustments : public QObject {
 
     void brightnessAndContrast() {
         const auto bc = [](int b, int c, const Image& image) {
-            return run([=](const Image& i, ProgressReporter& p) {
-                return brightnessContrastImage(i, b, c, true, p);
-            }, image);
+            return run(
+                [=](const Image& i, ProgressReporter& p) {
+                    return brightnessContrastImage(i, b, c, true, p);
+                },
+                image);
         };
         const Image ramp = gray8(5, {0, 64, 128, 192, 255});
         QCOMPARE(grays(bc(50, 0, ramp)), (QList<int>{128, 192, 255, 255, 255}));
@@ -471,8 +487,9 @@ class TestImagingAdjustments : public QObject {
     void vibrationIsTheSameOnAnyNumberOfThreads() {
         const Image image = noise(150, 140, ImageType::Rgba32);
         const auto vibrate = [&] {
-            return run([](const Image& i, ProgressReporter& p) { return vibrationImage(i, 100, p); },
-                       image);
+            return run(
+                [](const Image& i, ProgressReporter& p) { return vibrationImage(i, 100, p); },
+                image);
         };
         QThreadPool& pool = *QThreadPool::globalInstance();
         const int threads = pool.maxThreadCount();

@@ -66,8 +66,8 @@ QImage photo(int width, int height) {
     QImage image(width, height, QImage::Format_RGB32);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
-            image.setPixel(x, y, qRgb((x * 37 + y * 5) % 256, (x * 3 + y * 11) % 256,
-                                      (x * y + 40) % 256));
+            image.setPixel(
+                x, y, qRgb((x * 37 + y * 5) % 256, (x * 3 + y * 11) % 256, (x * y + 40) % 256));
     return image;
 }
 
@@ -98,8 +98,7 @@ class TestFiltersMenu : public QObject {
         QVERIFY(imaging().importer().fromPicture(picture, QStringLiteral("no undo")));
     }
     Snapshot snapshot() {
-        return {imaging().image().pixels().copy(), imaging().image().type(),
-                imaging().undoCount()};
+        return {imaging().image().pixels().copy(), imaging().image().type(), imaging().undoCount()};
     }
     void compareWith(const Snapshot& before) {
         QCOMPARE(imaging().undoCount(), before.undoCount);
@@ -131,10 +130,25 @@ class TestFiltersMenu : public QObject {
         const auto row = [](const QString& name, const char* caption) {
             QTest::newRow(qPrintable(name)) << name << QString::fromUtf8(caption);
         };
-        const char* top[] = {"Automatico", "Luminosità && Contrasto...", "Colore...", "Despeckle",
-                             "Delinea margini", "Goffratura...", "Gamma", "Intensità", "Mosaico",
-                             "Negativo", "Sharpen (Acuisci)", "Soften (Attenua)", "Vibrato", "",
-                             "Bitonale", "Mezzotono", "Solarizzazione", "Tinta", "Saturazione"};
+        const char* top[] = {"Automatico",
+                             "Luminosità && Contrasto...",
+                             "Colore...",
+                             "Despeckle",
+                             "Delinea margini",
+                             "Goffratura...",
+                             "Gamma",
+                             "Intensità",
+                             "Mosaico",
+                             "Negativo",
+                             "Sharpen (Acuisci)",
+                             "Soften (Attenua)",
+                             "Vibrato",
+                             "",
+                             "Bitonale",
+                             "Mezzotono",
+                             "Solarizzazione",
+                             "Tinta",
+                             "Saturazione"};
         for (int i = 0; i < int(std::size(top)); ++i)
             row(QStringLiteral("mnuFilters(%1)").arg(i), top[i]);
         const char* gamma[] = {"Decremento Lieve", "Decremento  Elevato", "Incremento Lieve",
@@ -145,8 +159,8 @@ class TestFiltersMenu : public QObject {
                                    "Abbassa 25",    "Abbassa50",  "Abbassa100"};
         for (int i = 0; i < 6; ++i)
             row(QStringLiteral("mnuIntensity(%1)").arg(i), intensity[i]);
-        const char* negative[] = {"Bianco", "", "Rosso", "Verde", "Blue", "",
-                                  "Seleziona  Colore..."};
+        const char* negative[] = {
+            "Bianco", "", "Rosso", "Verde", "Blue", "", "Seleziona  Colore..."};
         for (int i = 0; i < 7; ++i)
             row(QStringLiteral("mnuNegative(%1)").arg(i), negative[i]);
         for (const char* menu : {"mnuEdgeDetection", "mnuSharpen", "mnuSoften", "mnuVibration"}) {
@@ -202,8 +216,8 @@ class TestFiltersMenu : public QObject {
         QTest::addColumn<bool>("closeBox");
         for (int index : {0, 5, 8, 15, 17, 18})
             for (bool closeBox : {false, true})
-                QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(index).arg(
-                    closeBox ? "close box" : "Annulla")))
+                QTest::newRow(qPrintable(
+                    QStringLiteral("%1 %2").arg(index).arg(closeBox ? "close box" : "Annulla")))
                     << QStringLiteral("mnuFilters(%1)").arg(index) << closeBox;
     }
     void cancelledParameterDialogsChangeNothing() {
@@ -266,9 +280,9 @@ class TestFiltersMenu : public QObject {
     }
 
     void presetsAreOneUndoStepEach() {
-        for (const char* name : {"mnuEdgeDetection(0)", "mnuGamma(1)", "mnuIntensity(4)",
-                                 "mnuSoften(2)", "mnuVibration(3)", "mnuFilters(3)",
-                                 "mnuFilters(16)"}) {
+        for (const char* name :
+             {"mnuEdgeDetection(0)", "mnuGamma(1)", "mnuIntensity(4)", "mnuSoften(2)",
+              "mnuVibration(3)", "mnuFilters(3)", "mnuFilters(16)"}) {
             const Snapshot before = snapshot();
             action(QString::fromLatin1(name))->trigger();
             QVERIFY2(imaging().undoCount() == 1, name);
@@ -287,7 +301,8 @@ class TestFiltersMenu : public QObject {
         f().prompts().colorNext(QColor(0, 0, 255));
         action(QStringLiteral("mnuFilters(14)"))->trigger();
         QCOMPARE(imaging().undoCount(), 1);
-        for (QRgb pixel : {imaging().image().pixels().pixel(0, 0), imaging().image().pixels().pixel(20, 20)})
+        for (QRgb pixel :
+             {imaging().image().pixels().pixel(0, 0), imaging().image().pixels().pixel(20, 20)})
             QVERIFY(pixel == qRgb(0, 0, 0) || pixel == qRgb(0, 0, 255));
     }
 
@@ -300,9 +315,8 @@ class TestFiltersMenu : public QObject {
         for (const char* name : {"frmBrightContrast", "frmColorize", "frmNegativeColor"})
             for (bool closeBox : {false, true})
                 for (bool sixteen : {false, true})
-                    QTest::newRow(qPrintable(QStringLiteral("%1%2%3").arg(QLatin1String(name),
-                                                                         closeBox ? " close" : "",
-                                                                         sixteen ? " 16" : "")))
+                    QTest::newRow(qPrintable(QStringLiteral("%1%2%3").arg(
+                        QLatin1String(name), closeBox ? " close" : "", sixteen ? " 16" : "")))
                         << QString::fromLatin1(name) << closeBox << sixteen;
     }
     void colourDialogPreviewsAndCancelChangeNothing() {
@@ -315,8 +329,8 @@ class TestFiltersMenu : public QObject {
         int refreshes = 0;
         withColourDialog(dialog, [&](QDialog& window) {
             QCOMPARE(window.objectName(), dialog);
-            const char* bars[] = {"scrBrightness", "scrContrast", "scrHue", "scrSat", "scrLum",
-                                  "scrRed",        "scrGreen",    "scrBlue"};
+            const char* bars[] = {"scrBrightness", "scrContrast", "scrHue",   "scrSat",
+                                  "scrLum",        "scrRed",      "scrGreen", "scrBlue"};
             QList<QScrollBar*> found;
             for (const char* name : bars)
                 if (auto* bar = window.findChild<QScrollBar*>(QString::fromLatin1(name)))
@@ -389,8 +403,8 @@ class TestFiltersMenu : public QObject {
             auto* picture = child<QLabel>(window, "picPreview");
             QVERIFY(!picture->pixmap().isNull());
             const QImage unchanged = picture->pixmap().toImage();
-            child<QScrollBar>(window, "scrBrightness")->triggerAction(
-                QAbstractSlider::SliderPageStepAdd);
+            child<QScrollBar>(window, "scrBrightness")
+                ->triggerAction(QAbstractSlider::SliderPageStepAdd);
             QCoreApplication::processEvents();
             QCOMPARE(brightness->text(), QStringLiteral("Brightness: 10"));
             QVERIFY(picture->pixmap().toImage() != unchanged);
@@ -488,10 +502,14 @@ class TestFiltersMenu : public QObject {
     void quickActionsOpenTheColourDialogs_data() {
         QTest::addColumn<QString>("button");
         QTest::addColumn<QString>("dialog");
-        QTest::newRow("Contrasto") << "lvButtons_H3" << "frmBrightContrast";
-        QTest::newRow("Colore") << "lvButtons_H9" << "frmColorize";
-        QTest::newRow("older Contrasto") << "Command9" << "frmBrightContrast";
-        QTest::newRow("older Colore") << "Command12" << "frmColorize";
+        QTest::newRow("Contrasto") << "lvButtons_H3"
+                                   << "frmBrightContrast";
+        QTest::newRow("Colore") << "lvButtons_H9"
+                                << "frmColorize";
+        QTest::newRow("older Contrasto") << "Command9"
+                                         << "frmBrightContrast";
+        QTest::newRow("older Colore") << "Command12"
+                                      << "frmColorize";
     }
     void quickActionsOpenTheColourDialogs() {
         QFETCH(QString, button);
@@ -525,7 +543,8 @@ class TestFiltersMenu : public QObject {
     }
 
     void dialogErrorBox() {
-        showDialogError(Error{380, QStringLiteral("Invalid value"), QStringLiteral("Filters.Tint")});
+        showDialogError(
+            Error{380, QStringLiteral("Invalid value"), QStringLiteral("Filters.Tint")});
         showDialogError(Error{errors::kIgnored, QStringLiteral("cancelled"), QStringLiteral("x")});
         QCOMPARE(f().prompts().messages().size(), 1);
         const MessageRequest& shown = f().prompts().messages()[0];

@@ -64,16 +64,14 @@ Status Filters::brightnessContrast(int brightness, int contrast, bool aroundMidG
                                    const QString& undoText) {
     return object().applyToImage(
         undoText, QStringLiteral("Brightness/Contrast"),
-        QStringLiteral("Filters.BrightnessContrast"),
-        [=](const Image& image, ProgressReporter& p) {
+        QStringLiteral("Filters.BrightnessContrast"), [=](const Image& image, ProgressReporter& p) {
             if (brightness == 0 && contrast == 0)
                 return Result<Image>(image);
             return brightnessContrastImage(image, brightness, contrast, aroundMidGray, p);
         });
 }
 
-Status Filters::autoBrightness(quint8 low, quint8 high, bool distribute,
-                               const QString& undoText) {
+Status Filters::autoBrightness(quint8 low, quint8 high, bool distribute, const QString& undoText) {
     return object().applyToImage(undoText, QStringLiteral("Auto Brightness"),
                                  QStringLiteral("Filters.AutoBrightness"),
                                  [=](const Image& image, ProgressReporter& p) {
@@ -82,11 +80,9 @@ Status Filters::autoBrightness(quint8 low, quint8 high, bool distribute,
 }
 
 Status Filters::twoTone(const Color& color, const QString& undoText) {
-    return object().applyToImage(undoText, QStringLiteral("Two Tone"),
-                                 QStringLiteral("Filters.TwoTone"),
-                                 [color](const Image& image, ProgressReporter& p) {
-                                     return twoToneImage(image, color, p);
-                                 });
+    return object().applyToImage(
+        undoText, QStringLiteral("Two Tone"), QStringLiteral("Filters.TwoTone"),
+        [color](const Image& image, ProgressReporter& p) { return twoToneImage(image, color, p); });
 }
 
 Status Filters::saturation(double level, const QString& undoText) {
@@ -125,30 +121,29 @@ Status Filters::EdgeDetection(int amount, const QString& undoText) {
                                  });
 }
 
-Status Filters::emboss(int angle, int depth, int offset, bool asTexture,
-                       const QString& undoText) {
-    return object().applyToImage(
-        undoText, QStringLiteral("Emboss"), QStringLiteral("Filters.Emboss"),
-        [=](const Image& image, ProgressReporter& p) {
-            return embossImage(image, angle, depth, offset, asTexture, p);
-        });
+Status Filters::emboss(int angle, int depth, int offset, bool asTexture, const QString& undoText) {
+    return object().applyToImage(undoText, QStringLiteral("Emboss"),
+                                 QStringLiteral("Filters.Emboss"),
+                                 [=](const Image& image, ProgressReporter& p) {
+                                     return embossImage(image, angle, depth, offset, asTexture, p);
+                                 });
 }
 
 Status Filters::convolve(const std::vector<std::vector<double>>& matrix, double divisor,
                          double bias, const QString& undoText) {
-    return object().applyToImage(
-        undoText, QStringLiteral("Convolve"), QStringLiteral("Filters.Convolve"),
-        [=](const Image& image, ProgressReporter& p) {
-            return convolveImage(image, matrix, divisor, bias, p);
-        });
+    return object().applyToImage(undoText, QStringLiteral("Convolve"),
+                                 QStringLiteral("Filters.Convolve"),
+                                 [=](const Image& image, ProgressReporter& p) {
+                                     return convolveImage(image, matrix, divisor, bias, p);
+                                 });
 }
 
 Status Filters::mosaic(int width, int height, int channelMask, const QString& undoText) {
-    return object().applyToImage(
-        undoText, QStringLiteral("Mosaic"), QStringLiteral("Filters.Mosaic"),
-        [=](const Image& image, ProgressReporter& p) {
-            return mosaicImage(image, width, height, channelMask, p);
-        });
+    return object().applyToImage(undoText, QStringLiteral("Mosaic"),
+                                 QStringLiteral("Filters.Mosaic"),
+                                 [=](const Image& image, ProgressReporter& p) {
+                                     return mosaicImage(image, width, height, channelMask, p);
+                                 });
 }
 
 Status Filters::halftone(int dotSize, bool smooth, const QString& undoText) {

@@ -27,8 +27,7 @@ class Filters : public OperationGroup {
     Status despeckle(const QString& undoText = {});
     // Without a colour the plain negative; with one, the negative taken against that colour
     // (white gives the plain negative).
-    Status Negative(const std::optional<Color>& color = std::nullopt,
-                    const QString& undoText = {});
+    Status Negative(const std::optional<Color>& color = std::nullopt, const QString& undoText = {});
 
     // Tonal adjustments (details in operations/filters/AdjustmentImages.h). Parameters that
     // change nothing (intensity 0, brightness and contrast 0, ...) record no undo step.

@@ -25,10 +25,10 @@ BrightContrastDialog::BrightContrastDialog(QWidget* owner)
       m_brightnessLabel(colour_parts::label(this, "lblBrightness", "Luminosità: 0", 1905, 210)),
       m_contrastLabel(colour_parts::label(this, "lblContrast", "Contrasto: 0", 1905, 990)),
       m_picture(colour_parts::pictureBox(this, {4890, 150, 2205, 1905})),
-      m_realTime(colour_parts::check(this, "chkRealTimePreview", "Real-Time Preview", true, 4830,
-                                     2190)),
-      m_delayed(colour_parts::check(this, "chkDelayedPreview", "Preview Differito", false, 4830,
-                                    2460)),
+      m_realTime(
+          colour_parts::check(this, "chkRealTimePreview", "Real-Time Preview", true, 4830, 2190)),
+      m_delayed(
+          colour_parts::check(this, "chkDelayedPreview", "Preview Differito", false, 4830, 2460)),
       m_apply(colour_parts::button(this, "btnApply", "&Applica", {840, 2220, 1395, 465})),
       m_cancel(colour_parts::button(this, "btnCancel", "&Annulla", {2610, 2220, 1395, 465})),
       m_preview(*m_picture),

@@ -19,8 +19,8 @@ ColourDialogWindow::ColourDialogWindow(const QString& name, const QString& capti
     setObjectName(name);
     setWindowTitle(caption);
     setModal(true);
-    setFixedSize(twipsSize(outerWidthTwips - kFrameWidthTwips,
-                           outerHeightTwips - kFrameHeightTwips));
+    setFixedSize(
+        twipsSize(outerWidthTwips - kFrameWidthTwips, outerHeightTwips - kFrameHeightTwips));
 }
 
 void ColourDialogWindow::showModal() {

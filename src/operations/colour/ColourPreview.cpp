@@ -19,8 +19,7 @@ ColourPreview::ColourPreview(QLabel& box) : m_box(box) {}
 
 ColourPreview::~ColourPreview() = default;
 
-Status ColourPreview::build(const ImagingObject& source, const QSize& fit,
-                           const QRect& centreIn) {
+Status ColourPreview::build(const ImagingObject& source, const QSize& fit, const QRect& centreIn) {
     m_area = centreIn;
     auto copy = std::make_unique<ImagingObject>(ImagingOptions::preview());
     // The list is copied with its pixels shared; only the reduction below reads them.
@@ -28,8 +27,7 @@ Status ColourPreview::build(const ImagingObject& source, const QSize& fit,
         return s;
     const quarzo::Image& image = copy->image();
     if (image.isNull())
-        return Error{errors::kObjectNotSet, QStringLiteral("No image"),
-                     QStringLiteral("Preview")};
+        return Error{errors::kObjectNotSet, QStringLiteral("No image"), QStringLiteral("Preview")};
     // Fits the free area whatever the proportions (portrait radiographs are common).
     const double scale = std::min({double(std::max(1, fit.width())) / image.width(),
                                    double(std::max(1, fit.height())) / image.height(), 1.0});

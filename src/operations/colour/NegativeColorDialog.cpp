@@ -176,9 +176,8 @@ bool NegativeColorDialog::eventFilter(QObject* watched, QEvent* event) {
         return false;
     // Navigation keys keep working (focus and caret), they type nothing.
     if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab ||
-        key->key() == Qt::Key_Escape || key->key() == Qt::Key_Left ||
-        key->key() == Qt::Key_Right || key->key() == Qt::Key_Home || key->key() == Qt::Key_End ||
-        key->key() == Qt::Key_Delete)
+        key->key() == Qt::Key_Escape || key->key() == Qt::Key_Left || key->key() == Qt::Key_Right ||
+        key->key() == Qt::Key_Home || key->key() == Qt::Key_End || key->key() == Qt::Key_Delete)
         return false;
     const QString text = key->text();
     if (text.size() == 1 && text[0].isDigit() && text[0].unicode() < 128)

@@ -26,10 +26,10 @@ struct RowReader {
     bool checked(int row) const { return dialog.checkValue(row) != 0; }
 };
 
-const QStringList kMosaicChannels = {
-    QStringLiteral("Nero"), QStringLiteral("Rosso"),   QStringLiteral("Verde"),
-    QStringLiteral("Giallo"), QStringLiteral("Blue"),  QStringLiteral("Magenta"),
-    QStringLiteral("Cyan"), QStringLiteral("Bianco")};
+const QStringList kMosaicChannels = {QStringLiteral("Nero"),  QStringLiteral("Rosso"),
+                                     QStringLiteral("Verde"), QStringLiteral("Giallo"),
+                                     QStringLiteral("Blue"),  QStringLiteral("Magenta"),
+                                     QStringLiteral("Cyan"),  QStringLiteral("Bianco")};
 constexpr int kAllChannels = 7;
 
 template <typename T>

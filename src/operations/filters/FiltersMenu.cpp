@@ -51,17 +51,16 @@ FiltersMenu::FiltersMenu(WorkspaceWindow& workspace, QMenu& menu)
     };
     addPresets(addSubmenu(menu, kFilters, QStringLiteral("Delinea margini"),
                           QStringLiteral("mnuEdgeDetection")),
-               QStringLiteral("mnuEdgeDetection"), kPercentPresets, [](double v) {
-                   return [v](Filters& f) { return f.EdgeDetection(int(v)); };
-               });
+               QStringLiteral("mnuEdgeDetection"), kPercentPresets,
+               [](double v) { return [v](Filters& f) { return f.EdgeDetection(int(v)); }; });
     addEntry(menu, kFilters, QStringLiteral("Goffratura..."), [this] { m_commands.emboss(); });
     addPresets(addSubmenu(menu, kFilters, QStringLiteral("Gamma"), QStringLiteral("mnuGamma")),
                QStringLiteral("mnuGamma"), kGammaPresets,
                [](double v) { return [v](Filters& f) { return f.gamma(v); }; });
-    addPresets(addSubmenu(menu, kFilters, QStringLiteral("Intensità"),
-                          QStringLiteral("mnuIntensity")),
-               QStringLiteral("mnuIntensity"), kIntensityPresets,
-               [](double v) { return [v](Filters& f) { return f.intensity(int(v)); }; });
+    addPresets(
+        addSubmenu(menu, kFilters, QStringLiteral("Intensità"), QStringLiteral("mnuIntensity")),
+        QStringLiteral("mnuIntensity"), kIntensityPresets,
+        [](double v) { return [v](Filters& f) { return f.intensity(int(v)); }; });
     addEntry(menu, kFilters, QStringLiteral("Mosaico"), [this] { m_commands.mosaic(); });
 
     const QString negative = QStringLiteral("mnuNegative");
@@ -90,14 +89,14 @@ FiltersMenu::FiltersMenu(WorkspaceWindow& workspace, QMenu& menu)
                QStringLiteral("mnuSharpen"), kPercentPresets, [](double v) {
                    return [v](Filters& f) { return f.sharpen(int(v), kSharpenSize, true); };
                });
-    addPresets(addSubmenu(menu, kFilters, QStringLiteral("Soften (Attenua)"),
-                          QStringLiteral("mnuSoften")),
-               QStringLiteral("mnuSoften"), kPercentPresets,
-               [](double v) { return [v](Filters& f) { return f.soften(int(v)); }; });
-    addPresets(addSubmenu(menu, kFilters, QStringLiteral("Vibrato"),
-                          QStringLiteral("mnuVibration")),
-               QStringLiteral("mnuVibration"), kPercentPresets,
-               [](double v) { return [v](Filters& f) { return f.vibration(int(v)); }; });
+    addPresets(
+        addSubmenu(menu, kFilters, QStringLiteral("Soften (Attenua)"), QStringLiteral("mnuSoften")),
+        QStringLiteral("mnuSoften"), kPercentPresets,
+        [](double v) { return [v](Filters& f) { return f.soften(int(v)); }; });
+    addPresets(
+        addSubmenu(menu, kFilters, QStringLiteral("Vibrato"), QStringLiteral("mnuVibration")),
+        QStringLiteral("mnuVibration"), kPercentPresets,
+        [](double v) { return [v](Filters& f) { return f.vibration(int(v)); }; });
     addSeparator(menu, kFilters);
     addEntry(menu, kFilters, QStringLiteral("Bitonale"), [this] { m_commands.twoTone(); });
     addEntry(menu, kFilters, QStringLiteral("Mezzotono"), [this] { m_commands.halftone(); });

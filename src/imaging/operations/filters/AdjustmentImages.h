@@ -57,8 +57,8 @@ Result<Image> tintImage(const Image& image, int amount, ProgressReporter& progre
 // Replaces the hue, saturation and/or lightness (HSL) of every pixel with those of `color`.
 // Replacing hue or saturation makes colour, so a gray image becomes RGB (RGBA with alpha); with
 // lightness alone it stays gray. Nothing chosen changes nothing.
-Result<Image> colorizeImage(const Image& image, const Color& color, bool useHue,
-                            bool useSaturation, bool useLuminance, ProgressReporter& progress);
+Result<Image> colorizeImage(const Image& image, const Color& color, bool useHue, bool useSaturation,
+                            bool useLuminance, ProgressReporter& progress);
 
 // ---- Neighbourhood operations ---------------------------------------------------------
 // Palette and 1-bit images are first converted as for the other neighbourhood filters.

@@ -106,8 +106,8 @@ struct Mosaic {
     template <typename T, int Step>
     void blocks(const SampleRows<T>& rows, int blockRow) const {
         // A whole pixel as one word, for the masked writes.
-        using Word = std::conditional_t<Step == 1, T,
-                                        std::conditional_t<sizeof(T) == 1, quint32, quint64>>;
+        using Word =
+            std::conditional_t<Step == 1, T, std::conditional_t<sizeof(T) == 1, quint32, quint64>>;
         static_assert(sizeof(Word) == sizeof(T) * Step);
         const int top = blockRow * blockHeight;
         const int bottom = int(std::min<qint64>(rows.height(), qint64(top) + blockHeight));
@@ -179,7 +179,8 @@ struct Halftone {
             const T* in = rows.source(y);
             for (int x = 0; x < width; ++x)
                 for (int s = 0; s < channels; ++s)
-                    sums[size_t(x / cell) * size_t(step) + size_t(s)] += in[qsizetype(x) * step + s];
+                    sums[size_t(x / cell) * size_t(step) + size_t(s)] +=
+                        in[qsizetype(x) * step + s];
         }
         // Radius of each cell's dot per channel.
         std::vector<double> radius(sums.size(), 0.0);
@@ -254,8 +255,8 @@ struct Vibration {
 
     template <typename T, int Step>
     void run(const SampleRows<T>& rows, int first, int end) const {
-        using Word = std::conditional_t<Step == 1, T,
-                                        std::conditional_t<sizeof(T) == 1, quint32, quint64>>;
+        using Word =
+            std::conditional_t<Step == 1, T, std::conditional_t<sizeof(T) == 1, quint32, quint64>>;
         // The fourth sample (alpha, or RGB32's constant byte) stays in place.
         Word alpha = 0;
         if constexpr (Step == 4)

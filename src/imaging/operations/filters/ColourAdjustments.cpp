@@ -55,8 +55,8 @@ Result<Image> tintImage(const Image& image, int amount, ProgressReporter& progre
         progress, source);
 }
 
-Result<Image> colorizeImage(const Image& image, const Color& color, bool useHue,
-                            bool useSaturation, bool useLuminance, ProgressReporter& progress) {
+Result<Image> colorizeImage(const Image& image, const Color& color, bool useHue, bool useSaturation,
+                            bool useLuminance, ProgressReporter& progress) {
     const QString source = QStringLiteral("Filters.Colorize");
     if (!useHue && !useSaturation && !useLuminance)
         return image;

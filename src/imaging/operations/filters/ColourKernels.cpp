@@ -84,8 +84,8 @@ void colorize(const QRgb* __restrict in, QRgb* __restrict out, qsizetype count,
         const float inverse = range > 0 ? 1.0f / maxOf(range, 1.0f) : 0.0f;
         const float spread = 255.0f - std::fabs(high + low - 255.0f);
         const float hue = wantedHue + (1.0f - hueWeight) * hueOf(r, g, b, high, inverse);
-        const float saturation = wantedSaturation + (1.0f - saturationWeight) *
-                                                        (range / maxOf(spread, 1.0f));
+        const float saturation =
+            wantedSaturation + (1.0f - saturationWeight) * (range / maxOf(spread, 1.0f));
         const float lightness = wantedLightness + (1.0f - lightnessWeight) * (high + low) * 0.5f;
         const float newRange = saturation * (255.0f - std::fabs(2.0f * lightness - 255.0f));
         out[i] = pack(lightness - newRange * 0.5f, newRange, hue, c);

@@ -48,21 +48,21 @@ void sobelRow(const quint8* a, const quint8* m, const quint8* b, quint8* out, qs
     sobelRowOf(a, m, b, out, count, step, scale);
 }
 QUARZO_VECTOR_CLONES
-void sobelRow(const quint16* a, const quint16* m, const quint16* b, quint16* out,
-              qsizetype count, int step, float scale) {
+void sobelRow(const quint16* a, const quint16* m, const quint16* b, quint16* out, qsizetype count,
+              int step, float scale) {
     sobelRowOf(a, m, b, out, count, step, scale);
 }
 
 // out = base + (ahead - behind) * factor; base is the sample itself when `self` is given.
 template <typename T>
 QUARZO_KERNEL_INLINE void embossRowOf(const T* __restrict ahead, const T* __restrict behind,
-                                      const T* __restrict self, T* __restrict out,
-                                      qsizetype count, float factor, float base) {
+                                      const T* __restrict self, T* __restrict out, qsizetype count,
+                                      float factor, float base) {
     constexpr float kMax = float(std::numeric_limits<T>::max());
     if (self) {
         for (qsizetype i = 0; i < count; ++i)
-            out[i] = toSample<T>(float(self[i]) + (float(ahead[i]) - float(behind[i])) * factor,
-                                 kMax);
+            out[i] =
+                toSample<T>(float(self[i]) + (float(ahead[i]) - float(behind[i])) * factor, kMax);
     } else {
         for (qsizetype i = 0; i < count; ++i)
             out[i] = toSample<T>(base + (float(ahead[i]) - float(behind[i])) * factor, kMax);
@@ -128,8 +128,8 @@ void accumulateRow5(const quint16* in, float* sums, qsizetype count, const float
 }
 
 template <typename T>
-QUARZO_KERNEL_INLINE void finishOf(const float* __restrict sums, T* __restrict out,
-                                   qsizetype count, float scale, float bias) {
+QUARZO_KERNEL_INLINE void finishOf(const float* __restrict sums, T* __restrict out, qsizetype count,
+                                   float scale, float bias) {
     constexpr float kMax = float(std::numeric_limits<T>::max());
     for (qsizetype i = 0; i < count; ++i)
         out[i] = toSample<T>(sums[i] * scale + bias, kMax);

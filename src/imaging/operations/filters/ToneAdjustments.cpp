@@ -90,8 +90,8 @@ LumaHistogram lumaHistogram(const Image& image) {
     // Luma of the palette entries, for the palette types.
     std::vector<quint8> paletteLuma;
     for (QRgb entry : pixels.colorTable())
-        paletteLuma.push_back(to8Bit(luma16(qRed(entry) * 257u, qGreen(entry) * 257u,
-                                            qBlue(entry) * 257u)));
+        paletteLuma.push_back(
+            to8Bit(luma16(qRed(entry) * 257u, qGreen(entry) * 257u, qBlue(entry) * 257u)));
     forEachRowBand(sampledRows, [&](int first, int end) {
         std::vector<quint64> local(histogram.counts.size(), 0);
         for (int sample = first; sample < end; ++sample) {
@@ -236,7 +236,8 @@ Result<Image> twoToneImage(const Image& image, const Color& color, ProgressRepor
     const quint32 green = quint32(std::clamp(color.green, 0, 255));
     const quint32 blue = quint32(std::clamp(color.blue, 0, 255));
     const bool grayColour = red == green && green == blue;
-    if (grayColour && (image.type() == ImageType::Gray8 || image.type() == ImageType::Gray16Alpha)) {
+    if (grayColour &&
+        (image.type() == ImageType::Gray8 || image.type() == ImageType::Gray16Alpha)) {
         ToneMap tone;
         tone.map = [red](int, quint32 value, quint32 maxValue) {
             return qint64(value) >= scaled(128, maxValue) ? quint32(scaled(red, maxValue)) : 0u;
