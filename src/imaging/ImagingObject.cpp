@@ -99,6 +99,10 @@ Status ImagingObject::applyToImage(const QString& undoText, const QString& descr
     if (progress.cancelled())
         return cancelled;
     progress.report(100);
+    // An operation that hands the very same pixels back changed nothing: no step is recorded,
+    // so that it does not push a real step out of the history.
+    if (result->sharesPixelsWith(image()) && result->type() == image().type())
+        return Status::success();
     ImagingState next = m_state;
     quarzo::Image changed = std::move(result).value();
     changed.setChanged(true);

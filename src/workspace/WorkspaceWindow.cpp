@@ -10,6 +10,7 @@
 #include "imaging/ImagingObject.h"
 #include "operations/drawing/DrawingMenu.h"
 #include "operations/drawing/ImageOverlay.h"
+#include "operations/filters/FiltersMenu.h"
 #include "operations/ParameterDialog.h"
 #include "platform/Prompts.h"
 #include "records/data/PictureSurface.h"
@@ -190,6 +191,7 @@ void WorkspaceWindow::buildMenus() {
             &WorkspaceWindow::updateMouseToolEnabled);
     QMenu* effects = addMenu("mnuEffetti", QStringLiteral("&Effetti"));
     QMenu* filters = addMenu("mnuFilters", QStringLiteral("&Filtri"));
+    m_filters = new FiltersMenu(*this, *filters);
     m_imageMenus = {filters->menuAction(), effects->menuAction(),  image->menuAction(),
                     drawing->menuAction(), channels->menuAction(), m_file->saveAsAction()};
 }

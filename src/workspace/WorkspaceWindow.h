@@ -22,6 +22,7 @@ class ImagingObject;
 class DrawingMenu;
 class EditMenu;
 class FileMenu;
+class FiltersMenu;
 class ImageMenu;
 class ParameterDialog;
 class PictureSurface;
@@ -97,6 +98,7 @@ class WorkspaceWindow : public Form {
     DrawingMenu& drawingMenu() { return *m_drawing; }
     // Chooses entry `index` of the mouse-tool list, as the user would.
     void selectMouseToolEntry(int index);
+    FiltersMenu& filtersMenu() { return *m_filters; }
     // Undoes (redoes) `count` steps with the redraw held back, then shows the result once.
     void undoSteps(int count);
     void redoSteps(int count);
@@ -132,6 +134,7 @@ class WorkspaceWindow : public Form {
     EditMenu* m_edit = nullptr;
     ImageMenu* m_imageMenu = nullptr;
     DrawingMenu* m_drawing = nullptr;
+    FiltersMenu* m_filters = nullptr;
     QList<QAction*> m_imageMenus;  // enabled exactly when the view holds an image
     QWidget* m_topBar = nullptr;
     QComboBox* m_mouseTool = nullptr;

@@ -251,6 +251,33 @@ class TestEndToEnd : public QObject {
         QVERIFY2(status == 0, qPrintable(quarzo.why()));
     }
 
+    // A photo brightened in the brightness and contrast dialog, then auto levels from the
+    // Filters menu: the dialogs come and go and the program ends cleanly.
+    void brightnessDialogAndAutoLevels() {
+        QuarzoSession quarzo;
+        QVERIFY2(quarzo.start(), qPrintable(quarzo.why()));
+        QVERIFY2(reachWorkspace(quarzo), qPrintable(quarzo.why()));
+        QVERIFY2(openThroughDialog(quarzo, fixture("rgb.png")), qPrintable(quarzo.why()));
+        QVERIFY2(quarzo.waitFor({"enabled", "mnuFileSaveAs"}, "1"), qPrintable(quarzo.why()));
+
+        QVERIFY(quarzo.act({"trigger", "mnuFilters(1)"}));
+        QVERIFY2(quarzo.waitForModal(QStringLiteral("Luminosit")), qPrintable(quarzo.why()));
+        QVERIFY(quarzo.act({"key", "scrBrightness", "PgUp"}));
+        QVERIFY2(quarzo.waitFor({"text", "lblBrightness"}, "Brightness: -10"),
+                 qPrintable(quarzo.why()));
+        QVERIFY(quarzo.act({"click", "btnApply"}));
+        QVERIFY2(quarzo.waitFor({"modal"}, "none"), qPrintable(quarzo.why()));
+
+        QVERIFY(quarzo.act({"trigger", "mnuFilters(0)"}));
+        QVERIFY2(quarzo.waitForModal(QStringLiteral("AutoBrightness")), qPrintable(quarzo.why()));
+        QVERIFY(quarzo.act({"button", "OK"}));
+        QVERIFY2(quarzo.waitFor({"modal"}, "none"), qPrintable(quarzo.why()));
+        QVERIFY2(quarzo.running(), qPrintable(quarzo.errorOutput()));
+
+        const std::optional<int> status = exitFromWorkspace(quarzo);
+        QVERIFY2(status == 0, qPrintable(quarzo.why()));
+    }
+
     // File > "Stampa" > "Adatta alla pagina" through Qt's own print dialog, printing to a PDF
     // file: one page per image of the list, the spooling window gone and the workspace usable
     // again when the job is done.

@@ -83,6 +83,8 @@ const ButtonEntry kOlderSet[] = {
     {"Command1", "Scanner", &QuickActions::scanKeepingFileDate},
     {"Command15scan", "Importa Immag.", &QuickActions::importImage},
     {"Command14", "Tracciato", &QuickActions::cephalometricTracing},
+    {"Command3Prof", "Rileva profilo", &QuickActions::detectProfile},
+    {"Command4", "Delinea profilo", &QuickActions::outlineProfile},
 };
 
 }  // namespace

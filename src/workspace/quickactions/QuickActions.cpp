@@ -3,6 +3,8 @@
 #include "acquisition/Acquisition.h"
 #include "imaging/ImagingObject.h"
 #include "measurement/MeasurementEntry.h"
+#include "operations/colour/ColourDialogs.h"
+#include "operations/filters/FilterCommands.h"
 #include "platform/Prompts.h"
 #include "records/data/DataCursor.h"
 #include "records/data/PictureSurface.h"
@@ -25,8 +27,9 @@ constexpr int kFlipVertical = 1;
 constexpr int kRotateMode = 0;
 constexpr int kEnlargeBy = 20;
 constexpr int kEnlargeMethod = 4;
-constexpr int kPrintFitted = 2;
-constexpr int kTracingMaxSide = 530;  // File > "Stampa" > "Adatta alla pagina"
+constexpr int kPrintFitted = 2;  // File > "Stampa" > "Adatta alla pagina"
+constexpr int kTracingMaxSide = 530;
+constexpr int kOutlineAmount = 20;
 }  // namespace
 
 QuickActions::QuickActions(WorkspaceWindow& workspace)
@@ -97,6 +100,15 @@ void QuickActions::enlarge() {
     });
 }
 
+void QuickActions::detectProfile() {
+    if (hasImage())
+        FilterCommands(m_workspace).oilPainting();
+}
+
+void QuickActions::outlineProfile() {
+    apply([](ImagingObject& imaging) { return imaging.filters().EdgeDetection(kOutlineAmount); });
+}
+
 void QuickActions::resize() {
     if (hasImage())
         m_resize.run();
@@ -142,15 +154,13 @@ void QuickActions::assistedDrawing() {
 // The dialogs, the screen-area selection, the scanner and printing are windows and objects
 // of their own; each button's command is the one place where its window is opened.
 void QuickActions::contrast() {
-    if (!hasImage())
-        return;
-    // Opens the brightness and contrast dialog modally on the view's imaging object.
+    if (hasImage())
+        colour_dialogs::openBrightContrast(m_workspace.view().imaging(), &m_workspace);
 }
 
 void QuickActions::colour() {
-    if (!hasImage())
-        return;
-    // Opens the hue, saturation and luminance dialog modally on the view's imaging object.
+    if (hasImage())
+        colour_dialogs::openColorize(m_workspace.view().imaging(), &m_workspace);
 }
 
 void QuickActions::crop() {

@@ -29,6 +29,8 @@ class QuickActions {
     void flipHorizontal();  // mirrors left to right
     void flipVertical();    // mirrors top to bottom
     void enlarge();         // 20 pixels wider and higher
+    void detectProfile();   // "Rileva profilo": the convolution of the oil painting matrix
+    void outlineProfile();  // "Delinea profilo": edge detection 20
     void resize();          // asks for the size and method
 
     // Takes back the last step of the working image (redraw held until it is done).

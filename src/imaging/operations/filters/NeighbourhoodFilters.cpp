@@ -4,6 +4,7 @@
 
 #include "imaging/operations/filters/FilterImages.h"
 #include "imaging/operations/filters/FilterPixels.h"
+#include "imaging/operations/filters/NeighbourhoodRuns.h"
 #include "imaging/operations/filters/RowKernels.h"
 #include "imaging/operations/filters/SampleRows.h"
 #include "imaging/RowBands.h"
@@ -19,38 +20,6 @@ namespace quarzo {
 namespace {
 
 using namespace filter_pixels;
-
-// Runs `band(rows, first, end)` over the rows of the image in the sample type of its storage.
-// `band` is a generic callable, instantiated for 8-bit and 16-bit samples.
-template <typename Band>
-Result<Image> runOnSamples(const Image& image, const Band& band, ProgressReporter& progress,
-                           const QString& source) {
-    Image working = image;
-    const ImageType type = neighbourhoodType(image);
-    if (type != image.type()) {
-        Result<Image> converted = convertImageType(image, type);
-        if (!converted)
-            return converted.error();
-        working = std::move(converted).value();
-    }
-    const QImage& pixels = working.pixels();
-    QImage target = createLike(pixels);
-    if (target.isNull())
-        return outOfMemoryError(source);
-    const SampleLayout layout = sampleLayout(pixels.format());
-    const bool done = forEachRowBand(
-        pixels.height(),
-        [&](int first, int end) {
-            if (layout.wordSamples)
-                band(SampleRows<quint16>(pixels, target, layout), first, end);
-            else
-                band(SampleRows<quint8>(pixels, target, layout), first, end);
-        },
-        &progress);
-    if (!done)
-        return cancelledError(source);
-    return withPixels(working, std::move(target), type);
-}
 
 // Sample weights of one axis of a separable blur: binomial (1 2 1, 1 4 6 4 1 ...) or flat.
 std::vector<quint32> blurWeights(int size, bool weighted) {

@@ -4,6 +4,7 @@
 #include "imaging/operations/filters/FilterImages.h"
 #include "imaging/operations/filters/FilterPixels.h"
 #include "imaging/operations/filters/SampleTables.h"
+#include "imaging/operations/filters/ToneMaps.h"
 #include "imaging/RowBands.h"
 #include "imaging/TypeConversion.h"
 
@@ -17,15 +18,6 @@ namespace quarzo {
 namespace {
 
 using namespace filter_pixels;
-
-// A tone mapping per channel: new value of `value` (0..maxValue) in channel 0 red, 1 green or
-// 2 blue. `neutral` says that the three channels map alike, so that gray stays gray.
-struct ToneMap {
-    std::function<quint32(int channel, quint32 value, quint32 maxValue)> map;
-    bool neutral = true;
-    // The map is max - value on every channel (the plain negative): no table needed.
-    bool inverts = false;
-};
 
 // Tables of the bytes of a 32-bit pixel in memory: blue, green, red and alpha (kept).
 ByteMap pixelByteMap(const ToneMap& tone) {
@@ -78,6 +70,8 @@ QRgb mapColor(QRgb color, const ToneMap& tone) {
                  int(tone.map(1, quint32(qGreen(color)), 255)),
                  int(tone.map(2, quint32(qBlue(color)), 255)), qAlpha(color));
 }
+
+}  // namespace
 
 // Fills `target` row by row with `mapRow(source row, target row)`, in bands.
 Result<Image> mapRows(const Image& image, QImage target, ImageType type,
@@ -165,6 +159,8 @@ Result<Image> applyToneMap(const Image& image, const ToneMap& tone, ProgressRepo
     }
     return invalidValueError(QStringLiteral("Unknown image type"), source);
 }
+
+namespace {
 
 quint32 roundedToRange(double value, quint32 maxValue) {
     if (!(value > 0))

@@ -1,0 +1,325 @@
+// Filters that work on blocks or move pixels: mosaic, halftone and vibration.
+
+#include "imaging/operations/filters/AdjustmentImages.h"
+#include "imaging/operations/filters/FilterPixels.h"
+#include "imaging/operations/filters/NeighbourhoodRuns.h"
+#include "imaging/operations/filters/SampleRows.h"
+#include "imaging/operations/filters/VectorClones.h"
+#include "imaging/RowBands.h"
+#include "imaging/TypeConversion.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <numbers>
+#include <type_traits>
+#include <vector>
+
+namespace quarzo {
+
+namespace {
+
+using namespace filter_pixels;
+
+constexpr int kAllChannels = 7;
+
+// Which samples of a pixel a channel mask selects, for the layout's step. RGB32/ARGB32 hold blue,
+// green, red, alpha in memory; gray layouts have one gray (or red = green = blue) only used with
+// masks 0 and 7.
+std::vector<bool> selectedSamples(int mask, int step) {
+    std::vector<bool> selected(size_t(step), false);
+    if (step == 1) {
+        selected[0] = mask == kAllChannels;
+        return selected;
+    }
+    selected[0] = (mask & 4) != 0;  // blue
+    selected[1] = (mask & 2) != 0;  // green
+    selected[2] = (mask & 1) != 0;  // red
+    return selected;
+}
+
+// Runs `blockRow(rows, blockRow)` over the rows of blocks `blockHeight` high, in bands.
+template <typename BlockRow>
+Result<Image> runOnBlockRows(const Image& working, int blockHeight, const BlockRow& blockRow,
+                             ProgressReporter& progress, const QString& source) {
+    const QImage& pixels = working.pixels();
+    QImage target = createLike(pixels);
+    if (target.isNull())
+        return outOfMemoryError(source);
+    const SampleLayout layout = sampleLayout(pixels.format());
+    const int blockRows = int((qint64(pixels.height()) + blockHeight - 1) / blockHeight);
+    const bool done = forEachRowBand(
+        blockRows,
+        [&](int first, int end) {
+            for (int b = first; b < end; ++b) {
+                if (layout.wordSamples)
+                    blockRow(SampleRows<quint16>(pixels, target, layout), b);
+                else
+                    blockRow(SampleRows<quint8>(pixels, target, layout), b);
+            }
+        },
+        &progress);
+    if (!done)
+        return cancelledError(source);
+    return withPixels(working, std::move(target), working.type());
+}
+
+// The image in the type a block filter works in: palettes converted as for neighbourhood
+// filters, and gray turned into RGB when `needsColour` (channels treated apart give colour).
+Result<Image> blockWorkingImage(const Image& image, bool needsColour) {
+    ImageType type = neighbourhoodType(image);
+    if (needsColour && (type == ImageType::Gray8 || type == ImageType::Gray16Alpha))
+        type = image.hasAlpha() ? ImageType::Rgba32 : ImageType::Rgb24;
+    return convertImageType(image, type);
+}
+
+// columns[i] += in[i].
+template <typename T>
+QUARZO_KERNEL_INLINE void addRowOf(const T* __restrict in, quint32* __restrict columns,
+                                   qsizetype count) {
+    for (qsizetype i = 0; i < count; ++i)
+        columns[i] += in[i];
+}
+QUARZO_VECTOR_CLONES
+void addRow(const quint8* in, quint32* columns, qsizetype count) {
+    addRowOf(in, columns, count);
+}
+QUARZO_VECTOR_CLONES
+void addRow(const quint16* in, quint32* columns, qsizetype count) {
+    addRowOf(in, columns, count);
+}
+
+// Mean of every block in the channels selected, from 64-bit sums.
+struct Mosaic {
+    int blockWidth;
+    int blockHeight;
+    std::vector<bool> selected;
+
+    template <typename T>
+    void operator()(const SampleRows<T>& rows, int blockRow) const {
+        if (rows.layout().step == 4)
+            blocks<T, 4>(rows, blockRow);
+        else
+            blocks<T, 1>(rows, blockRow);
+    }
+
+    template <typename T, int Step>
+    void blocks(const SampleRows<T>& rows, int blockRow) const {
+        // A whole pixel as one word, for the masked writes.
+        using Word =
+            std::conditional_t<Step == 1, T, std::conditional_t<sizeof(T) == 1, quint32, quint64>>;
+        static_assert(sizeof(Word) == sizeof(T) * Step);
+        const int top = blockRow * blockHeight;
+        const int bottom = int(std::min<qint64>(rows.height(), qint64(top) + blockHeight));
+        const int width = rows.width();
+        const int count = int((qint64(width) + blockWidth - 1) / blockWidth);
+        const auto rightOf = [&](int left) {
+            return int(std::min<qint64>(width, qint64(left) + blockWidth));
+        };
+        // Column sums of the block row first (one long vectorisable loop per row; a column of
+        // at most 32767 samples fits 32 bits), then the blocks along them.
+        const qsizetype samples = rows.samplesPerRow();
+        std::vector<quint32> columns(static_cast<size_t>(samples), 0);
+        for (int y = top; y < bottom; ++y)
+            addRow(rows.source(y), columns.data(), samples);
+        std::vector<quint64> sums(size_t(count) * Step, 0);
+        for (int b = 0; b < count; ++b) {
+            const int right = rightOf(b * blockWidth);
+            for (int x = b * blockWidth; x < right; ++x)
+                for (int s = 0; s < Step; ++s)
+                    sums[size_t(b) * Step + size_t(s)] += columns[size_t(x) * Step + size_t(s)];
+        }
+        // Samples of the selected channels take the mean; a mask keeps the others.
+        T keep[Step];
+        for (int s = 0; s < Step; ++s)
+            keep[s] = selected[size_t(s)] ? T(0) : T(~T(0));
+        Word keepWord;
+        std::memcpy(&keepWord, keep, sizeof(Word));
+        std::vector<Word> means(static_cast<size_t>(count));
+        for (int b = 0; b < count; ++b) {
+            const int left = b * blockWidth;
+            const quint64 area = quint64(rightOf(left) - left) * quint64(bottom - top);
+            T mean[Step];
+            for (int s = 0; s < Step; ++s) {
+                const quint64 sum = sums[size_t(b) * Step + size_t(s)];
+                mean[s] = T(((sum + area / 2) / area) & ~quint64(keep[s]));
+            }
+            std::memcpy(&means[size_t(b)], mean, sizeof(Word));
+        }
+        for (int y = top; y < bottom; ++y) {
+            const auto* in = reinterpret_cast<const Word*>(rows.source(y));
+            auto* out = reinterpret_cast<Word*>(rows.target(y));
+            for (int b = 0; b < count; ++b) {
+                const Word mean = means[size_t(b)];
+                const int right = rightOf(b * blockWidth);
+                for (int x = b * blockWidth; x < right; ++x)
+                    out[x] = Word((in[x] & keepWord) | mean);
+            }
+        }
+    }
+};
+
+// One dark dot per cell, its radius growing with the square root of the darkness of the cell's
+// mean and reaching the cell's corners at black.
+struct Halftone {
+    int cell;
+    bool smooth;
+
+    template <typename T>
+    void operator()(const SampleRows<T>& rows, int cellRow) const {
+        const int step = rows.layout().step;
+        const int channels = step == 4 ? 3 : step;
+        const double maxValue = double(SampleRows<T>::kMaxValue);
+        const int top = cellRow * cell;
+        const int bottom = int(std::min<qint64>(rows.height(), qint64(top) + cell));
+        const int width = rows.width();
+        const int cells = int((qint64(width) + cell - 1) / cell);
+        std::vector<quint64> sums(size_t(cells) * size_t(step), 0);
+        for (int y = top; y < bottom; ++y) {
+            const T* in = rows.source(y);
+            for (int x = 0; x < width; ++x)
+                for (int s = 0; s < channels; ++s)
+                    sums[size_t(x / cell) * size_t(step) + size_t(s)] +=
+                        in[qsizetype(x) * step + s];
+        }
+        // Radius of each cell's dot per channel.
+        std::vector<double> radius(sums.size(), 0.0);
+        for (int c = 0; c < cells; ++c) {
+            const int left = c * cell;
+            const int right = int(std::min<qint64>(width, qint64(left) + cell));
+            const double area = double(right - left) * double(bottom - top);
+            for (int s = 0; s < channels; ++s) {
+                const size_t k = size_t(c) * size_t(step) + size_t(s);
+                const double darkness = 1.0 - double(sums[k]) / area / maxValue;
+                radius[k] = cell / std::numbers::sqrt2 * std::sqrt(std::max(0.0, darkness));
+            }
+        }
+        const double half = cell / 2.0;
+        for (int y = top; y < bottom; ++y) {
+            const T* in = rows.source(y);
+            T* out = rows.target(y);
+            const double dy = (y - top) + 0.5 - half;
+            for (int x = 0; x < width; ++x) {
+                const int c = x / cell;
+                const double dx = (x - c * cell) + 0.5 - half;
+                const double distance = std::sqrt(dx * dx + dy * dy);
+                for (int s = 0; s < channels; ++s) {
+                    const double r = radius[size_t(c) * size_t(step) + size_t(s)];
+                    double ink;  // 1 inside the dot, 0 outside
+                    if (smooth)
+                        ink = std::clamp(r - distance + 0.5, 0.0, 1.0);
+                    else
+                        ink = distance < r ? 1.0 : 0.0;
+                    out[qsizetype(x) * step + s] = T(std::lround((1.0 - ink) * maxValue));
+                }
+                if (step == 4)
+                    out[qsizetype(x) * step + 3] = in[qsizetype(x) * step + 3];
+            }
+        }
+    }
+};
+
+// A counter-based hash of a position (no state, so any thread gives the same value).
+QUARZO_KERNEL_INLINE quint32 positionHash(quint32 x, quint32 y) {
+    constexpr quint32 kSeed = 0x5EED1234u;
+    quint32 h = x * 0x9E3779B1u ^ (y + 0x7F4A7C15u) * 0x85EBCA77u ^ kSeed;
+    h ^= h >> 16;
+    h *= 0x7FEB352Du;
+    h ^= h >> 15;
+    h *= 0x846CA68Bu;
+    h ^= h >> 16;
+    return h;
+}
+
+// The offsets of row y: dx in -reach..reach, dy in 0..span-1 (row y - reach + dy), from the two
+// halves of the hash.
+QUARZO_VECTOR_CLONES
+void vibrationOffsets(int y, int width, int reach, quint32 span, qint32* dxs, qint32* dys) {
+    for (int x = 0; x < width; ++x) {
+        const quint32 h = positionHash(quint32(x), quint32(y));
+        dxs[x] = qint32(((h & 0xFFFF) * span) >> 16) - reach;
+        dys[x] = qint32(((h >> 16) * span) >> 16);
+    }
+}
+
+struct Vibration {
+    int reach;
+
+    template <typename T>
+    void operator()(const SampleRows<T>& rows, int first, int end) const {
+        if (rows.layout().step == 4)
+            run<T, 4>(rows, first, end);
+        else
+            run<T, 1>(rows, first, end);
+    }
+
+    template <typename T, int Step>
+    void run(const SampleRows<T>& rows, int first, int end) const {
+        using Word =
+            std::conditional_t<Step == 1, T, std::conditional_t<sizeof(T) == 1, quint32, quint64>>;
+        // The fourth sample (alpha, or RGB32's constant byte) stays in place.
+        Word alpha = 0;
+        if constexpr (Step == 4)
+            alpha = Word(Word(T(~T(0))) << (3 * 8 * sizeof(T)));
+        const quint32 span = quint32(2 * reach + 1);
+        const int width = rows.width();
+        std::vector<const Word*> around(static_cast<size_t>(span));
+        std::vector<qint32> dxs(static_cast<size_t>(width)), dys(static_cast<size_t>(width));
+        for (int y = first; y < end; ++y) {
+            for (int k = 0; k < int(span); ++k)
+                around[size_t(k)] = reinterpret_cast<const Word*>(rows.source(y - reach + k));
+            vibrationOffsets(y, width, reach, span, dxs.data(), dys.data());
+            const auto* self = reinterpret_cast<const Word*>(rows.source(y));
+            auto* out = reinterpret_cast<Word*>(rows.target(y));
+            for (int x = 0; x < width; ++x) {
+                int sx = x + dxs[size_t(x)];
+                if (sx < 0 || sx >= width)
+                    sx = SampleRows<T>::mirrored(sx, width);
+                out[x] = Word((around[size_t(dys[size_t(x)])][sx] & ~alpha) | (self[x] & alpha));
+            }
+        }
+    }
+};
+
+}  // namespace
+
+Result<Image> mosaicImage(const Image& image, int width, int height, int channelMask,
+                          ProgressReporter& progress) {
+    const QString source = QStringLiteral("Filters.Mosaic");
+    if (channelMask < 0 || channelMask > kAllChannels)
+        return invalidValueError(QStringLiteral("Channel mask must be 0..7"), source);
+    if (channelMask == 0)
+        return image;
+    Result<Image> working = blockWorkingImage(image, channelMask != kAllChannels);
+    if (!working)
+        return working.error();
+    const int blockWidth = std::max(1, width);
+    const int blockHeight = std::max(1, height);
+    const int step = sampleLayout(working->pixels().format()).step;
+    return runOnBlockRows(*working, blockHeight,
+                          Mosaic{blockWidth, blockHeight, selectedSamples(channelMask, step)},
+                          progress, source);
+}
+
+Result<Image> halftoneImage(const Image& image, int dotSize, bool smooth,
+                            ProgressReporter& progress) {
+    const QString source = QStringLiteral("Filters.Halftone");
+    Result<Image> working = blockWorkingImage(image, false);
+    if (!working)
+        return working.error();
+    // A cell larger than the image holds the whole image.
+    const int cell = std::clamp(dotSize, 1, std::max(working->width(), working->height()));
+    return runOnBlockRows(*working, cell, Halftone{cell, smooth}, progress, source);
+}
+
+Result<Image> vibrationImage(const Image& image, int amount, ProgressReporter& progress) {
+    const QString source = QStringLiteral("Filters.Vibration");
+    if (amount < 0 || amount > 1000)
+        return invalidValueError(QStringLiteral("Vibration amount must be 0..1000"), source);
+    const int reach = (amount * 4 + 99) / 100;
+    if (reach == 0)
+        return image;
+    return runOnSamples(image, Vibration{reach}, progress, source);
+}
+
+}  // namespace quarzo

@@ -1,0 +1,256 @@
+// Point operations whose result depends on the sample alone (intensity, solarize, brightness and
+// contrast, automatic brightness) run as tone maps through tables of every sample value;
+// two-tone looks at the luma of the whole pixel.
+
+#include "imaging/operations/filters/AdjustmentImages.h"
+#include "imaging/operations/filters/ColourKernels.h"
+#include "imaging/operations/filters/ColourPixels.h"
+#include "imaging/operations/filters/FilterPixels.h"
+#include "imaging/operations/filters/ToneMaps.h"
+#include "imaging/PixelMath.h"
+#include "imaging/RowBands.h"
+
+#include <QMutex>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace quarzo {
+
+namespace {
+
+using namespace filter_pixels;
+
+// Samples of the 8-bit scale to the scale of `maxValue` (x 257 for 16 bits).
+inline qint64 scaled(qint64 value8, quint32 maxValue) {
+    return value8 * qint64(maxValue / 255);
+}
+
+inline quint32 clampedSample(double value, quint32 maxValue) {
+    if (!(value > 0))
+        return 0;
+    if (value >= maxValue)
+        return maxValue;
+    return quint32(std::lround(value));
+}
+
+// Histogram of the luma of every pixel: 65536 bins for 16-bit gray, else 256. 64-bit counts:
+// a 24-megapixel image overflows 32 bits long before any bin does in a sum.
+struct LumaHistogram {
+    std::vector<quint64> counts;
+    quint64 total = 0;
+
+    quint32 maxValue() const { return quint32(counts.size() - 1); }
+    bool singleValue() const {
+        return std::count_if(counts.begin(), counts.end(), [](quint64 c) { return c != 0; }) <= 1;
+    }
+    // The smallest value with more than `fraction` of the pixels at or below it.
+    quint32 lowPoint(double fraction) const {
+        quint64 sum = 0;
+        for (size_t v = 0; v < counts.size(); ++v) {
+            sum += counts[v];
+            if (double(sum) > fraction * double(total))
+                return quint32(v);
+        }
+        return maxValue();
+    }
+    // The largest value with more than `fraction` of the pixels at or above it.
+    quint32 highPoint(double fraction) const {
+        quint64 sum = 0;
+        for (size_t v = counts.size(); v-- > 0;) {
+            sum += counts[v];
+            if (double(sum) > fraction * double(total))
+                return quint32(v);
+        }
+        return 0;
+    }
+    double mean() const {
+        long double sum = 0;
+        for (size_t v = 0; v < counts.size(); ++v)
+            sum += (long double)(counts[v]) * v;
+        return total ? double(sum / total) : 0.0;
+    }
+};
+
+// Beyond this many pixels the histogram looks at every n-th row only: the levels it gives are
+// the same to well under one step, at a fraction of the reading.
+constexpr qint64 kHistogramPixels = qint64(1) << 22;
+
+LumaHistogram lumaHistogram(const Image& image) {
+    const QImage& pixels = image.pixels();
+    const qint64 pixelCount = qint64(pixels.width()) * pixels.height();
+    const int rowStep = int(std::max<qint64>(1, pixelCount / kHistogramPixels));
+    const int sampledRows = (pixels.height() + rowStep - 1) / rowStep;
+    const bool words = image.type() == ImageType::Gray16Alpha;
+    LumaHistogram histogram;
+    histogram.counts.assign(words ? 65536 : 256, 0);
+    QMutex merge;
+    const int width = pixels.width();
+    // Luma of the palette entries, for the palette types.
+    std::vector<quint8> paletteLuma;
+    for (QRgb entry : pixels.colorTable())
+        paletteLuma.push_back(
+            to8Bit(luma16(qRed(entry) * 257u, qGreen(entry) * 257u, qBlue(entry) * 257u)));
+    forEachRowBand(sampledRows, [&](int first, int end) {
+        std::vector<quint64> local(histogram.counts.size(), 0);
+        for (int sample = first; sample < end; ++sample) {
+            const uchar* row = pixels.constScanLine(sample * rowStep);
+            switch (image.type()) {
+                case ImageType::Mono:
+                    for (int x = 0; x < width; ++x)
+                        ++local[paletteLuma[size_t((row[x >> 3] >> (7 - (x & 7))) & 1)]];
+                    break;
+                case ImageType::Colormapped:
+                case ImageType::ColormappedAlpha:
+                    for (int x = 0; x < width; ++x)
+                        ++local[row[x] < paletteLuma.size() ? paletteLuma[row[x]] : 0];
+                    break;
+                case ImageType::Gray8:
+                    for (int x = 0; x < width; ++x)
+                        ++local[row[x]];
+                    break;
+                case ImageType::Gray16Alpha: {
+                    const auto* samples = reinterpret_cast<const quint16*>(row);
+                    const int step = pixels.format() == QImage::Format_RGBA64 ? 4 : 1;
+                    for (int x = 0; x < width; ++x)
+                        ++local[samples[x * step]];
+                    break;
+                }
+                case ImageType::Rgb24:
+                case ImageType::Rgba32: {
+                    const auto* rgb = reinterpret_cast<const QRgb*>(row);
+                    for (int x = 0; x < width; ++x) {
+                        const QRgb c = rgb[x];
+                        ++local[(19595u * quint32(qRed(c)) + 38470u * quint32(qGreen(c)) +
+                                 7471u * quint32(qBlue(c)) + 32768u) >>
+                                16];
+                    }
+                    break;
+                }
+            }
+        }
+        QMutexLocker lock(&merge);
+        for (size_t v = 0; v < local.size(); ++v)
+            histogram.counts[v] += local[v];
+    });
+    histogram.total = quint64(width) * quint64(sampledRows);
+    return histogram;
+}
+
+// A palette image's palette is mapped as 8-bit samples; the histogram of its luma is on the
+// same scale.
+quint32 histogramScale(const Image& image) {
+    return image.type() == ImageType::Gray16Alpha ? 65535u : 255u;
+}
+
+}  // namespace
+
+Result<Image> intensityImage(const Image& image, int amount, ProgressReporter& progress) {
+    ToneMap tone;
+    const qint64 offset = amount;
+    tone.map = [offset](int, quint32 value, quint32 maxValue) {
+        return quint32(std::clamp<qint64>(qint64(value) + scaled(offset, maxValue), 0, maxValue));
+    };
+    return applyToneMap(image, tone, progress, QStringLiteral("Filters.Intensity"));
+}
+
+Result<Image> solarizeImage(const Image& image, int threshold, ProgressReporter& progress) {
+    const QString source = QStringLiteral("Filters.Solarize");
+    if (threshold < 0 || threshold > 255)
+        return invalidValueError(QStringLiteral("Solarize threshold must be 0..255"), source);
+    const qint64 level = threshold == 0 ? 128 : threshold;
+    ToneMap tone;
+    tone.map = [level](int, quint32 value, quint32 maxValue) {
+        return qint64(value) >= scaled(level, maxValue) ? maxValue - value : value;
+    };
+    return applyToneMap(image, tone, progress, source);
+}
+
+Result<Image> brightnessContrastImage(const Image& image, int brightness, int contrast,
+                                      bool aroundMidGray, ProgressReporter& progress) {
+    const QString source = QStringLiteral("Filters.BrightnessContrast");
+    if (brightness < -100 || brightness > 100 || contrast < -100 || contrast > 100)
+        return invalidValueError(QStringLiteral("Brightness and contrast must be -100..100"),
+                                 source);
+    const double factor = std::pow((100.0 + contrast) / 100.0, 2);
+    // The pivot as a fraction of the sample range.
+    double pivot = 128.0 / 255.0;
+    if (!aroundMidGray && contrast != 0) {
+        const LumaHistogram histogram = lumaHistogram(image);
+        pivot = histogram.mean() / histogram.maxValue();
+    }
+    ToneMap tone;
+    tone.map = [=](int, quint32 value, quint32 maxValue) {
+        const double p = pivot * maxValue;
+        return clampedSample(p + factor * (double(value) - p) + brightness * double(maxValue) / 100,
+                             maxValue);
+    };
+    return applyToneMap(image, tone, progress, source);
+}
+
+Result<Image> autoBrightnessImage(const Image& image, int low, int high, bool distribute,
+                                  ProgressReporter& progress) {
+    const QString source = QStringLiteral("Filters.AutoBrightness");
+    if (low < 0 || high > 255 || low > high)
+        return invalidValueError(
+            QStringLiteral("The thresholds must be 0..255, the lower not above the upper"), source);
+    const LumaHistogram histogram = lumaHistogram(image);
+    if (histogram.singleValue())
+        return image;  // a flat image has nothing to stretch
+    const quint32 scale = histogramScale(image);
+    ToneMap tone;
+    if (distribute) {
+        // Cumulative share of the pixels at or below each value.
+        auto cumulative = std::make_shared<std::vector<double>>(histogram.counts.size());
+        quint64 sum = 0;
+        for (size_t v = 0; v < histogram.counts.size(); ++v) {
+            sum += histogram.counts[v];
+            (*cumulative)[v] = double(sum) / double(histogram.total);
+        }
+        tone.map = [=](int, quint32 value, quint32 maxValue) {
+            const double from = double(scaled(low, maxValue));
+            const double to = double(scaled(high, maxValue));
+            const size_t bin = std::min<size_t>(size_t(value) * scale / maxValue, scale);
+            return clampedSample(from + (to - from) * (*cumulative)[bin], maxValue);
+        };
+    } else {
+        const double bottom = double(histogram.lowPoint(0.005)) / scale;
+        const double top = double(histogram.highPoint(0.005)) / scale;
+        if (!(top > bottom))
+            return image;
+        tone.map = [=](int, quint32 value, quint32 maxValue) {
+            const double from = double(scaled(low, maxValue));
+            const double to = double(scaled(high, maxValue));
+            const double v = double(value) / maxValue;
+            const double mapped = from + (v - bottom) * (to - from) / (top - bottom);
+            return clampedSample(std::clamp(mapped, from, to), maxValue);
+        };
+    }
+    return applyToneMap(image, tone, progress, source);
+}
+
+Result<Image> twoToneImage(const Image& image, const Color& color, ProgressReporter& progress) {
+    const QString source = QStringLiteral("Filters.TwoTone");
+    const quint32 red = quint32(std::clamp(color.red, 0, 255));
+    const quint32 green = quint32(std::clamp(color.green, 0, 255));
+    const quint32 blue = quint32(std::clamp(color.blue, 0, 255));
+    const bool grayColour = red == green && green == blue;
+    if (grayColour &&
+        (image.type() == ImageType::Gray8 || image.type() == ImageType::Gray16Alpha)) {
+        ToneMap tone;
+        tone.map = [red](int, quint32 value, quint32 maxValue) {
+            return qint64(value) >= scaled(128, maxValue) ? quint32(scaled(red, maxValue)) : 0u;
+        };
+        return applyToneMap(image, tone, progress, source);
+    }
+    const QRgb light = qRgb(int(red), int(green), int(blue));
+    return mapColourRows(
+        image,
+        [light](const QRgb* in, QRgb* out, qsizetype count) {
+            colour_kernels::twoTone(in, out, count, light);
+        },
+        progress, source);
+}
+
+}  // namespace quarzo

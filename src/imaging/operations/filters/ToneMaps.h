@@ -1,0 +1,35 @@
+#pragma once
+
+#include "core/Error.h"
+#include "imaging/Image.h"
+#include "imaging/Progress.h"
+
+#include <QImage>
+#include <QString>
+
+#include <functional>
+
+namespace quarzo {
+
+// A tone mapping per channel: new value of `value` (0..maxValue) in channel 0 red, 1 green or
+// 2 blue. `neutral` says that the three channels map alike, so that gray stays gray.
+struct ToneMap {
+    std::function<quint32(int channel, quint32 value, quint32 maxValue)> map;
+    bool neutral = true;
+    // The map is max - value on every channel (the plain negative): no table needed.
+    bool inverts = false;
+};
+
+// Runs `tone` over every sample through tables of all sample values: palettes are mapped in
+// place of the pixels (indices kept), 16-bit gray through a 65536-entry table, alpha untouched.
+// A gray image with a map that is not neutral becomes RGB (RGBA with alpha).
+Result<Image> applyToneMap(const Image& image, const ToneMap& tone, ProgressReporter& progress,
+                           const QString& source);
+
+// Fills `target` row by row with `mapRow(source row, target row)`, in bands over the thread
+// pool, and returns `image` with `target` (of type `type`) as its pixels.
+Result<Image> mapRows(const Image& image, QImage target, ImageType type,
+                      const std::function<void(const uchar*, uchar*)>& mapRow,
+                      ProgressReporter& progress, const QString& source);
+
+}  // namespace quarzo

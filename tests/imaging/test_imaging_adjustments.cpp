@@ -1,0 +1,538 @@
+#include "imaging/ImagingErrors.h"
+#include "imaging/ImagingObject.h"
+#include "imaging/operations/filters/AdjustmentImages.h"
+#include "imaging/TypeConversion.h"
+
+#include <QThreadPool>
+#include <QtTest>
+
+#include <functional>
+#include <vector>
+
+using namespace quarzo;
+
+namespace {
+
+using Operation = std::function<Result<Image>(const Image&, ProgressReporter&)>;
+
+Image gray8(int width, const QList<int>& values) {
+    QImage pixels(width, int(values.size()) / width, QImage::Format_Grayscale8);
+    for (int i = 0; i < values.size(); ++i)
+        pixels.scanLine(i / width)[i % width] = uchar(values[i]);
+    return Image(pixels, ImageType::Gray8);
+}
+
+Image gray16(int width, const QList<int>& values) {
+    QImage pixels(width, int(values.size()) / width, QImage::Format_Grayscale16);
+    for (int i = 0; i < values.size(); ++i)
+        reinterpret_cast<quint16*>(pixels.scanLine(i / width))[i % width] = quint16(values[i]);
+    return Image(pixels, ImageType::Gray16Alpha);
+}
+
+Image rgb(int width, const QList<QRgb>& values, ImageType type = ImageType::Rgb24) {
+    QImage pixels(width, int(values.size()) / width,
+                  type == ImageType::Rgba32 ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    for (int i = 0; i < values.size(); ++i)
+        pixels.setPixel(i % width, i / width, values[i]);
+    return Image(pixels, type);
+}
+
+// Deterministic noise with every channel and alpha varying.
+Image noise(int width, int height, ImageType type) {
+    QImage pixels(width, height, QImage::Format_ARGB32);
+    quint32 seed = 7;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            pixels.setPixel(x, y, seed | 0x40000000u);
+        }
+    return convertImageType(Image(pixels, ImageType::Rgba32), type).value();
+}
+
+// Gray values (8-bit scale) or full 16-bit samples, row-major.
+QList<int> grays(const Image& image) {
+    QList<int> values;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            values.append(image.pixel(x, y).red);
+    return values;
+}
+QList<int> words(const Image& image) {
+    QList<int> values;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            values.append(image.pixel64(x, y).red());
+    return values;
+}
+QList<quint64> samples(const Image& image) {
+    QList<quint64> values;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            values.append(image.pixel64(x, y));
+    return values;
+}
+
+// Index i mirrored about the first and last index (-1 -> 1, n -> n - 2).
+int mirrored(int i, int n) {
+    return i < 0 ? -i : i >= n ? 2 * (n - 1) - i : i;
+}
+
+Image run(const Operation& operation, const Image& image) {
+    ProgressReporter progress({}, {});
+    Result<Image> result = operation(image, progress);
+    if (!result)
+        qFatal("operation failed: %s", qPrintable(result.error().description));
+    return result.value();
+}
+
+// Three rows of columns 0, 0, 90: a vertical edge at the right.
+Image edgeImage() {
+    return gray8(3, {0, 0, 90, 0, 0, 90, 0, 0, 90});
+}
+
+}  // namespace
+
+Q_DECLARE_METATYPE(Operation)
+Q_DECLARE_METATYPE(quarzo::Image)
+
+class TestImagingAdjustments : public QObject {
+    Q_OBJECT
+
+  private Q_SLOTS:
+    void identities_data() {
+        QTest::addColumn<Operation>("operation");
+        const auto row = [](const char* name, Operation op) { QTest::newRow(name) << op; };
+        row("saturation 1",
+            [](const Image& i, ProgressReporter& p) { return saturationImage(i, 1.0, p); });
+        row("tint 0", [](const Image& i, ProgressReporter& p) { return tintImage(i, 0, p); });
+        row("tint full circle",
+            [](const Image& i, ProgressReporter& p) { return tintImage(i, 200, p); });
+        row("intensity 0",
+            [](const Image& i, ProgressReporter& p) { return intensityImage(i, 0, p); });
+        row("mosaic mask 0",
+            [](const Image& i, ProgressReporter& p) { return mosaicImage(i, 4, 4, 0, p); });
+        row("mosaic 1x1",
+            [](const Image& i, ProgressReporter& p) { return mosaicImage(i, 1, 1, 7, p); });
+        row("brightness/contrast 0 0", [](const Image& i, ProgressReporter& p) {
+            return brightnessContrastImage(i, 0, 0, true, p);
+        });
+        row("colourise nothing", [](const Image& i, ProgressReporter& p) {
+            return colorizeImage(i, Color{255, 0, 0}, false, false, false, p);
+        });
+        row("vibration 0",
+            [](const Image& i, ProgressReporter& p) { return vibrationImage(i, 0, p); });
+        row("convolution 1x1",
+            [](const Image& i, ProgressReporter& p) { return convolveImage(i, {{1.0}}, 1, 0, p); });
+        row("emboss texture depth 0",
+            [](const Image& i, ProgressReporter& p) { return embossImage(i, 45, 0, 4, true, p); });
+    }
+    void identities() {
+        QFETCH(Operation, operation);
+        for (ImageType type : {ImageType::Rgba32, ImageType::Rgb24, ImageType::Gray16Alpha}) {
+            const Image image = noise(7, 5, type);
+            const Image result = run(operation, image);
+            QCOMPARE(result.type(), type);
+            QCOMPARE(samples(result), samples(image));
+        }
+    }
+
+    void intensity_data() {
+        QTest::addColumn<bool>("sixteen");
+        QTest::addColumn<int>("amount");
+        QTest::addColumn<QList<int>>("in");
+        QTest::addColumn<QList<int>>("expected");
+        QTest::newRow("8-bit up") << false << 25 << QList<int>{0, 100, 240, 255}
+                                  << QList<int>{25, 125, 255, 255};
+        QTest::newRow("8-bit down")
+            << false << -100 << QList<int>{0, 99, 100, 255} << QList<int>{0, 0, 0, 155};
+        QTest::newRow("16-bit +25 is +6425") << true << 25 << QList<int>{0, 1000, 59110, 59111}
+                                             << QList<int>{6425, 7425, 65535, 65535};
+        QTest::newRow("16-bit down")
+            << true << -25 << QList<int>{6425, 6424, 65535} << QList<int>{0, 0, 59110};
+    }
+    void intensity() {
+        QFETCH(bool, sixteen);
+        QFETCH(int, amount);
+        QFETCH(QList<int>, in);
+        QFETCH(QList<int>, expected);
+        const Image image = sixteen ? gray16(int(in.size()), in) : gray8(int(in.size()), in);
+        const Image result = run(
+            [amount](const Image& i, ProgressReporter& p) { return intensityImage(i, amount, p); },
+            image);
+        QCOMPARE(result.type(), image.type());
+        QCOMPARE(sixteen ? words(result) : grays(result), expected);
+    }
+
+    void intensityOnPaletteChangesThePaletteOnly() {
+        QImage pixels(2, 1, QImage::Format_Indexed8);
+        pixels.setColorTable({qRgb(10, 20, 30), qRgb(250, 0, 100)});
+        pixels.scanLine(0)[0] = 1;
+        pixels.scanLine(0)[1] = 0;
+        const Image result =
+            run([](const Image& i, ProgressReporter& p) { return intensityImage(i, 10, p); },
+                Image(pixels, ImageType::Colormapped));
+        QCOMPARE(result.type(), ImageType::Colormapped);
+        QCOMPARE(result.pixels().colorTable(), (QList<QRgb>{qRgb(20, 30, 40), qRgb(255, 10, 110)}));
+        QCOMPARE(result.pixels().scanLine(0)[0], uchar(1));
+    }
+
+    void solarizeRamp_data() {
+        QTest::addColumn<int>("threshold");
+        QTest::addColumn<QList<int>>("expected");
+        // Ramp 0, 64, 127, 128, 200, 255.
+        QTest::newRow("0 means 128") << 0 << QList<int>{0, 64, 127, 127, 55, 0};
+        QTest::newRow("200") << 200 << QList<int>{0, 64, 127, 128, 55, 0};
+        QTest::newRow("255") << 255 << QList<int>{0, 64, 127, 128, 200, 0};
+    }
+    void solarizeRamp() {
+        QFETCH(int, threshold);
+        QFETCH(QList<int>, expected);
+        const Image result =
+            run([threshold](const Image& i,
+                            ProgressReporter& p) { return solarizeImage(i, threshold, p); },
+                gray8(6, {0, 64, 127, 128, 200, 255}));
+        QCOMPARE(grays(result), expected);
+    }
+
+    void edgeDetectionOnAHandComputedEdge_data() {
+        QTest::addColumn<int>("amount");
+        QTest::addColumn<QList<int>>("expected");
+        // Centre column: gx = 4 * 90 = 360; the border columns see mirrored zeros both sides.
+        QTest::newRow("5: 360 * 0.2") << 5 << QList<int>{0, 72, 0, 0, 72, 0, 0, 72, 0};
+        QTest::newRow("25: clamped") << 25 << QList<int>{0, 255, 0, 0, 255, 0, 0, 255, 0};
+        QTest::newRow("0") << 0 << QList<int>(9, 0);
+    }
+    void edgeDetectionOnAHandComputedEdge() {
+        QFETCH(int, amount);
+        QFETCH(QList<int>, expected);
+        const Image result =
+            run([amount](const Image& i,
+                         ProgressReporter& p) { return edgeDetectionImage(i, amount, p); },
+                edgeImage());
+        QCOMPARE(grays(result), expected);
+    }
+
+    void embossOnAHandComputedEdge_data() {
+        QTest::addColumn<int>("angle");
+        QTest::addColumn<int>("depth");
+        QTest::addColumn<bool>("texture");
+        QTest::addColumn<QList<int>>("row");
+        // Angle 0, offset 1: 128 + v(x + 1) - v(x - 1), mirrored at the border.
+        QTest::newRow("right, depth 10") << 0 << 10 << false << QList<int>{128, 218, 128};
+        QTest::newRow("right, depth 5") << 0 << 5 << false << QList<int>{128, 173, 128};
+        QTest::newRow("left, depth 10") << 180 << 10 << false << QList<int>{128, 38, 128};
+        QTest::newRow("up: rows alike") << 90 << 10 << false << QList<int>{128, 128, 128};
+        QTest::newRow("texture") << 0 << 10 << true << QList<int>{0, 90, 90};
+    }
+    void embossOnAHandComputedEdge() {
+        QFETCH(int, angle);
+        QFETCH(int, depth);
+        QFETCH(bool, texture);
+        QFETCH(QList<int>, row);
+        const Image result =
+            run([=](const Image& i,
+                    ProgressReporter& p) { return embossImage(i, angle, depth, 1, texture, p); },
+                edgeImage());
+        QCOMPARE(grays(result), row + row + row);
+    }
+
+    void convolutionMatrixIsColumnMajorAndDivisorZeroCountsAsOne() {
+        // matrix[i][j]: i is the column; -1 0 1 across, bias 128.
+        const std::vector<std::vector<double>> across{{-1.0}, {0.0}, {1.0}};
+        for (double divisor : {1.0, 0.0}) {
+            const Image result =
+                run([&](const Image& i,
+                        ProgressReporter& p) { return convolveImage(i, across, divisor, 128, p); },
+                    edgeImage());
+            QCOMPARE(grays(result), (QList<int>{128, 218, 128, 128, 218, 128, 128, 218, 128}));
+        }
+        ProgressReporter progress({}, {});
+        QVERIFY(!convolveImage(edgeImage(), {}, 1, 0, progress));
+        QVERIFY(!convolveImage(edgeImage(), {{1.0, 2.0}, {1.0}}, 1, 0, progress));
+    }
+
+    void mosaicAveragesBlocks() {
+        const Image image = gray8(4, {0, 2, 10, 10,    //
+                                      4, 5, 10, 11,    //
+                                      100, 100, 7, 8,  //
+                                      100, 101, 9, 9});
+        const Image result = run(
+            [](const Image& i, ProgressReporter& p) { return mosaicImage(i, 2, 2, 7, p); }, image);
+        QCOMPARE(result.type(), ImageType::Gray8);
+        // (0+2+4+5)/4 = 2.75 -> 3; 41/4 -> 10; 401/4 -> 100; 33/4 -> 8.
+        QCOMPARE(grays(result),
+                 (QList<int>{3, 3, 10, 10, 3, 3, 10, 10, 100, 100, 8, 8, 100, 100, 8, 8}));
+    }
+
+    void mosaicMaskAveragesOnlyItsChannels() {
+        const Image image = rgb(2, {qRgb(0, 10, 200), qRgb(100, 20, 0)});
+        const Image result = run(
+            [](const Image& i, ProgressReporter& p) { return mosaicImage(i, 2, 1, 1, p); }, image);
+        QCOMPARE(result.pixel(0, 0), (Color{50, 10, 200, 255, -1}));
+        QCOMPARE(result.pixel(1, 0), (Color{50, 20, 0, 255, -1}));
+        // On gray a partial mask gives colour.
+        const Image fromGray =
+            run([](const Image& i, ProgressReporter& p) { return mosaicImage(i, 2, 1, 1, p); },
+                gray8(2, {0, 100}));
+        QCOMPARE(fromGray.type(), ImageType::Rgb24);
+        QCOMPARE(fromGray.pixel(1, 0), (Color{50, 100, 100, 255, -1}));
+    }
+
+    void robustness_data() {
+        QTest::addColumn<Operation>("operation");
+        QTest::addColumn<Image>("image");
+        const Image photo = noise(9, 6, ImageType::Rgb24);
+        const auto row = [](const char* name, Operation op, const Image& image) {
+            QTest::newRow(name) << op << image;
+        };
+        row(
+            "mosaic 0 x 0",
+            [](const Image& i, ProgressReporter& p) { return mosaicImage(i, 0, 0, 7, p); }, photo);
+        row(
+            "mosaic -3",
+            [](const Image& i, ProgressReporter& p) { return mosaicImage(i, -3, -3, 7, p); },
+            photo);
+        row(
+            "mosaic larger than the image",
+            [](const Image& i, ProgressReporter& p) {
+                return mosaicImage(i, 2147483647, 2147483647, 7, p);
+            },
+            photo);
+        row(
+            "halftone 0",
+            [](const Image& i, ProgressReporter& p) { return halftoneImage(i, 0, false, p); },
+            photo);
+        row(
+            "halftone huge smooth",
+            [](const Image& i, ProgressReporter& p) {
+                return halftoneImage(i, 2147483647, true, p);
+            },
+            photo);
+        row(
+            "saturation 1e300",
+            [](const Image& i, ProgressReporter& p) { return saturationImage(i, 1e300, p); },
+            photo);
+        row(
+            "saturation -1e300",
+            [](const Image& i, ProgressReporter& p) { return saturationImage(i, -1e300, p); },
+            photo);
+        row(
+            "emboss extreme",
+            [](const Image& i, ProgressReporter& p) {
+                return embossImage(i, -2147483647, 2147483647, 2147483647, false, p);
+            },
+            photo);
+        row(
+            "auto brightness flat",
+            [](const Image& i, ProgressReporter& p) {
+                return autoBrightnessImage(i, 8, 248, false, p);
+            },
+            gray8(3, {77, 77, 77}));
+        row(
+            "equalise flat",
+            [](const Image& i, ProgressReporter& p) {
+                return autoBrightnessImage(i, 8, 248, true, p);
+            },
+            gray16(3, {5000, 5000, 5000}));
+        row(
+            "vibration on one pixel",
+            [](const Image& i, ProgressReporter& p) { return vibrationImage(i, 1000, p); },
+            gray8(1, {42}));
+    }
+    void robustness() {
+        QFETCH(Operation, operation);
+        QFETCH(Image, image);
+        ProgressReporter progress({}, {});
+        const Result<Image> result = operation(image, progress);
+        QVERIFY(result);
+        QCOMPARE(result->width(), image.width());
+        QCOMPARE(result->height(), image.height());
+        QVERIFY(!result->pixels().isNull());
+    }
+
+    void flatImageIsLeftAsItIsByAutoBrightness() {
+        const Image flat = gray8(3, {77, 77, 77});
+        ProgressReporter progress({}, {});
+        for (bool distribute : {false, true}) {
+            const Result<Image> result = autoBrightnessImage(flat, 8, 248, distribute, progress);
+            QVERIFY(result);
+            QVERIFY(result->sharesPixelsWith(flat));
+        }
+    }
+
+    void autoBrightnessStretchesTheRange() {
+        QList<int> ramp;
+        for (int v = 50; v <= 200; ++v)
+            ramp.append(v);
+        const Image result =
+            run([](const Image& i,
+                   ProgressReporter& p) { return autoBrightnessImage(i, 8, 248, false, p); },
+                gray8(int(ramp.size()), ramp));
+        const QList<int> out = grays(result);
+        QCOMPARE(out.first(), 8);
+        QCOMPARE(out.last(), 248);
+        QVERIFY(std::is_sorted(out.begin(), out.end()));
+        // 16-bit stays 16-bit and uses the 16-bit scale.
+        QList<int> ramp16;
+        for (int v = 0; v < 200; ++v)
+            ramp16.append(10000 + v * 100);
+        const Image wide =
+            run([](const Image& i,
+                   ProgressReporter& p) { return autoBrightnessImage(i, 0, 255, false, p); },
+                gray16(int(ramp16.size()), ramp16));
+        QCOMPARE(wide.type(), ImageType::Gray16Alpha);
+        QCOMPARE(words(wide).first(), 0);
+        QCOMPARE(words(wide).last(), 65535);
+    }
+
+    void autoBrightnessRefusesLowAboveHigh() {
+        ProgressReporter progress({}, {});
+        const Result<Image> result =
+            autoBrightnessImage(gray8(2, {0, 255}), 200, 100, false, progress);
+        QVERIFY(!result);
+        QCOMPARE(result.error().number, imaging_errors::kInvalidValue);
+    }
+
+    void saturationZeroGivesLuma() {
+        const Image result =
+            run([](const Image& i, ProgressReporter& p) { return saturationImage(i, 0, p); },
+                rgb(2, {qRgb(255, 0, 0), qRgb(10, 200, 30)}));
+        // 0.299 * 255 = 76.2; 0.299 * 10 + 0.587 * 200 + 0.114 * 30 = 123.8.
+        QCOMPARE(result.pixel(0, 0), (Color{76, 76, 76, 255, -1}));
+        QCOMPARE(result.pixel(1, 0), (Color{124, 124, 124, 255, -1}));
+        ProgressReporter progress({}, {});
+        QVERIFY(!saturationImage(rgb(1, {qRgb(1, 2, 3)}), std::nan(""), progress));
+    }
+
+    void tintRotatesHue_data() {
+        QTest::addColumn<int>("amount");
+        QTest::addColumn<QRgb>("in");
+        QTest::addColumn<QRgb>("expected");
+        QTest::newRow("half turn") << 100 << qRgb(255, 0, 0) << qRgb(0, 255, 255);
+        QTest::newRow("a third of a turn") << 67 << qRgb(255, 0, 0) << qRgb(0, 255, 0);
+        QTest::newRow("back a half turn") << -100 << qRgb(0, 0, 200) << qRgb(200, 200, 0);
+        QTest::newRow("gray stays") << 37 << qRgb(90, 90, 90) << qRgb(90, 90, 90);
+    }
+    void tintRotatesHue() {
+        QFETCH(int, amount);
+        QFETCH(QRgb, in);
+        QFETCH(QRgb, expected);
+        const Image result =
+            run([amount](const Image& i, ProgressReporter& p) { return tintImage(i, amount, p); },
+                rgb(1, {in}));
+        const Color c = result.pixel(0, 0);
+        // A third of a turn is 66.67 steps: 67 steps are 120.6 degrees, a few levels off.
+        QVERIFY2(std::abs(c.red - qRed(expected)) <= 4 &&
+                     std::abs(c.green - qGreen(expected)) <= 4 &&
+                     std::abs(c.blue - qBlue(expected)) <= 4,
+                 qPrintable(QStringLiteral("%1 %2 %3").arg(c.red).arg(c.green).arg(c.blue)));
+    }
+
+    void twoToneAndColourise() {
+        const Image gray = gray8(2, {20, 200});
+        const Image twoTone = run(
+            [](const Image& i, ProgressReporter& p) {
+                return twoToneImage(i, Color{255, 0, 0}, p);
+            },
+            gray);
+        QCOMPARE(twoTone.type(), ImageType::Rgb24);  // a red tone is colour
+        QCOMPARE(twoTone.pixel(0, 0), (Color{0, 0, 0, 255, -1}));
+        QCOMPARE(twoTone.pixel(1, 0), (Color{255, 0, 0, 255, -1}));
+        const Image grayTone = run(
+            [](const Image& i, ProgressReporter& p) {
+                return twoToneImage(i, Color{90, 90, 90}, p);
+            },
+            gray16(2, {100, 60000}));
+        QCOMPARE(grayTone.type(), ImageType::Gray16Alpha);
+        QCOMPARE(words(grayTone), (QList<int>{0, 90 * 257}));
+
+        const Image lightness = run(
+            [](const Image& i, ProgressReporter& p) {
+                return colorizeImage(i, Color{255, 255, 255}, false, false, true, p);
+            },
+            gray);
+        QCOMPARE(lightness.type(), ImageType::Gray8);
+        QCOMPARE(grays(lightness), (QList<int>{255, 255}));
+        const Image hued = run(
+            [](const Image& i, ProgressReporter& p) {
+                return colorizeImage(i, Color{255, 0, 0}, true, true, false, p);
+            },
+            gray8(1, {128}));
+        QCOMPARE(hued.type(), ImageType::Rgb24);
+        const Color c = hued.pixel(0, 0);
+        QVERIFY2(c.red > 250 && c.green < 3 && c.blue < 3,
+                 qPrintable(QStringLiteral("%1 %2 %3").arg(c.red).arg(c.green).arg(c.blue)));
+    }
+
+    void brightnessAndContrast() {
+        const auto bc = [](int b, int c, const Image& image) {
+            return run(
+                [=](const Image& i, ProgressReporter& p) {
+                    return brightnessContrastImage(i, b, c, true, p);
+                },
+                image);
+        };
+        const Image ramp = gray8(5, {0, 64, 128, 192, 255});
+        QCOMPARE(grays(bc(50, 0, ramp)), (QList<int>{128, 192, 255, 255, 255}));
+        QCOMPARE(grays(bc(0, -100, ramp)), (QList<int>{128, 128, 128, 128, 128}));
+        // +100 has no pole: a factor of 4 around mid-gray.
+        QCOMPARE(grays(bc(0, 100, ramp)), (QList<int>{0, 0, 128, 255, 255}));
+        const Image wide = bc(10, 0, gray16(2, {0, 65535}));
+        QCOMPARE(wide.type(), ImageType::Gray16Alpha);
+        QCOMPARE(words(wide), (QList<int>{6554, 65535}));
+        ProgressReporter progress({}, {});
+        QVERIFY(!brightnessContrastImage(ramp, 101, 0, true, progress));
+    }
+
+    void vibrationIsTheSameOnAnyNumberOfThreads() {
+        const Image image = noise(150, 140, ImageType::Rgba32);
+        const auto vibrate = [&] {
+            return run(
+                [](const Image& i, ProgressReporter& p) { return vibrationImage(i, 100, p); },
+                image);
+        };
+        QThreadPool& pool = *QThreadPool::globalInstance();
+        const int threads = pool.maxThreadCount();
+        pool.setMaxThreadCount(1);
+        const Image one = vibrate();
+        pool.setMaxThreadCount(4);
+        const Image four = vibrate();
+        pool.setMaxThreadCount(threads);
+        QCOMPARE(samples(one), samples(four));
+        QVERIFY(samples(one) != samples(image));
+        // Alpha stays in place; colours come from at most 4 pixels away.
+        for (int y = 0; y < image.height(); y += 13)
+            for (int x = 0; x < image.width(); x += 11) {
+                QCOMPARE(one.pixel(x, y).alpha, image.pixel(x, y).alpha);
+                bool found = false;
+                const QRgb colour = one.pixels().pixel(x, y) & 0xFFFFFF;
+                for (int dy = -4; dy <= 4 && !found; ++dy)
+                    for (int dx = -4; dx <= 4 && !found; ++dx) {
+                        const int sx = mirrored(x + dx, image.width());
+                        const int sy = mirrored(y + dy, image.height());
+                        found = (image.pixels().pixel(sx, sy) & 0xFFFFFF) == colour;
+                    }
+                QVERIFY(found);
+            }
+    }
+
+    void filtersThatChangeNothingRecordNoUndoStep() {
+        ImagingObject imaging;
+        QVERIFY(imaging.importer().fromPicture(noise(8, 8, ImageType::Rgb24).pixels(),
+                                               QStringLiteral("no undo")));
+        const QList<quint64> before = samples(imaging.image());
+        QVERIFY(imaging.filters().brightnessContrast(0, 0, true));
+        QVERIFY(imaging.filters().colorize(Color{1, 2, 3}, false, false, false));
+        QVERIFY(imaging.filters().saturation(1));
+        QVERIFY(imaging.filters().tint(0));
+        QVERIFY(imaging.filters().mosaic(3, 3, 0));
+        QCOMPARE(imaging.undoCount(), 0);
+        QVERIFY(imaging.filters().intensity(25));
+        QCOMPARE(imaging.undoCount(), 1);
+        QVERIFY(imaging.Undo());
+        QCOMPARE(samples(imaging.image()), before);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestImagingAdjustments)
+#include "test_imaging_adjustments.moc"
