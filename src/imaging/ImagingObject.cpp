@@ -99,6 +99,9 @@ Status ImagingObject::applyToImage(const QString& undoText, const QString& descr
     if (progress.cancelled())
         return cancelled;
     progress.report(100);
+    // An operation that gives the very image back changed nothing: no step, no changed mark.
+    if (result->sharesPixelsWith(image()) && result->type() == image().type())
+        return Status::success();
     ImagingState next = m_state;
     quarzo::Image changed = std::move(result).value();
     changed.setChanged(true);

@@ -84,7 +84,8 @@ class ImagingObject : public QObject {
     // `operation` gets the current image and a progress reporter and returns the new image.
     // Progress 0 and 100 are reported here, 100 also when the operation fails. On success the
     // result replaces the current image (marked changed) and one step is recorded according to
-    // `undoText`. On failure or cancellation nothing changes and the error is returned (number
+    // `undoText`; an operation that returns the image it was given (same pixel buffer) changed
+    // nothing and records nothing. On failure or cancellation nothing changes and the error is returned (number
     // errors::kIgnored when cancelled).
     using ImageOperation =
         std::function<Result<quarzo::Image>(const quarzo::Image&, ProgressReporter&)>;

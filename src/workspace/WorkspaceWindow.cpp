@@ -7,6 +7,8 @@
 #include "core/Numbers.h"
 #include "core/Twips.h"
 #include "imaging/ImagingObject.h"
+#include "operations/channels/ChannelsMenu.h"
+#include "operations/EffectsMenu.h"
 #include "operations/ParameterDialog.h"
 #include "platform/Prompts.h"
 #include "records/data/PictureSurface.h"
@@ -179,8 +181,10 @@ void WorkspaceWindow::buildMenus() {
     QMenu* image = addMenu("mnuImmagine", QStringLiteral("&Immagine"));
     m_imageMenu = new ImageMenu(*this, *image);
     QMenu* channels = addMenu("mnuCanali", QStringLiteral("&Canali"));
+    new ChannelsMenu(*this, *channels);
     QMenu* drawing = addMenu("mnuDisegna", QStringLiteral("&Disegna"));
     QMenu* effects = addMenu("mnuEffetti", QStringLiteral("&Effetti"));
+    new EffectsMenu(*this, *effects);
     QMenu* filters = addMenu("mnuFilters", QStringLiteral("&Filtri"));
     m_imageMenus = {filters->menuAction(), effects->menuAction(),  image->menuAction(),
                     drawing->menuAction(), channels->menuAction(), m_file->saveAsAction()};

@@ -1,0 +1,344 @@
+#include "imaging/ImagingErrors.h"
+#include "imaging/operations/channels/ChannelImages.h"
+#include "imaging/operations/effects/EffectPixels.h"
+#include "imaging/operations/filters/SampleTables.h"
+#include "imaging/RowBands.h"
+#include "imaging/TypeConversion.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <vector>
+
+namespace quarzo {
+
+using namespace effect_pixels;
+
+namespace {
+
+const QString kRgbaSource = QStringLiteral("Channels.AdjustRGBA");
+const QString kHslSource = QStringLiteral("Channels.AdjustHSL");
+const QString kAlphaSource = QStringLiteral("Channels.AlphaLUT");
+
+// One channel's new value for every value 0..maxValue.
+std::vector<quint16> channelTable(double amount, AdjustMode mode, int maxValue) {
+    std::vector<quint16> table(size_t(maxValue) + 1);
+    const double scale = maxValue / 255.0;
+    for (int v = 0; v <= maxValue; ++v) {
+        const double value = mode == AdjustMode::Exact ? v + amount * scale
+                                                       : v * (1.0 + amount / 100.0);
+        table[size_t(v)] = quint16(std::lround(std::clamp(value, 0.0, double(maxValue))));
+    }
+    return table;
+}
+
+bool isGray(const Image& image) {
+    return image.type() == ImageType::Gray8 || image.type() == ImageType::Gray16Alpha;
+}
+
+// Runs `mapRow(in, out)` over the rows of a copy of `pixels`.
+Result<QImage> mapRows(const QImage& pixels, const QString& source, ProgressReporter& progress,
+                       const std::function<void(const uchar*, uchar*)>& mapRow) {
+    Result<QImage> allocated = allocateLike(pixels, source);
+    if (!allocated)
+        return allocated;
+    QImage result = std::move(allocated).value();
+    uchar* bits = result.bits();
+    const qsizetype stride = result.bytesPerLine();
+    if (!forEachRowBand(
+            pixels.height(),
+            [&](int first, int end) {
+                for (int y = first; y < end; ++y)
+                    mapRow(pixels.constScanLine(y), bits + stride * y);
+            },
+            &progress))
+        return cancelled(source);
+    return result;
+}
+
+// The palette of a 1-bit or palette image with every entry mapped; the indices are copied.
+Result<Image> mapPalette(const Image& image, const std::function<QRgb(QRgb)>& map,
+                         const QString& source, ProgressReporter& progress) {
+    const QImage& pixels = image.pixels();
+    const qsizetype rowBytes = (qsizetype(pixels.width()) * pixels.depth() + 7) / 8;
+    Result<QImage> copied = mapRows(pixels, source, progress, [&](const uchar* in, uchar* out) {
+        std::copy_n(in, rowBytes, out);
+    });
+    if (!copied)
+        return copied.error();
+    QImage result = std::move(copied).value();
+    QList<QRgb> palette = pixels.colorTable();
+    for (QRgb& entry : palette)
+        entry = map(entry);
+    result.setColorTable(palette);
+    Image mapped = image;
+    mapped.setPixels(std::move(result), image.type());
+    return mapped;
+}
+
+bool isPalette(const Image& image) {
+    return image.type() == ImageType::Mono || image.type() == ImageType::Colormapped ||
+           image.type() == ImageType::ColormappedAlpha;
+}
+
+// --- HSL on 0..1 values ---
+
+struct HslValue {
+    double h = 0, s = 0, l = 0;
+};
+
+HslValue toHsl(double r, double g, double b) {
+    const double high = std::max({r, g, b});
+    const double low = std::min({r, g, b});
+    HslValue out;
+    out.l = (high + low) / 2;
+    if (high == low)
+        return out;
+    const double d = high - low;
+    out.s = out.l > 0.5 ? d / (2 - high - low) : d / (high + low);
+    if (high == r)
+        out.h = (g - b) / d + (g < b ? 6 : 0);
+    else if (high == g)
+        out.h = (b - r) / d + 2;
+    else
+        out.h = (r - g) / d + 4;
+    out.h /= 6;
+    return out;
+}
+
+double hueChannel(double p, double q, double t) {
+    if (t < 0)
+        t += 1;
+    if (t > 1)
+        t -= 1;
+    if (t < 1.0 / 6)
+        return p + (q - p) * 6 * t;
+    if (t < 0.5)
+        return q;
+    if (t < 2.0 / 3)
+        return p + (q - p) * (2.0 / 3 - t) * 6;
+    return p;
+}
+
+void fromHsl(const HslValue& c, double& r, double& g, double& b) {
+    if (c.s == 0) {
+        r = g = b = c.l;
+        return;
+    }
+    const double q = c.l < 0.5 ? c.l * (1 + c.s) : c.l + c.s - c.l * c.s;
+    const double p = 2 * c.l - q;
+    r = hueChannel(p, q, c.h + 1.0 / 3);
+    g = hueChannel(p, q, c.h);
+    b = hueChannel(p, q, c.h - 1.0 / 3);
+}
+
+// The HSL change of one colour (channels 0..1).
+class HslShift {
+  public:
+    HslShift(const std::array<double, 3>& amounts, AdjustMode mode) : m_mode(mode) {
+        // Exact: a hue of 255 is the whole circle; percent: 100 is half of it.
+        m_hue = mode == AdjustMode::Exact ? amounts[0] / 255.0 : amounts[0] / 100.0 * 0.5;
+        m_saturation = amounts[1];
+        m_luminance = amounts[2];
+    }
+
+    double level(double v, double amount) const {
+        const double moved = m_mode == AdjustMode::Exact ? v + amount / 255.0
+                                                         : v * (1.0 + amount / 100.0);
+        return std::clamp(moved, 0.0, 1.0);
+    }
+
+    void apply(double& r, double& g, double& b) const {
+        HslValue c = toHsl(r, g, b);
+        const bool achromatic = c.s == 0;
+        c.h = c.h + m_hue;
+        c.h -= std::floor(c.h);
+        if (!achromatic)
+            c.s = level(c.s, m_saturation);
+        c.l = level(c.l, m_luminance);
+        fromHsl(c, r, g, b);
+    }
+
+    QRgb apply(QRgb colour) const {
+        double r = qRed(colour) / 255.0, g = qGreen(colour) / 255.0, b = qBlue(colour) / 255.0;
+        apply(r, g, b);
+        return qRgba(int(std::lround(r * 255)), int(std::lround(g * 255)),
+                     int(std::lround(b * 255)), qAlpha(colour));
+    }
+
+    double luminanceAmount() const { return m_luminance; }
+
+  private:
+    AdjustMode m_mode;
+    double m_hue = 0;
+    double m_saturation = 0;
+    double m_luminance = 0;
+};
+
+bool allZero(const auto& amounts) {
+    return std::all_of(amounts.begin(), amounts.end(), [](double a) { return a == 0; });
+}
+
+bool finite(const auto& amounts) {
+    return std::all_of(amounts.begin(), amounts.end(), [](double a) { return std::isfinite(a); });
+}
+
+}  // namespace
+
+Result<Image> adjustRgbaImage(const Image& image, const std::array<double, 4>& amounts,
+                              AdjustMode mode, ProgressReporter& progress) {
+    if (!finite(amounts))
+        return invalidValue(QStringLiteral("Invalid channel amount"), kRgbaSource);
+    std::array<double, 4> used = amounts;
+    if (!image.hasAlpha())
+        used[3] = 0;  // no alpha channel to change, and none is added
+    if (allZero(used))
+        return image;
+    if (isPalette(image)) {
+        const std::vector<quint16> r = channelTable(used[0], mode, 255);
+        const std::vector<quint16> g = channelTable(used[1], mode, 255);
+        const std::vector<quint16> b = channelTable(used[2], mode, 255);
+        const std::vector<quint16> a = channelTable(used[3], mode, 255);
+        return mapPalette(
+            image,
+            [&](QRgb c) {
+                return qRgba(r[size_t(qRed(c))], g[size_t(qGreen(c))], b[size_t(qBlue(c))],
+                             a[size_t(qAlpha(c))]);
+            },
+            kRgbaSource, progress);
+    }
+    if (isGray(image) && !(used[0] == used[1] && used[1] == used[2])) {
+        // Different amounts for red, green and blue colour a gray: only a colour type holds it.
+        Result<Image> coloured =
+            convertImageType(image, image.hasAlpha() ? ImageType::Rgba32 : ImageType::Rgb24);
+        if (!coloured)
+            return coloured.error();
+        return adjustRgbaImage(*coloured, used, mode, progress);
+    }
+    const QImage& pixels = image.pixels();
+    const ChannelOrder order = channelOrder(pixels.format());
+    const qsizetype width = pixels.width();
+    Result<QImage> mapped = withSampleType(order, [&](auto sample) -> Result<QImage> {
+        using T = decltype(sample);
+        if constexpr (sizeof(T) == 1) {
+            // Bytes of a row, by position: blue, green, red, alpha (or gray alone).
+            std::array<ByteMap::Table, 4> tables;
+            const std::vector<quint16> colour[3] = {channelTable(used[2], mode, 255),
+                                                    channelTable(used[1], mode, 255),
+                                                    channelTable(used[0], mode, 255)};
+            const std::vector<quint16> alpha = channelTable(order.alpha >= 0 ? used[3] : 0, mode, 255);
+            for (int v = 0; v < 256; ++v) {
+                for (int p = 0; p < 3; ++p)
+                    tables[size_t(p)][size_t(v)] = quint8(colour[p][size_t(v)]);
+                tables[3][size_t(v)] = quint8(alpha[size_t(v)]);
+            }
+            if (order.step == 1)
+                tables[1] = tables[2] = tables[3] = tables[0];
+            const ByteMap map(tables);
+            return mapRows(pixels, kRgbaSource, progress, [&](const uchar* in, uchar* out) {
+                map.apply(in, out, width * order.step);
+            });
+        } else {
+            const std::vector<quint16> colour = channelTable(used[0], mode, 65535);
+            const std::vector<quint16> alpha = channelTable(used[3], mode, 65535);
+            return mapRows(pixels, kRgbaSource, progress, [&](const uchar* from, uchar* to) {
+                const auto* in = reinterpret_cast<const quint16*>(from);
+                auto* out = reinterpret_cast<quint16*>(to);
+                for (qsizetype i = 0; i < width * order.step; ++i)
+                    out[i] = (order.alpha >= 0 && i % 4 == 3) ? alpha[in[i]] : colour[in[i]];
+            });
+        }
+    });
+    if (!mapped)
+        return mapped.error();
+    Image result = image;
+    result.setPixels(std::move(mapped).value(), image.type());
+    return result;
+}
+
+Result<Image> adjustHslImage(const Image& image, const std::array<double, 3>& amounts,
+                             AdjustMode mode, ProgressReporter& progress) {
+    if (!finite(amounts))
+        return invalidValue(QStringLiteral("Invalid channel amount"), kHslSource);
+    if (allZero(amounts))
+        return image;
+    const HslShift shift(amounts, mode);
+    if (isPalette(image))
+        return mapPalette(image, [&](QRgb c) { return shift.apply(c); }, kHslSource, progress);
+    if (isGray(image)) {
+        // A gray's luminance is its value; hue and saturation do not apply.
+        const std::array<double, 4> luminance{shift.luminanceAmount(), shift.luminanceAmount(),
+                                              shift.luminanceAmount(), 0};
+        return adjustRgbaImage(image, luminance, mode, progress);
+    }
+    const QImage& pixels = image.pixels();
+    const ChannelOrder order = channelOrder(pixels.format());
+    const int width = pixels.width();
+    Result<QImage> mapped =
+        mapRows(pixels, kHslSource, progress, [&](const uchar* in, uchar* out) {
+            const auto* p = reinterpret_cast<const QRgb*>(in);
+            auto* q = reinterpret_cast<QRgb*>(out);
+            for (int x = 0; x < width; ++x)
+                q[x] = shift.apply(p[x]);
+        });
+    if (!mapped)
+        return mapped.error();
+    Q_UNUSED(order);
+    Image result = image;
+    result.setPixels(std::move(mapped).value(), image.type());
+    return result;
+}
+
+Result<Image> alphaTableImage(const Image& image, const std::array<quint8, 256>& table,
+                              ProgressReporter& progress) {
+    if (!image.hasAlpha())
+        return image;
+    if (isPalette(image))
+        return mapPalette(
+            image,
+            [&](QRgb c) { return qRgba(qRed(c), qGreen(c), qBlue(c), table[size_t(qAlpha(c))]); },
+            kAlphaSource, progress);
+    const QImage& pixels = image.pixels();
+    const ChannelOrder order = channelOrder(pixels.format());
+    const qsizetype width = pixels.width();
+    Result<QImage> mapped = withSampleType(order, [&](auto sample) -> Result<QImage> {
+        using T = decltype(sample);
+        std::vector<quint16> map(size_t(order.maxValue()) + 1);
+        if constexpr (sizeof(T) == 1) {
+            for (int v = 0; v < 256; ++v)
+                map[size_t(v)] = table[size_t(v)];
+        } else {
+            bool inverting = true;
+            for (int i = 0; i < 256; ++i)
+                inverting = inverting && table[size_t(i)] == 255 - i;
+            for (int v = 0; v <= 65535; ++v) {
+                if (inverting) {
+                    map[size_t(v)] = quint16(65535 - v);
+                    continue;
+                }
+                // Between the entries of the 8-bit table, on the 16-bit scale.
+                const int low = v / 257;
+                const int high = std::min(255, low + 1);
+                const double t = (v - low * 257) / 257.0;
+                map[size_t(v)] = quint16(std::lround(
+                    (table[size_t(low)] * (1 - t) + table[size_t(high)] * t) * 257.0));
+            }
+        }
+        return mapRows(pixels, kAlphaSource, progress, [&](const uchar* from, uchar* to) {
+            const T* in = reinterpret_cast<const T*>(from);
+            T* out = reinterpret_cast<T*>(to);
+            std::copy_n(in, width * order.step, out);
+            for (qsizetype x = 0; x < width; ++x) {
+                T& a = out[x * order.step + order.alpha];
+                a = T(map[size_t(a)]);
+            }
+        });
+    });
+    if (!mapped)
+        return mapped.error();
+    Image result = image;
+    result.setPixels(std::move(mapped).value(), image.type());
+    return result;
+}
+
+}  // namespace quarzo

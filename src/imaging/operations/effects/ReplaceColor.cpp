@@ -1,0 +1,76 @@
+#include "imaging/operations/effects/EffectImages.h"
+#include "imaging/operations/effects/EffectPixels.h"
+#include "imaging/RowBands.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace quarzo {
+
+using namespace effect_pixels;
+
+Result<Image> replaceColorImage(const Image& image, const Color& from, const Color& to,
+                                double tolerance, bool keepOpacity, ProgressReporter& progress) {
+    const QString source = QStringLiteral("Effects.ReplaceColor");
+    if (std::isnan(tolerance))
+        return invalidValue(QStringLiteral("Invalid tolerance"), source);
+    Result<Image> working = workingImageShowing(image, to, source);
+    if (!working)
+        return working;
+    const QImage& pixels = working->pixels();
+    const ChannelOrder order = channelOrder(pixels.format());
+    // The old colour compared in the image's own terms: a gray image holds grays only, and
+    // its samples are compared with the channels of the old colour one by one.
+    const std::array<quint32, 4> target{quint32(from.red) * (order.words ? 257 : 1),
+                                        quint32(from.green) * (order.words ? 257 : 1),
+                                        quint32(from.blue) * (order.words ? 257 : 1), 0};
+    const std::array<quint32, 4> replacement = colourSamples(to, order);
+    // Tolerance in percent of the channel range, bounded in floating point.
+    const double bound = std::clamp(tolerance, 0.0, 100.0) * order.maxValue() / 100.0;
+    const qint64 limit = qint64(std::floor(bound + 1e-9));
+    const bool clearAlpha = !keepOpacity && order.alpha >= 0;
+
+    Result<QImage> allocated = allocateLike(pixels, source);
+    if (!allocated)
+        return allocated.error();
+    QImage result = std::move(allocated).value();
+    uchar* bits = result.bits();
+    const qsizetype stride = result.bytesPerLine();
+    const int width = pixels.width();
+
+    const bool done = withSampleType(order, [&](auto sample) {
+        using T = decltype(sample);
+        return forEachRowBand(
+            pixels.height(),
+            [&](int first, int end) {
+                for (int y = first; y < end; ++y) {
+                    const T* in = reinterpret_cast<const T*>(pixels.constScanLine(y));
+                    T* out = reinterpret_cast<T*>(bits + stride * y);
+                    for (int x = 0; x < width; ++x, in += order.step, out += order.step) {
+                        qint64 difference = 0;
+                        for (int c = 0; c < 3; ++c) {
+                            const qint64 v = in[order.rgb[size_t(c)]];
+                            difference =
+                                std::max(difference, std::abs(v - qint64(target[size_t(c)])));
+                        }
+                        std::copy(in, in + order.step, out);
+                        if (difference > limit)
+                            continue;
+                        for (int c = 0; c < order.colours; ++c)
+                            out[order.rgb[size_t(c)]] = T(replacement[size_t(c)]);
+                        if (clearAlpha)
+                            out[order.alpha] = 0;
+                    }
+                }
+            },
+            &progress);
+    });
+    if (!done)
+        return cancelled(source);
+    Image replaced = *working;
+    replaced.setPixels(std::move(result), working->type());
+    return replaced;
+}
+
+}  // namespace quarzo
