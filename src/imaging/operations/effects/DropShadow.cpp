@@ -145,28 +145,45 @@ Result<Image> dropShadowImage(const Image& image, int offsetX, int offsetY,
                     const T* in = imageRow ? reinterpret_cast<const T*>(
                                                  pixels.constScanLine(y - top))
                                            : nullptr;
-                    for (int x = 0; x < cw; ++x, out += 4) {
-                        const float s = shadowOpacity *
-                                        (plane.empty() ? columns[size_t(x)] * rows[size_t(y)]
-                                                       : plane[size_t(y) * cw + size_t(x)]);
-                        float a = 0;
-                        const T* p = nullptr;
-                        if (imageRow && inRange(qint64(x) - left, 0, width)) {
-                            p = in + qsizetype(x - left) * 4;
-                            a = p[order.alpha] / maxValue;
+                    const auto shadowAt = [&](int x) {
+                        return shadowOpacity * (plane.empty() ? columns[size_t(x)] * rows[size_t(y)]
+                                                              : plane[size_t(y) * cw + size_t(x)]);
+                    };
+                    // Shadow alone: its colour at its opacity.
+                    const auto shadowOnly = [&](int from, int to) {
+                        for (int x = from; x < to; ++x) {
+                            T* q = out + qsizetype(x) * 4;
+                            for (int c = 0; c < 3; ++c)
+                                q[order.rgb[size_t(c)]] = T(shadow[size_t(c)]);
+                            q[order.alpha] = T(std::lround(shadowAt(x) * maxValue));
+                        }
+                    };
+                    if (!imageRow) {
+                        shadowOnly(0, cw);
+                        continue;
+                    }
+                    const int imageEnd = int(std::min<qint64>(cw, left + width));
+                    shadowOnly(0, left);
+                    shadowOnly(imageEnd, cw);
+                    for (int x = left; x < imageEnd; ++x) {
+                        const T* p = in + qsizetype(x - left) * 4;
+                        T* q = out + qsizetype(x) * 4;
+                        if (p[order.alpha] == T(order.maxValue())) {
+                            std::copy(p, p + 4, q);  // opaque: the shadow is hidden
+                            continue;
                         }
                         // The image over its shadow.
-                        const float outA = a + s * (1 - a);
+                        const float a = p[order.alpha] / maxValue;
+                        const float sh = shadowAt(x);
+                        const float outA = a + sh * (1 - a);
                         for (int c = 0; c < 3; ++c) {
                             const int at = order.rgb[size_t(c)];
-                            const float imageSample = p ? float(p[at]) : 0.0f;
                             const float value =
-                                outA > 0 ? (imageSample * a + float(shadow[size_t(c)]) * s * (1 - a)) /
-                                               outA
+                                outA > 0 ? (float(p[at]) * a + float(shadow[size_t(c)]) * sh * (1 - a)) / outA
                                          : 0.0f;
-                            out[at] = T(std::clamp(std::lround(value), 0l, long(order.maxValue())));
+                            q[at] = T(std::clamp(std::lround(value), 0l, long(order.maxValue())));
                         }
-                        out[order.alpha] = T(std::lround(outA * maxValue));
+                        q[order.alpha] = T(std::lround(outA * maxValue));
                     }
                 }
             },

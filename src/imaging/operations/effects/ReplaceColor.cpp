@@ -39,6 +39,37 @@ Result<Image> replaceColorImage(const Image& image, const Color& from, const Col
     const qsizetype stride = result.bytesPerLine();
     const int width = pixels.width();
 
+    if (!order.words && order.step == 4) {
+        // 32-bit pixels: one branch-free pass over whole words, which the compiler vectorises.
+        const int tr = int(target[0]), tg = int(target[1]), tb = int(target[2]);
+        const int bound8 = int(std::min<qint64>(limit, 255));
+        const quint32 colour = (replacement[0] << 16) | (replacement[1] << 8) | replacement[2];
+        const quint32 keptAlpha = clearAlpha ? 0u : 0xFF000000u;
+        const bool done = forEachRowBand(
+            pixels.height(),
+            [&](int first, int end) {
+                for (int y = first; y < end; ++y) {
+                    const auto* in = reinterpret_cast<const quint32*>(pixels.constScanLine(y));
+                    auto* out = reinterpret_cast<quint32*>(bits + stride * y);
+                    for (int x = 0; x < width; ++x) {
+                        const quint32 p = in[x];
+                        const int r = int((p >> 16) & 0xFF) - tr;
+                        const int g = int((p >> 8) & 0xFF) - tg;
+                        const int b = int(p & 0xFF) - tb;
+                        const int d = std::max(std::max(r < 0 ? -r : r, g < 0 ? -g : g),
+                                               b < 0 ? -b : b);
+                        out[x] = d <= bound8 ? (colour | (p & keptAlpha)) : p;
+                    }
+                }
+            },
+            &progress);
+        if (!done)
+            return cancelled(source);
+        Image replaced = *working;
+        replaced.setPixels(std::move(result), working->type());
+        return replaced;
+    }
+
     const bool done = withSampleType(order, [&](auto sample) {
         using T = decltype(sample);
         return forEachRowBand(
