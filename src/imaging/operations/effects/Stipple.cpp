@@ -122,22 +122,32 @@ void extremeFilter(const QImage& pixels, QImage& result, const ChannelOrder& ord
     uchar* bits = result.bits();
     const qsizetype stride = result.bytesPerLine();
     const qsizetype rowSamples = qsizetype(width) * channels;
-    // Columns in strips of 64 samples.
+    // Columns in strips of 64 samples: each strip is copied into a buffer of its own (whole
+    // cache lines per row), filtered column by column there, and written back row by row.
     constexpr int kStrip = 64;
     const int strips = int((rowSamples + kStrip - 1) / kStrip);
     forEachRowBand(strips, [&](int first, int end) {
-        std::vector<T> padded(static_cast<size_t>(height + 2 * radius));
-        std::vector<T> column(static_cast<size_t>(height));
+        const int padded = height + 2 * radius;
+        std::vector<T> strip(size_t(padded) * kStrip);
+        std::vector<T> filtered(size_t(height) * kStrip);
         std::vector<T> forward, backward;
-        for (qsizetype i = qsizetype(first) * kStrip; i < std::min<qsizetype>(rowSamples, qsizetype(end) * kStrip); ++i) {
+        for (int s = first; s < end; ++s) {
+            const qsizetype i0 = qsizetype(s) * kStrip;
+            const int count = int(std::min<qsizetype>(kStrip, rowSamples - i0));
             for (int y = -radius; y < height + radius; ++y)
-                padded[size_t(y + radius)] = across[size_t(qsizetype(mirrored(y, height)) * rowSamples + i)];
-            extremeLine<T>(padded.data(), column.data(), height, radius, 1, pick, forward, backward);
-            const bool alpha = order.alpha >= 0 && i % channels == order.alpha;
+                std::copy_n(across.begin() + qsizetype(mirrored(y, height)) * rowSamples + i0,
+                            count, strip.begin() + qsizetype(y + radius) * kStrip);
+            for (int c = 0; c < count; ++c)
+                extremeLine<T>(strip.data() + c, filtered.data() + c, height, radius, kStrip,
+                               pick, forward, backward);
             for (int y = 0; y < height; ++y) {
-                T* out = reinterpret_cast<T*>(bits + stride * y);
-                out[i] = alpha ? reinterpret_cast<const T*>(pixels.constScanLine(y))[i]
-                               : column[size_t(y)];
+                T* out = reinterpret_cast<T*>(bits + stride * y) + i0;
+                const T* in = reinterpret_cast<const T*>(pixels.constScanLine(y)) + i0;
+                std::copy_n(filtered.begin() + qsizetype(y) * kStrip, count, out);
+                if (order.alpha >= 0)
+                    for (int c = 0; c < count; ++c)
+                        if ((i0 + c) % channels == order.alpha)
+                            out[c] = in[c];
             }
         }
     });
