@@ -15,10 +15,10 @@
 // 3 and 4 filter2D with a line kernel of 11 and 1001 taps, 5 erode 5 x 5, 6 blur 21 x 21,
 // 7 dilate 21 x 21.
 
+#include "BenchPictures.h"
 #include "imaging/Image.h"
 #include "imaging/operations/channels/ChannelImages.h"
 #include "imaging/operations/effects/EffectImages.h"
-#include "BenchPictures.h"
 
 #include <benchmark/benchmark.h>
 
@@ -85,8 +85,8 @@ void BM_Quarzo(benchmark::State& state) {
     const auto run = [&]() -> Result<Image> {
         switch (op) {
             case kBorder:
-                return canvasResizeImage(image, image.width() + 20, image.height() + 20, black,
-                                         10, 10, progress);
+                return canvasResizeImage(image, image.width() + 20, image.height() + 20, black, 10,
+                                         10, progress);
             case kReplaceColour:
                 return replaceColorImage(image, Color{128, 128, 128, 255, -1}, black, 10, true,
                                          progress);

@@ -15,6 +15,13 @@ namespace quarzo {
 
 namespace {
 
+// A menu entry with its object name.
+QAction* entry(QMenu& menu, const char* name, const QString& caption) {
+    QAction* action = menu.addAction(caption);
+    action->setObjectName(QString::fromLatin1(name));
+    return action;
+}
+
 constexpr quint32 kBlack = 0x000000;
 constexpr quint32 kWhite = 0xFFFFFF;
 constexpr int kRotateMode = 0;
@@ -47,36 +54,35 @@ struct StipplePreset {
 EffectsMenu::EffectsMenu(WorkspaceWindow& workspace, QMenu& menu)
     : QObject(&menu), m_workspace(workspace), m_resize(workspace) {
     buildFlip(menu);
-    connect(menu.addAction(QStringLiteral("&Resize")), &QAction::triggered, this,
+    connect(entry(menu, "mnuResize", QStringLiteral("&Resize")), &QAction::triggered, this,
             [this] { resize(); });
-    connect(menu.addAction(QStringLiteral("R&uota")), &QAction::triggered, this,
+    connect(entry(menu, "mnuRuota", QStringLiteral("R&uota")), &QAction::triggered, this,
             [this] { rotate(); });
-    connect(menu.addAction(QStringLiteral("Sostituisci un Colore...")), &QAction::triggered, this,
-            [this] { replaceColor(); });
+    connect(entry(menu, "mnuReplaceColor", QStringLiteral("Sostituisci un Colore...")),
+            &QAction::triggered, this, [this] { replaceColor(); });
     menu.addSeparator();
-    connect(menu.addAction(QStringLiteral("&Aggiungi Bordo")), &QAction::triggered, this,
-            [this] { addBorder(); });
-    connect(menu.addAction(QStringLiteral("Smussatura")), &QAction::triggered, this,
+    connect(entry(menu, "mnuAddBorder", QStringLiteral("&Aggiungi Bordo")), &QAction::triggered,
+            this, [this] { addBorder(); });
+    connect(entry(menu, "mnuBevel", QStringLiteral("Smussatura")), &QAction::triggered, this,
             [this] { bevel(); });
-    connect(menu.addAction(QStringLiteral("Crepitio")), &QAction::triggered, this,
+    connect(entry(menu, "mnuCrackle", QStringLiteral("Crepitio")), &QAction::triggered, this,
             [this] { crackle(); });
     buildDropShadow(menu);
-    connect(menu.addAction(QStringLiteral("Movimento Confuso")), &QAction::triggered, this,
-            [this] { motionBlur(); });
+    connect(entry(menu, "mnuMotionBlur", QStringLiteral("Movimento Confuso")), &QAction::triggered,
+            this, [this] { motionBlur(); });
     buildStipple(menu);
 }
 
 void EffectsMenu::buildFlip(QMenu& menu) {
     QMenu* flip = menu.addMenu(QStringLiteral("&Flip"));
-    const auto entry = [&](const QString& caption, int direction) {
-        connect(flip->addAction(caption), &QAction::triggered, this, [this, direction] {
-            applyNow([direction](ImagingObject& imaging) {
-                return imaging.effects().flip(direction);
-            });
+    const auto add = [&](const char* name, const QString& caption, int direction) {
+        connect(entry(*flip, name, caption), &QAction::triggered, this, [this, direction] {
+            applyNow(
+                [direction](ImagingObject& imaging) { return imaging.effects().flip(direction); });
         });
     };
-    entry(QStringLiteral("&Orizzontale"), 0);
-    entry(QStringLiteral("&Verticale"), 1);
+    add("mnuFlipHorizontal", QStringLiteral("&Orizzontale"), 0);
+    add("mnuFlipVertical", QStringLiteral("&Verticale"), 1);
 }
 
 void EffectsMenu::buildDropShadow(QMenu& menu) {
@@ -91,8 +97,9 @@ void EffectsMenu::buildDropShadow(QMenu& menu) {
     };
     int number = 1;
     for (const DropShadowPreset& preset : presets) {
-        connect(shadow->addAction(QStringLiteral("Esempio %1").arg(number++)), &QAction::triggered,
-                this, [this, preset] {
+        const QByteArray name = "mnuDropShadow" + QByteArray::number(number);
+        connect(entry(*shadow, name.constData(), QStringLiteral("Esempio %1").arg(number++)),
+                &QAction::triggered, this, [this, preset] {
                     applyNow([&preset](ImagingObject& imaging) {
                         return imaging.effects().DropShadow(preset.offsetX, preset.offsetY,
                                                             preset.colour, preset.blurLevel,
@@ -104,10 +111,12 @@ void EffectsMenu::buildDropShadow(QMenu& menu) {
 
 void EffectsMenu::buildStipple(QMenu& menu) {
     QMenu* stipple = menu.addMenu(QStringLiteral("Punteggiato"));
-    constexpr StipplePreset presets[] = {{50, 0, true}, {100, 3, true}, {75, 4, true}, {20, 1, false}};
+    constexpr StipplePreset presets[] = {
+        {50, 0, true}, {100, 3, true}, {75, 4, true}, {20, 1, false}};
     int number = 1;
     for (const StipplePreset& preset : presets) {
-        connect(stipple->addAction(QStringLiteral("Esempio %1").arg(number++)),
+        const QByteArray name = "mnuStipple" + QByteArray::number(number);
+        connect(entry(*stipple, name.constData(), QStringLiteral("Esempio %1").arg(number++)),
                 &QAction::triggered, this, [this, preset] {
                     applyNow([&preset](ImagingObject& imaging) {
                         return imaging.effects().stipple(preset.size, preset.filter,
@@ -157,7 +166,8 @@ void EffectsMenu::replaceColor() {
     runDialog(
         QStringLiteral("Sostituisci un Colore"),
         [](ParameterDialog& d) {
-            d.AddControl(QStringLiteral("Colore Precedente:"), kWhite, ParameterDialog::ColorButton);
+            d.AddControl(QStringLiteral("Colore Precedente:"), kWhite,
+                         ParameterDialog::ColorButton);
             d.AddControl(QStringLiteral("Nuovo Colore:"), kWhite, ParameterDialog::ColorButton);
             d.AddControl(QStringLiteral("Toleranza [0..100]:"), QStringLiteral("1"),
                          ParameterDialog::Text);

@@ -74,8 +74,8 @@ class TestImagingEffects : public QObject {
     // --- canvas and sizes ---
 
     void borderPlacesTheImageInsideTheFrame() {
-        const Image image = makeImage(100, 50, ImageType::Rgb24,
-                                      [](int x, int y) { return qRgb(x, y, 7); });
+        const Image image =
+            makeImage(100, 50, ImageType::Rgb24, [](int x, int y) { return qRgb(x, y, 7); });
         const Result<Image> framed =
             canvasResizeImage(image, 120, 70, Color{0, 0, 255, 255, -1}, 10, 10, silent());
         QVERIFY(framed);
@@ -140,9 +140,8 @@ class TestImagingEffects : public QObject {
     }
 
     void freeRotationCanvasAndCorner() {
-        const Image image = makeImage(10, 10, ImageType::Rgb24, [](int, int) {
-            return qRgb(200, 200, 200);
-        });
+        const Image image =
+            makeImage(10, 10, ImageType::Rgb24, [](int, int) { return qRgb(200, 200, 200); });
         const Result<Image> rotated =
             rotateImage(image, 45, Color{255, 0, 0, 255, -1}, 0, silent());
         QVERIFY(rotated);
@@ -189,9 +188,8 @@ class TestImagingEffects : public QObject {
         QFETCH(bool, replaced);
         const Image image =
             makeImage(1, 1, ImageType::Rgb24, [&](int, int) { return qRgb(0, difference, 0); });
-        const Result<Image> out = replaceColorImage(image, Color{0, 0, 0, 255, -1},
-                                                    Color{9, 9, 9, 255, -1}, tolerance, true,
-                                                    silent());
+        const Result<Image> out = replaceColorImage(
+            image, Color{0, 0, 0, 255, -1}, Color{9, 9, 9, 255, -1}, tolerance, true, silent());
         QVERIFY(out);
         QCOMPARE(out->pixel(0, 0).toRgba() == qRgb(9, 9, 9), replaced);
     }
@@ -206,10 +204,9 @@ class TestImagingEffects : public QObject {
         QCOMPARE(out->pixel(1, 0).alpha, 0);
         QCOMPARE(out->pixel(0, 0).toRgba(), qRgba(1, 2, 3, 255));
         // Without alpha none is added.
-        const Result<Image> opaque =
-            replaceColorImage(convertImageType(image, ImageType::Rgb24).value(),
-                              Color{255, 255, 255, 255, -1}, Color{0, 0, 0, 255, -1}, 1, false,
-                              silent());
+        const Result<Image> opaque = replaceColorImage(
+            convertImageType(image, ImageType::Rgb24).value(), Color{255, 255, 255, 255, -1},
+            Color{0, 0, 0, 255, -1}, 1, false, silent());
         QCOMPARE(opaque->type(), ImageType::Rgb24);
         QCOMPARE(opaque->pixel(1, 0).toRgba(), qRgb(0, 0, 0));
     }
@@ -218,8 +215,9 @@ class TestImagingEffects : public QObject {
 
     void linearBlurIsTheMeanAlongTheLine() {
         // One bright pixel in a dark row: distance 2 averages three neighbours.
-        const Image image =
-            makeImage(7, 1, ImageType::Gray8, [](int x, int) { return x == 3 ? qRgb(90, 90, 90) : qRgb(0, 0, 0); });
+        const Image image = makeImage(7, 1, ImageType::Gray8, [](int x, int) {
+            return x == 3 ? qRgb(90, 90, 90) : qRgb(0, 0, 0);
+        });
         const Result<Image> blurred = motionBlurImage(image, 2, 1, 0, 0, silent());
         QVERIFY(blurred);
         const int expected[7] = {0, 0, 30, 30, 30, 0, 0};
@@ -296,8 +294,11 @@ class TestImagingEffects : public QObject {
                 const int expected = int(std::lround(values[filter]));
                 const int got = out->pixel(x, y).red;
                 // Each pixel is the filtered value, or half of it where a dot fell.
-                QVERIFY2(got == expected || (got == expected / 2 && expected > 0) || (got == 0 && expected == 0),
-                         qPrintable(QStringLiteral("%1,%2: %3 vs %4").arg(x).arg(y).arg(got).arg(expected)));
+                QVERIFY2(
+                    got == expected || (got == expected / 2 && expected > 0) ||
+                        (got == 0 && expected == 0),
+                    qPrintable(
+                        QStringLiteral("%1,%2: %3 vs %4").arg(x).arg(y).arg(got).arg(expected)));
                 dots += got != expected;
             }
         QVERIFY(dots > 0);
@@ -331,7 +332,8 @@ class TestImagingEffects : public QObject {
     // --- bevel and drop shadow ---
 
     void bevelBandsTakeTheirSidesBrightness() {
-        const Image image = makeImage(20, 20, ImageType::Gray8, [](int, int) { return qRgb(100, 100, 100); });
+        const Image image =
+            makeImage(20, 20, ImageType::Gray8, [](int, int) { return qRgb(100, 100, 100); });
         const Result<Image> out = bevelImage(image, 5, 140, 120, 80, 60, 0, silent());
         QVERIFY(out);
         QCOMPARE(out->pixel(0, 10).red, 140);
@@ -401,21 +403,22 @@ class TestImagingEffects : public QObject {
         QFETCH(int, expected);
         const Image image =
             makeImage(2, 2, ImageType::Rgb24, [&](int, int) { return qRgb(value, 30, 60); });
-        const Result<Image> out = adjustRgbaImage(image, {amount, 0, 0, 0},
-                                                  percent ? AdjustMode::Percent : AdjustMode::Exact,
-                                                  silent());
+        const Result<Image> out = adjustRgbaImage(
+            image, {amount, 0, 0, 0}, percent ? AdjustMode::Percent : AdjustMode::Exact, silent());
         QVERIFY(out);
         QCOMPARE(out->pixel(1, 1).toRgba(), qRgb(expected, 30, 60));
     }
 
     void exactAmountsOn16BitGray() {
         const Image image = makeGray16(2, 1, [](int x, int) { return quint16(x ? 65000 : 1000); });
-        const Result<Image> even = adjustRgbaImage(image, {10, 10, 10, 0}, AdjustMode::Exact, silent());
+        const Result<Image> even =
+            adjustRgbaImage(image, {10, 10, 10, 0}, AdjustMode::Exact, silent());
         QCOMPARE(even->type(), ImageType::Gray16Alpha);
         QCOMPARE(gray16At(*even, 0, 0), quint16(1000 + 2570));
         QCOMPARE(gray16At(*even, 1, 0), quint16(65535));
         // Red alone colours the gray: the image becomes RGB.
-        const Result<Image> red = adjustRgbaImage(image, {10, 0, 0, 0}, AdjustMode::Exact, silent());
+        const Result<Image> red =
+            adjustRgbaImage(image, {10, 0, 0, 0}, AdjustMode::Exact, silent());
         QCOMPARE(red->type(), ImageType::Rgb24);
         QCOMPARE(red->pixel(0, 0).red, red->pixel(0, 0).green + 10);
     }
@@ -432,22 +435,26 @@ class TestImagingEffects : public QObject {
     void hueTurnsAroundTheCircle() {
         const Support support;
         const Color start = support.hslToRgb(100, 200, 128);
-        const Image image = makeImage(1, 1, ImageType::Rgb24, [&](int, int) { return start.toRgba(); });
+        const Image image =
+            makeImage(1, 1, ImageType::Rgb24, [&](int, int) { return start.toRgba(); });
         const Result<Image> out = adjustHslImage(image, {200, 0, 0}, AdjustMode::Exact, silent());
         const Color c = out->pixel(0, 0);
         const Hsl hsl = support.rgbToHsl(c.red, c.green, c.blue);
         // 100 + 200 = 300, one turn of 255 later 45.
         QVERIFY2(std::abs(hsl.hue - 45) <= 2, qPrintable(QString::number(hsl.hue)));
         QVERIFY(std::abs(hsl.saturation - 200) <= 2);
-        const Result<Image> full = adjustHslImage(image, {0, 255, -255}, AdjustMode::Exact, silent());
+        const Result<Image> full =
+            adjustHslImage(image, {0, 255, -255}, AdjustMode::Exact, silent());
         QCOMPARE(full->pixel(0, 0).toRgba(), qRgb(0, 0, 0));
-        const Result<Image> half = adjustHslImage(image, {100, 0, 0}, AdjustMode::Percent, silent());
+        const Result<Image> half =
+            adjustHslImage(image, {100, 0, 0}, AdjustMode::Percent, silent());
         const Color h = half->pixel(0, 0);
         QVERIFY(std::abs(support.rgbToHsl(h.red, h.green, h.blue).hue - (100 + 127) % 255) <= 2);
     }
 
     void grayImagesKeepNoHue() {
-        const Image image = makeImage(2, 2, ImageType::Gray8, [](int, int) { return qRgb(90, 90, 90); });
+        const Image image =
+            makeImage(2, 2, ImageType::Gray8, [](int, int) { return qRgb(90, 90, 90); });
         const Result<Image> out = adjustHslImage(image, {50, 100, 10}, AdjustMode::Exact, silent());
         QCOMPARE(out->type(), ImageType::Gray8);
         QCOMPARE(out->pixel(0, 0).red, 100);
@@ -460,8 +467,9 @@ class TestImagingEffects : public QObject {
     }
     void invertingAlphaTwiceGivesItBack() {
         QFETCH(bool, words);
-        const Image image = words ? makeGray16(5, 3, [](int x, int) { return quint16(x * 999); },
-                                               [](int x, int y) { return quint16(x * 7 + y * 13001 + 1); })
+        const Image image = words ? makeGray16(
+                                        5, 3, [](int x, int) { return quint16(x * 999); },
+                                        [](int x, int y) { return quint16(x * 7 + y * 13001 + 1); })
                                   : makeImage(5, 3, ImageType::Rgba32, noise);
         std::array<quint8, 256> table{};
         for (int i = 0; i < 256; ++i)

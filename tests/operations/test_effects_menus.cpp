@@ -54,8 +54,9 @@ QImage pattern(int width, int height, bool alpha) {
     QImage image(width, height, alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
-            image.setPixel(x, y, qRgba((x * 37) % 256, (y * 53) % 256, (x * y) % 256,
-                                       alpha ? (x * 17 + y) % 256 : 255));
+            image.setPixel(x, y,
+                           qRgba((x * 37) % 256, (y * 53) % 256, (x * y) % 256,
+                                 alpha ? (x * 17 + y) % 256 : 255));
     return image;
 }
 
@@ -74,7 +75,9 @@ class TestEffectsMenus : public QObject {
         QVERIFY(imaging().importer().fromPicture(picture, QStringLiteral("no undo")));
         imaging().clearUndo();
     }
-    QMenu* menu(const char* name) { return workspace().findChild<QMenu*>(QString::fromLatin1(name)); }
+    QMenu* menu(const char* name) {
+        return workspace().findChild<QMenu*>(QString::fromLatin1(name));
+    }
     // The entry with this caption, in the menu or one of its submenus ("Drop Shadow/Esempio 5").
     QAction* entry(QMenu* from, const QString& path) {
         const QStringList parts = path.split(QLatin1Char('/'));
@@ -178,9 +181,15 @@ class TestEffectsMenus : public QObject {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("width");
         QTest::addColumn<QString>("height");
-        QTest::newRow("width 320") << 0 << "320" << "320" << "240";
-        QTest::newRow("height 100") << 1 << "100" << "133" << "100";
-        QTest::newRow("width that does not convert") << 0 << "1e20" << "1e20" << "480";
+        QTest::newRow("width 320") << 0 << "320"
+                                   << "320"
+                                   << "240";
+        QTest::newRow("height 100") << 1 << "100"
+                                    << "133"
+                                    << "100";
+        QTest::newRow("width that does not convert") << 0 << "1e20"
+                                                     << "1e20"
+                                                     << "480";
     }
     void resizeKeepsTheProportionsWhileTyping() {
         QFETCH(int, row);
@@ -247,10 +256,14 @@ class TestEffectsMenus : public QObject {
     void typedValuesAreClamped_data() {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("300") << "300" << "255";
-        QTest::newRow("-300") << "-300" << "-255";
-        QTest::newRow("a letter is refused") << "7x" << "7";
-        QTest::newRow("a lone minus") << "-" << "0";
+        QTest::newRow("300") << "300"
+                             << "255";
+        QTest::newRow("-300") << "-300"
+                              << "-255";
+        QTest::newRow("a letter is refused") << "7x"
+                                             << "7";
+        QTest::newRow("a lone minus") << "-"
+                                      << "0";
     }
     void typedValuesAreClamped() {
         QFETCH(QString, typed);
@@ -317,7 +330,8 @@ class TestEffectsMenus : public QObject {
             QCOMPARE(w.findChild<QLineEdit*>(QStringLiteral("txtAlpha"))->isEnabled(), alpha);
             QCOMPARE(bar->isVisible(), alpha);
             QCOMPARE(bar->isEnabled(), !hsl);
-            QCOMPARE(w.windowTitle(), hsl ? QStringLiteral("Modifica HSL") : QStringLiteral("Modifica RGBA"));
+            QCOMPARE(w.windowTitle(),
+                     hsl ? QStringLiteral("Modifica HSL") : QStringLiteral("Modifica RGBA"));
             QCOMPARE(w.findChild<QLabel*>(QStringLiteral("lblRed"))->text(),
                      hsl ? QStringLiteral("Hue:") : QStringLiteral("&Rosso:"));
             w.findChild<QPushButton*>(QStringLiteral("btnCancel"))->click();
@@ -343,7 +357,8 @@ class TestEffectsMenus : public QObject {
         QCOMPARE(imaging().undoCount(), steps);
         // The values are kept for the next opening.
         withChannelDialog(true, [](AdjustRgbWindow& w) {
-            QCOMPARE(w.findChild<QLineEdit*>(QStringLiteral("txtRed"))->text(), QStringLiteral("120"));
+            QCOMPARE(w.findChild<QLineEdit*>(QStringLiteral("txtRed"))->text(),
+                     QStringLiteral("120"));
             w.findChild<QPushButton*>(QStringLiteral("btnCancel"))->click();
         });
     }

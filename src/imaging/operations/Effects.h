@@ -25,8 +25,8 @@ class Effects : public OperationGroup {
     // Rotates by `angle` degrees; multiples of 90 are exact, other angles are interpolated on a
     // canvas holding the whole rotated image, filled with `background` (transparent black
     // when none is given).
-    Status rotate(double angle, const std::optional<Color>& background = std::nullopt,
-                  int mode = 0, const QString& undoText = {});
+    Status rotate(double angle, const std::optional<Color>& background = std::nullopt, int mode = 0,
+                  const QString& undoText = {});
     // Replaces the colours within `tolerance` percent of `from` by `to`; with `keepOpacity`
     // false the replaced pixels of an image with alpha become transparent.
     Status replaceColor(const Color& from, const Color& to, double tolerance, bool keepOpacity,

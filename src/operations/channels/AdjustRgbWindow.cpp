@@ -23,11 +23,10 @@ namespace quarzo {
 
 namespace {
 
-constexpr int kPreviewMethod = 3;  // "Decimate": area averaging
+constexpr int kPreviewMethod = 3;       // "Decimate": area averaging
 constexpr double kPercentScale = 2.55;  // so that 255 is 100 %
 
-const char* const kRgbCaptions[AdjustRgbWindow::kRows] = {"&Rosso:", "&Verde:", "&Blue:",
-                                                          "Alpha:"};
+const char* const kRgbCaptions[AdjustRgbWindow::kRows] = {"&Rosso:", "&Verde:", "&Blue:", "Alpha:"};
 const char* const kHslCaptions[AdjustRgbWindow::kRows] = {"Hue:", "Sat:", "Lum:", "Alpha:"};
 
 }  // namespace

@@ -13,17 +13,24 @@
 
 namespace quarzo {
 
+namespace {
+QAction* named(QAction* action, const char* name) {
+    action->setObjectName(QString::fromLatin1(name));
+    return action;
+}
+}  // namespace
+
 ChannelsMenu::ChannelsMenu(WorkspaceWindow& workspace, QMenu& menu)
     : QObject(&menu), m_workspace(workspace) {
     QMenu* rgb = menu.addMenu(QStringLiteral("RGB"));
-    connect(rgb->addAction(QStringLiteral("Personalizza...")), &QAction::triggered, this,
-            [this] { adjust(false); });
+    connect(named(rgb->addAction(QStringLiteral("Personalizza...")), "mnuAdjustRGB"),
+            &QAction::triggered, this, [this] { adjust(false); });
     QMenu* hsl = menu.addMenu(QStringLiteral("HSL"));
-    connect(hsl->addAction(QStringLiteral("Personalizza...")), &QAction::triggered, this,
-            [this] { adjust(true); });
+    connect(named(hsl->addAction(QStringLiteral("Personalizza...")), "mnuAdjustHSL"),
+            &QAction::triggered, this, [this] { adjust(true); });
     QMenu* alpha = menu.addMenu(QStringLiteral("Alpha"));
-    connect(alpha->addAction(QStringLiteral("Inverti Alpha")), &QAction::triggered, this,
-            [this] { invertAlpha(); });
+    connect(named(alpha->addAction(QStringLiteral("Inverti Alpha")), "mnuInvertAlpha"),
+            &QAction::triggered, this, [this] { invertAlpha(); });
 }
 
 void ChannelsMenu::adjust(bool hsl) {

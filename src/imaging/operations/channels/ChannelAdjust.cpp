@@ -25,8 +25,8 @@ std::vector<quint16> channelTable(double amount, AdjustMode mode, int maxValue) 
     std::vector<quint16> table(size_t(maxValue) + 1);
     const double scale = maxValue / 255.0;
     for (int v = 0; v <= maxValue; ++v) {
-        const double value = mode == AdjustMode::Exact ? v + amount * scale
-                                                       : v * (1.0 + amount / 100.0);
+        const double value =
+            mode == AdjustMode::Exact ? v + amount * scale : v * (1.0 + amount / 100.0);
         table[size_t(v)] = quint16(std::lround(std::clamp(value, 0.0, double(maxValue))));
     }
     return table;
@@ -143,8 +143,8 @@ class HslShift {
     }
 
     double level(double v, double amount) const {
-        const double moved = m_mode == AdjustMode::Exact ? v + amount / 255.0
-                                                         : v * (1.0 + amount / 100.0);
+        const double moved =
+            m_mode == AdjustMode::Exact ? v + amount / 255.0 : v * (1.0 + amount / 100.0);
         return std::clamp(moved, 0.0, 1.0);
     }
 
@@ -226,7 +226,8 @@ Result<Image> adjustRgbaImage(const Image& image, const std::array<double, 4>& a
             const std::vector<quint16> colour[3] = {channelTable(used[2], mode, 255),
                                                     channelTable(used[1], mode, 255),
                                                     channelTable(used[0], mode, 255)};
-            const std::vector<quint16> alpha = channelTable(order.alpha >= 0 ? used[3] : 0, mode, 255);
+            const std::vector<quint16> alpha =
+                channelTable(order.alpha >= 0 ? used[3] : 0, mode, 255);
             for (int v = 0; v < 256; ++v) {
                 for (int p = 0; p < 3; ++p)
                     tables[size_t(p)][size_t(v)] = quint8(colour[p][size_t(v)]);
@@ -264,7 +265,8 @@ Result<Image> adjustHslImage(const Image& image, const std::array<double, 3>& am
         return image;
     const HslShift shift(amounts, mode);
     if (isPalette(image))
-        return mapPalette(image, [&](QRgb c) { return shift.apply(c); }, kHslSource, progress);
+        return mapPalette(
+            image, [&](QRgb c) { return shift.apply(c); }, kHslSource, progress);
     if (isGray(image)) {
         // A gray's luminance is its value; hue and saturation do not apply.
         const std::array<double, 4> luminance{shift.luminanceAmount(), shift.luminanceAmount(),
@@ -274,13 +276,12 @@ Result<Image> adjustHslImage(const Image& image, const std::array<double, 3>& am
     const QImage& pixels = image.pixels();
     const ChannelOrder order = channelOrder(pixels.format());
     const int width = pixels.width();
-    Result<QImage> mapped =
-        mapRows(pixels, kHslSource, progress, [&](const uchar* in, uchar* out) {
-            const auto* p = reinterpret_cast<const QRgb*>(in);
-            auto* q = reinterpret_cast<QRgb*>(out);
-            for (int x = 0; x < width; ++x)
-                q[x] = shift.apply(p[x]);
-        });
+    Result<QImage> mapped = mapRows(pixels, kHslSource, progress, [&](const uchar* in, uchar* out) {
+        const auto* p = reinterpret_cast<const QRgb*>(in);
+        auto* q = reinterpret_cast<QRgb*>(out);
+        for (int x = 0; x < width; ++x)
+            q[x] = shift.apply(p[x]);
+    });
     if (!mapped)
         return mapped.error();
     Q_UNUSED(order);
@@ -320,8 +321,8 @@ Result<Image> alphaTableImage(const Image& image, const std::array<quint8, 256>&
                 const int low = v / 257;
                 const int high = std::min(255, low + 1);
                 const double t = (v - low * 257) / 257.0;
-                map[size_t(v)] = quint16(std::lround(
-                    (table[size_t(low)] * (1 - t) + table[size_t(high)] * t) * 257.0));
+                map[size_t(v)] = quint16(
+                    std::lround((table[size_t(low)] * (1 - t) + table[size_t(high)] * t) * 257.0));
             }
         }
         return mapRows(pixels, kAlphaSource, progress, [&](const uchar* from, uchar* to) {

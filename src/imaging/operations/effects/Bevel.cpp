@@ -81,9 +81,12 @@ Result<Image> bevelImage(const Image& image, int size, int leftPercent, int topP
                         // The nearest side, in the order left, top, right, bottom on ties.
                         int side = 0;
                         int distance = left;
-                        if (top < distance) side = 1, distance = top;
-                        if (right < distance) side = 2, distance = right;
-                        if (bottom < distance) side = 3, distance = bottom;
+                        if (top < distance)
+                            side = 1, distance = top;
+                        if (right < distance)
+                            side = 2, distance = right;
+                        if (bottom < distance)
+                            side = 3, distance = bottom;
                         if (distance >= band) {
                             x = std::max(x, width - band - 1);  // jump over the interior
                             continue;

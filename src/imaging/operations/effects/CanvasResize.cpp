@@ -39,8 +39,8 @@ Result<Image> canvasResizeImage(const Image& image, int width, int height, const
         return working;
     const QImage& pixels = working->pixels();
     const ChannelOrder order = channelOrder(pixels.format());
-    Result<QImage> allocated = allocateImage(width, height, pixels.format(),
-                                             imaging_errors::kInvalidValue, source);
+    Result<QImage> allocated =
+        allocateImage(width, height, pixels.format(), imaging_errors::kInvalidValue, source);
     if (!allocated)
         return allocated.error();
     QImage canvas = std::move(allocated).value();
@@ -79,10 +79,10 @@ Result<Image> canvasResizeImage(const Image& image, int width, int height, const
                         continue;
                     }
                     fillSpan(row, 0, left);
-                    std::memcpy(row + left * bytesPerPixel,
-                                pixels.constScanLine(int(y - offsetY)) +
-                                    (left - offsetX) * bytesPerPixel,
-                                size_t((right - left) * bytesPerPixel));
+                    std::memcpy(
+                        row + left * bytesPerPixel,
+                        pixels.constScanLine(int(y - offsetY)) + (left - offsetX) * bytesPerPixel,
+                        size_t((right - left) * bytesPerPixel));
                     fillSpan(row, right, width);
                 }
             },

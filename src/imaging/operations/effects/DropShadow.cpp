@@ -142,9 +142,9 @@ Result<Image> dropShadowImage(const Image& image, int offsetX, int offsetY,
                 for (int y = first; y < end; ++y) {
                     T* out = reinterpret_cast<T*>(bits + stride * y);
                     const bool imageRow = inRange(qint64(y) - top, 0, height);
-                    const T* in = imageRow ? reinterpret_cast<const T*>(
-                                                 pixels.constScanLine(y - top))
-                                           : nullptr;
+                    const T* in = imageRow
+                                      ? reinterpret_cast<const T*>(pixels.constScanLine(y - top))
+                                      : nullptr;
                     const auto shadowAt = [&](int x) {
                         return shadowOpacity * (plane.empty() ? columns[size_t(x)] * rows[size_t(y)]
                                                               : plane[size_t(y) * cw + size_t(x)]);
@@ -179,8 +179,10 @@ Result<Image> dropShadowImage(const Image& image, int offsetX, int offsetY,
                         for (int c = 0; c < 3; ++c) {
                             const int at = order.rgb[size_t(c)];
                             const float value =
-                                outA > 0 ? (float(p[at]) * a + float(shadow[size_t(c)]) * sh * (1 - a)) / outA
-                                         : 0.0f;
+                                outA > 0
+                                    ? (float(p[at]) * a + float(shadow[size_t(c)]) * sh * (1 - a)) /
+                                          outA
+                                    : 0.0f;
                             q[at] = T(std::clamp(std::lround(value), 0l, long(order.maxValue())));
                         }
                         q[order.alpha] = T(std::lround(outA * maxValue));

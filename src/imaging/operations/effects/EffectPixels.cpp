@@ -37,12 +37,13 @@ Result<Image> workingImageShowing(const Image& image, const Color& colour, const
     Result<Image> working = workingImage(image, source);
     if (!working)
         return working;
-    const bool gray = working->type() == ImageType::Gray8 || working->type() == ImageType::Gray16Alpha;
+    const bool gray =
+        working->type() == ImageType::Gray8 || working->type() == ImageType::Gray16Alpha;
     if (!gray || (colour.red == colour.green && colour.green == colour.blue))
         return working;
     // The new colour is not a gray: only a colour type can hold it.
-    Result<Image> coloured = convertImageType(
-        *working, working->hasAlpha() ? ImageType::Rgba32 : ImageType::Rgb24);
+    Result<Image> coloured =
+        convertImageType(*working, working->hasAlpha() ? ImageType::Rgba32 : ImageType::Rgb24);
     if (!coloured)
         return imagingError(coloured.error().number, coloured.error().description, source);
     return coloured;

@@ -16,12 +16,12 @@ namespace quarzo::effect_pixels {
 // gray, RGB32, ARGB32 (bytes blue, green, red, alpha) and RGBA64 (16-bit gray with alpha, red =
 // green = blue). Gray formats have one colour channel.
 struct ChannelOrder {
-    bool words = false;       // 16-bit samples
-    int step = 1;             // samples per pixel
-    int colours = 1;          // colour channels: 1 gray, 3 colour
+    bool words = false;        // 16-bit samples
+    int step = 1;              // samples per pixel
+    int colours = 1;           // colour channels: 1 gray, 3 colour
     std::array<int, 3> rgb{};  // positions of red, green, blue (all 0 for gray)
-    int alpha = -1;           // position of alpha, -1 when there is none (RGB32's fourth byte
-                              // is a constant 255)
+    int alpha = -1;            // position of alpha, -1 when there is none (RGB32's fourth byte
+                               // is a constant 255)
     int maxValue() const { return words ? 65535 : 255; }
 };
 

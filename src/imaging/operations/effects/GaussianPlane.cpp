@@ -39,8 +39,8 @@ std::vector<int> gaussianBoxRadii(double sigma) {
     if (lower % 2 == 0)
         --lower;
     const int upper = lower + 2;
-    const double m = (12 * sigma * sigma - n * lower * lower - 4 * n * lower - 3 * n) /
-                     (-4.0 * lower - 4);
+    const double m =
+        (12 * sigma * sigma - n * lower * lower - 4 * n * lower - 3 * n) / (-4.0 * lower - 4);
     const int smaller = int(std::lround(m));
     std::vector<int> radii;
     for (int i = 0; i < n; ++i)

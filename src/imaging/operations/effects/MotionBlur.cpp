@@ -71,13 +71,17 @@ bool linearBlur(const QImage& pixels, QImage& result, const ChannelOrder& order,
                     return m >= 0 && m < minor;
                 };
                 if (ascending) {
-                    while (begin < major && family.shift[size_t(begin)] + k < 0) ++begin;
+                    while (begin < major && family.shift[size_t(begin)] + k < 0)
+                        ++begin;
                     stop = begin;
-                    while (stop < major && inside(stop)) ++stop;
+                    while (stop < major && inside(stop))
+                        ++stop;
                 } else {
-                    while (begin < major && family.shift[size_t(begin)] + k >= minor) ++begin;
+                    while (begin < major && family.shift[size_t(begin)] + k >= minor)
+                        ++begin;
                     stop = begin;
-                    while (stop < major && inside(stop)) ++stop;
+                    while (stop < major && inside(stop))
+                        ++stop;
                 }
                 const int n = stop - begin;
                 if (n <= 0)
@@ -96,7 +100,8 @@ bool linearBlur(const QImage& pixels, QImage& result, const ChannelOrder& order,
                     const T* p = reinterpret_cast<const T*>(in + oi);
                     for (int c = 0; c < channels; ++c)
                         prefix[size_t(j) * channels + size_t(c)] =
-                            p[c] + (j >= step ? prefix[size_t(j - step) * channels + size_t(c)] : 0);
+                            p[c] +
+                            (j >= step ? prefix[size_t(j - step) * channels + size_t(c)] : 0);
                 }
                 for (int j = 0; j < n; ++j) {
                     qsizetype oi, oo;

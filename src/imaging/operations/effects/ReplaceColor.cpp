@@ -56,8 +56,8 @@ Result<Image> replaceColorImage(const Image& image, const Color& from, const Col
                         const int r = int((p >> 16) & 0xFF) - tr;
                         const int g = int((p >> 8) & 0xFF) - tg;
                         const int b = int(p & 0xFF) - tb;
-                        const int d = std::max(std::max(r < 0 ? -r : r, g < 0 ? -g : g),
-                                               b < 0 ? -b : b);
+                        const int d =
+                            std::max(std::max(r < 0 ? -r : r, g < 0 ? -g : g), b < 0 ? -b : b);
                         out[x] = d <= bound8 ? (colour | (p & keptAlpha)) : p;
                     }
                 }

@@ -91,7 +91,8 @@ void extremeLine(const T* in, T* out, int n, int radius, qsizetype stride, Pick 
     }
     for (int i = padded - 1; i >= 0; --i) {
         const T v = in[qsizetype(i) * stride];
-        backward[size_t(i)] = (i % k == k - 1 || i == padded - 1) ? v : pick(backward[size_t(i + 1)], v);
+        backward[size_t(i)] =
+            (i % k == k - 1 || i == padded - 1) ? v : pick(backward[size_t(i + 1)], v);
     }
     for (int i = 0; i < n; ++i)
         out[qsizetype(i) * stride] = pick(backward[size_t(i)], forward[size_t(i + 2 * radius)]);
@@ -138,8 +139,8 @@ void extremeFilter(const QImage& pixels, QImage& result, const ChannelOrder& ord
                 std::copy_n(across.begin() + qsizetype(mirrored(y, height)) * rowSamples + i0,
                             count, strip.begin() + qsizetype(y + radius) * kStrip);
             for (int c = 0; c < count; ++c)
-                extremeLine<T>(strip.data() + c, filtered.data() + c, height, radius, kStrip,
-                               pick, forward, backward);
+                extremeLine<T>(strip.data() + c, filtered.data() + c, height, radius, kStrip, pick,
+                               forward, backward);
             for (int y = 0; y < height; ++y) {
                 T* out = reinterpret_cast<T*>(bits + stride * y) + i0;
                 const T* in = reinterpret_cast<const T*>(pixels.constScanLine(y)) + i0;
@@ -215,8 +216,8 @@ Result<Image> stippleImage(const Image& image, int size, int filter, bool filter
     const QImage& pixels = working->pixels();
     const ChannelOrder order = channelOrder(pixels.format());
     // The window's radius, bounded by the image so that the mirrored border stays defined.
-    const int radius =
-        std::clamp(std::max(0, size) / 10, 0, std::max(0, std::min(pixels.width(), pixels.height()) - 1));
+    const int radius = std::clamp(std::max(0, size) / 10, 0,
+                                  std::max(0, std::min(pixels.width(), pixels.height()) - 1));
     Result<QImage> allocated = allocateLike(pixels, source);
     if (!allocated)
         return allocated.error();
