@@ -21,6 +21,12 @@ int mirrored(int i, int n) {
     return SampleRows<quint8>::mirrored(i, n);
 }
 
+// Alpha, and the constant fourth byte of RGB32, are copied rather than filtered.
+bool isCopied(const ChannelOrder& order, qsizetype sample) {
+    const int c = int(sample % order.step);
+    return c == order.alpha || (order.step == 4 && order.alpha < 0 && c == 3);
+}
+
 // The means: a sum over the window of f(v), then g(sum / count). The column sums of a band are
 // kept from row to row (one row in, one row out) and each output row is a running sum along
 // them, so the cost per sample is constant for any window. Beyond the border the image is
@@ -38,64 +44,90 @@ void meanFilter(const QImage& pixels, QImage& result, const ChannelOrder& order,
     const auto row = [&](int y) {
         return reinterpret_cast<const T*>(pixels.constScanLine(mirrored(y, height)));
     };
+    // f of every sample value, worked out once: a lookup per sample instead of a log.
+    std::vector<double> table(size_t(order.maxValue()) + 1);
+    for (size_t v = 0; v < table.size(); ++v)
+        table[v] = forward(T(v));
+    const auto f = [&table](T v) { return table[size_t(v)]; };
     forEachRowBand(height, [&](int first, int end) {
         std::vector<double> columns(size_t(rowSamples), 0.0);
+        // One channel's column sums, padded with the mirrored columns beyond both ends.
+        std::vector<double> padded(size_t(width + 2 * radius));
         for (int y = first - radius; y <= first + radius; ++y) {
             const T* r = row(y);
             for (qsizetype i = 0; i < rowSamples; ++i)
-                columns[size_t(i)] += forward(r[i]);
+                columns[size_t(i)] += f(r[i]);
         }
         for (int y = first; y < end; ++y) {
             T* out = reinterpret_cast<T*>(bits + stride * y);
             const T* centre = row(y);
             for (int c = 0; c < channels; ++c) {
-                if (c == order.alpha) {
+                if (isCopied(order, c)) {
                     for (int x = 0; x < width; ++x)
                         out[qsizetype(x) * channels + c] = centre[qsizetype(x) * channels + c];
                     continue;
                 }
-                const auto column = [&](int x) {
-                    return columns[size_t(qsizetype(mirrored(x, width)) * channels + c)];
-                };
+                for (int x = -radius; x < width + radius; ++x)
+                    padded[size_t(x + radius)] =
+                        columns[size_t(qsizetype(mirrored(x, width)) * channels + c)];
                 double sum = 0;
-                for (int x = -radius; x <= radius; ++x)
-                    sum += column(x);
+                for (int k = 0; k < 2 * radius + 1; ++k)
+                    sum += padded[size_t(k)];
                 for (int x = 0; x < width; ++x) {
                     out[qsizetype(x) * channels + c] = back(sum / count);
-                    sum += column(x + radius + 1) - column(x - radius);
+                    if (x + 1 < width)
+                        sum += padded[size_t(x + 2 * radius + 1)] - padded[size_t(x)];
                 }
             }
             if (y + 1 < end) {
                 const T* leaving = row(y - radius);
                 const T* entering = row(y + radius + 1);
                 for (qsizetype i = 0; i < rowSamples; ++i)
-                    columns[size_t(i)] += forward(entering[i]) - forward(leaving[i]);
+                    columns[size_t(i)] += f(entering[i]) - f(leaving[i]);
             }
         }
     });
 }
 
-// Minimum or maximum over a window of 2 radius + 1 values `stride` apart (van Herk / Gil-Werman:
-// running extremes within blocks of the window's size, forwards and backwards, so three
-// comparisons per value whatever the window). `in` holds n + 2 radius values, the line padded.
+// Minimum or maximum over windows of 2 radius + 1 positions along lines of `lanes` samples side
+// by side, positions `stride` samples apart (van Herk / Gil-Werman: running extremes within
+// blocks of the window's size, forwards and backwards, so three comparisons per sample whatever
+// the window; the lanes make the inner loops contiguous). `in` holds n + 2 radius positions,
+// the line padded.
 template <typename T, typename Pick>
-void extremeLine(const T* in, T* out, int n, int radius, qsizetype stride, Pick pick,
-                 std::vector<T>& forward, std::vector<T>& backward) {
+void extremeLines(const T* in, T* out, int n, int radius, int lanes, qsizetype stride, Pick pick,
+                  std::vector<T>& forward, std::vector<T>& backward) {
     const int k = 2 * radius + 1;
     const int padded = n + 2 * radius;
-    forward.resize(size_t(padded));
-    backward.resize(size_t(padded));
-    for (int i = 0; i < padded; ++i) {
-        const T v = in[qsizetype(i) * stride];
-        forward[size_t(i)] = i % k == 0 ? v : pick(forward[size_t(i - 1)], v);
+    forward.resize(size_t(padded) * size_t(lanes));
+    backward.resize(size_t(padded) * size_t(lanes));
+    const auto at = [&](int i) { return in + qsizetype(i) * stride; };
+    for (int start = 0; start < padded; start += k) {
+        const int end = std::min(start + k, padded);
+        std::copy_n(at(start), lanes, forward.begin() + qsizetype(start) * lanes);
+        for (int i = start + 1; i < end; ++i) {
+            const T* v = at(i);
+            T* current = forward.data() + qsizetype(i) * lanes;
+            const T* previous = current - lanes;
+            for (int l = 0; l < lanes; ++l)
+                current[l] = pick(previous[l], v[l]);
+        }
+        std::copy_n(at(end - 1), lanes, backward.begin() + qsizetype(end - 1) * lanes);
+        for (int i = end - 2; i >= start; --i) {
+            const T* v = at(i);
+            T* current = backward.data() + qsizetype(i) * lanes;
+            const T* next = current + lanes;
+            for (int l = 0; l < lanes; ++l)
+                current[l] = pick(next[l], v[l]);
+        }
     }
-    for (int i = padded - 1; i >= 0; --i) {
-        const T v = in[qsizetype(i) * stride];
-        backward[size_t(i)] =
-            (i % k == k - 1 || i == padded - 1) ? v : pick(backward[size_t(i + 1)], v);
+    for (int i = 0; i < n; ++i) {
+        T* o = out + qsizetype(i) * stride;
+        const T* b = backward.data() + qsizetype(i) * lanes;
+        const T* f = forward.data() + qsizetype(i + 2 * radius) * lanes;
+        for (int l = 0; l < lanes; ++l)
+            o[l] = pick(b[l], f[l]);
     }
-    for (int i = 0; i < n; ++i)
-        out[qsizetype(i) * stride] = pick(backward[size_t(i)], forward[size_t(i + 2 * radius)]);
 }
 
 template <typename T, typename Pick>
@@ -115,9 +147,8 @@ void extremeFilter(const QImage& pixels, QImage& result, const ChannelOrder& ord
                 std::copy_n(in + qsizetype(mirrored(x, width)) * channels, channels,
                             padded.begin() + qsizetype(x + radius) * channels);
             T* out = across.data() + qsizetype(y) * width * channels;
-            for (int c = 0; c < channels; ++c)
-                extremeLine<T>(padded.data() + c, out + c, width, radius, channels, pick, forward,
-                               backward);
+            extremeLines<T>(padded.data(), out, width, radius, channels, channels, pick, forward,
+                            backward);
         }
     });
     uchar* bits = result.bits();
@@ -138,20 +169,23 @@ void extremeFilter(const QImage& pixels, QImage& result, const ChannelOrder& ord
             for (int y = -radius; y < height + radius; ++y)
                 std::copy_n(across.begin() + qsizetype(mirrored(y, height)) * rowSamples + i0,
                             count, strip.begin() + qsizetype(y + radius) * kStrip);
-            for (int c = 0; c < count; ++c)
-                extremeLine<T>(strip.data() + c, filtered.data() + c, height, radius, kStrip, pick,
-                               forward, backward);
-            for (int y = 0; y < height; ++y) {
-                T* out = reinterpret_cast<T*>(bits + stride * y) + i0;
-                const T* in = reinterpret_cast<const T*>(pixels.constScanLine(y)) + i0;
-                std::copy_n(filtered.begin() + qsizetype(y) * kStrip, count, out);
-                if (order.alpha >= 0)
-                    for (int c = 0; c < count; ++c)
-                        if ((i0 + c) % channels == order.alpha)
-                            out[c] = in[c];
-            }
+            extremeLines<T>(strip.data(), filtered.data(), height, radius, count, kStrip, pick,
+                            forward, backward);
+            for (int y = 0; y < height; ++y)
+                std::copy_n(filtered.begin() + qsizetype(y) * kStrip, count,
+                            reinterpret_cast<T*>(bits + stride * y) + i0);
         }
     });
+    // Alpha (or RGB32's constant byte) back from the source, row by row.
+    if (channels == 4 && isCopied(order, 3))
+        forEachRowBand(height, [&](int first, int end) {
+            for (int y = first; y < end; ++y) {
+                const T* in = reinterpret_cast<const T*>(pixels.constScanLine(y));
+                T* out = reinterpret_cast<T*>(bits + stride * y);
+                for (int x = 0; x < width; ++x)
+                    out[qsizetype(x) * 4 + 3] = in[qsizetype(x) * 4 + 3];
+            }
+        });
 }
 
 template <typename T>
