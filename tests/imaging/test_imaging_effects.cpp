@@ -65,6 +65,46 @@ std::unique_ptr<ImagingObject> holding(const Image& image) {
     return object;
 }
 
+
+// Gray test samples (0..65535 or 0..255): extremes, values around the middle gray and noise.
+int graySample(int x, int y, bool words) {
+    const int maxValue = words ? 65535 : 255;
+    if ((x + y) % 5 == 1)
+        return (x % 2) ? maxValue : 0;
+    if ((x + y) % 3 == 0) {
+        const int middle = words ? 128 * 257 : 128;
+        const int spread = words ? 4001 : 41;
+        return std::clamp(middle + (x * 131 + y * 71) % spread - spread / 2, 0, maxValue);
+    }
+    return int(noise(x, y) & quint32(maxValue));
+}
+
+// 0: 8-bit gray, 1: opaque 16-bit gray, 2: 16-bit gray with alpha.
+Image grayOfKind(int kind, int width, int height) {
+    if (kind == 0)
+        return makeImage(width, height, ImageType::Gray8, [](int x, int y) {
+            const int v = graySample(x, y, false);
+            return qRgb(v, v, v);
+        });
+    if (kind == 1)
+        return makeGray16(width, height,
+                          [](int x, int y) { return quint16(graySample(x, y, true)); });
+    return makeGray16(
+        width, height, [](int x, int y) { return quint16(graySample(x, y, true)); },
+        [](int x, int y) { return quint16((x * 977 + y * 31) % 65536); });
+}
+
+int graySampleOf(const Image& image, int x, int y, bool words) {
+    return words ? int(image.pixel64(x, y).red()) : image.pixel(x, y).red;
+}
+
+// One channel moved by the plain formula of the channel dialogs.
+int plainLevel(int v, double amount, AdjustMode mode, int maxValue) {
+    const double value = mode == AdjustMode::Exact ? v + amount * (maxValue / 255.0)
+                                                   : v * (1.0 + amount / 100.0);
+    return int(std::lround(std::clamp(value, 0.0, double(maxValue))));
+}
+
 }  // namespace
 
 class TestImagingEffects : public QObject {
@@ -481,6 +521,93 @@ class TestImagingEffects : public QObject {
             QCOMPARE(once->pixel64(0, 0).alpha(), quint16(65535 - 1));
         else
             QCOMPARE(once->pixel(2, 1).alpha, 255 - image.pixel(2, 1).alpha);
+    }
+
+    // --- row kernels against plain results, on small images of every gray kind ---
+
+    void grayKernelsMatchPlainResults_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        const char* kinds[] = {"gray8", "gray16", "gray16 alpha"};
+        const QSize sizes[] = {{1, 1}, {1, 4}, {7, 3}, {33, 5}, {64, 2}};
+        for (int kind = 0; kind < 3; ++kind)
+            for (const QSize size : sizes)
+                QTest::addRow("%s %dx%d", kinds[kind], size.width(), size.height())
+                    << kind << size.width() << size.height();
+    }
+    void grayKernelsMatchPlainResults() {
+        QFETCH(int, kind);
+        QFETCH(int, width);
+        QFETCH(int, height);
+        const Image image = grayOfKind(kind, width, height);
+        const bool words = kind != 0;
+        const int maxValue = words ? 65535 : 255;
+
+        // Different red, green and blue amounts: the same pixels as adjusting the RGB version.
+        for (const AdjustMode mode : {AdjustMode::Exact, AdjustMode::Percent}) {
+            const std::array<double, 4> amounts{10, -20, 30.5, 0};
+            const Result<Image> direct = adjustRgbaImage(image, amounts, mode, silent());
+            const Result<Image> viaColour = adjustRgbaImage(
+                convertImageType(image, image.hasAlpha() ? ImageType::Rgba32 : ImageType::Rgb24)
+                    .value(),
+                amounts, mode, silent());
+            QVERIFY(direct);
+            QVERIFY(viaColour);
+            QCOMPARE(direct->type(), viaColour->type());
+            QCOMPARE(direct->pixels(), viaColour->pixels());
+        }
+
+        // Equal amounts (and the luminance of HSL) keep the gray: every sample by the formula.
+        const struct {
+            double amount;
+            AdjustMode mode;
+        } levels[] = {{10, AdjustMode::Exact},     {-33.3, AdjustMode::Exact},
+                      {0.5, AdjustMode::Exact},    {255, AdjustMode::Exact},
+                      {25, AdjustMode::Percent},   {-60, AdjustMode::Percent},
+                      {0.01, AdjustMode::Percent}, {-100, AdjustMode::Percent}};
+        for (const auto& level : levels) {
+            const double a = level.amount;
+            const Result<Image> rgba = adjustRgbaImage(image, {a, a, a, 0}, level.mode, silent());
+            const Result<Image> hsl = adjustHslImage(image, {20, 10, a}, level.mode, silent());
+            QVERIFY(rgba);
+            QVERIFY(hsl);
+            QCOMPARE(rgba->type(), image.type());
+            QCOMPARE(hsl->pixels(), rgba->pixels());
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < width; ++x) {
+                    const int v = graySampleOf(image, x, y, words);
+                    QCOMPARE(graySampleOf(*rgba, x, y, words),
+                             plainLevel(v, a, level.mode, maxValue));
+                    if (image.hasAlpha())
+                        QCOMPARE(rgba->pixel64(x, y).alpha(), image.pixel64(x, y).alpha());
+                }
+        }
+
+        // Colour replacement: a sample is replaced when every channel of the old colour is
+        // within the tolerance of it.
+        const Color olds[] = {{128, 128, 128, 255, -1}, {120, 130, 140, 255, -1},
+                              {0, 0, 0, 255, -1},       {255, 250, 255, 255, -1}};
+        for (const Color& old : olds)
+            for (const double tolerance : {0.0, 3.0, 10.0, 100.0}) {
+                const Result<Image> replaced =
+                    replaceColorImage(image, old, Color{0, 0, 0, 255, -1}, tolerance, true,
+                                      silent());
+                QVERIFY(replaced);
+                QCOMPARE(replaced->type(), image.type());
+                const int scale = words ? 257 : 1;
+                const qint64 limit = qint64(std::floor(tolerance * maxValue / 100.0 + 1e-9));
+                for (int y = 0; y < height; ++y)
+                    for (int x = 0; x < width; ++x) {
+                        const int v = graySampleOf(image, x, y, words);
+                        const qint64 difference =
+                            std::max({std::abs(v - old.red * scale),
+                                      std::abs(v - old.green * scale),
+                                      std::abs(v - old.blue * scale)});
+                        QCOMPARE(graySampleOf(*replaced, x, y, words),
+                                 difference <= limit ? 0 : v);
+                    }
+            }
     }
 };
 

@@ -1,4 +1,6 @@
+#include "imaging/ImageLimits.h"
 #include "imaging/ImagingErrors.h"
+#include "imaging/PixelMath.h"
 #include "imaging/operations/channels/ChannelImages.h"
 #include "imaging/operations/effects/EffectPixels.h"
 #include "imaging/operations/filters/SampleTables.h"
@@ -8,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace quarzo {
@@ -183,6 +186,89 @@ bool finite(const auto& amounts) {
     return std::all_of(amounts.begin(), amounts.end(), [](double a) { return std::isfinite(a); });
 }
 
+
+// The constant k when `table` is v -> clamp(v + k) over 0..65535, so rows can be moved by
+// saturating arithmetic instead of lookups.
+std::optional<int> constantOffset(const std::vector<quint16>& table) {
+    const int k = int(table[32768]) - 32768;
+    for (int v = 0; v <= 65535; ++v)
+        if (table[size_t(v)] != std::clamp(v + k, 0, 65535))
+            return std::nullopt;
+    return k;
+}
+
+// Samples through a 16-bit table; with a constant offset the loop is plain arithmetic that the
+// compiler vectorises.
+void mapWords(const quint16* in, quint16* out, qsizetype count, const std::vector<quint16>& table,
+              std::optional<int> offset) {
+    if (offset) {
+        const int k = *offset;
+        for (qsizetype i = 0; i < count; ++i)
+            out[i] = quint16(std::clamp(int(in[i]) + k, 0, 65535));
+        return;
+    }
+    const quint16* t = table.data();
+    qsizetype i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const quint16 a = t[in[i]], b = t[in[i + 1]], c = t[in[i + 2]], d = t[in[i + 3]];
+        out[i] = a;
+        out[i + 1] = b;
+        out[i + 2] = c;
+        out[i + 3] = d;
+    }
+    for (; i < count; ++i)
+        out[i] = t[in[i]];
+}
+
+// An opaque 8- or 16-bit gray adjusted with different red, green and blue amounts: the RGB
+// result comes straight from the gray samples through one table of final pixels, the same
+// values as converting to RGB first and adjusting that.
+Result<Image> adjustGrayToColour(const Image& image, const std::array<double, 4>& used,
+                                 AdjustMode mode, ProgressReporter& progress) {
+    const QImage& pixels = image.pixels();
+    const bool words = pixels.format() == QImage::Format_Grayscale16;
+    const std::vector<quint16> r = channelTable(used[0], mode, 255);
+    const std::vector<quint16> g = channelTable(used[1], mode, 255);
+    const std::vector<quint16> b = channelTable(used[2], mode, 255);
+    std::vector<QRgb> table(words ? 65536 : 256);
+    for (size_t v = 0; v < table.size(); ++v) {
+        const size_t gray = words ? to8Bit(quint32(v)) : v;
+        table[v] = qRgb(r[gray], g[gray], b[gray]);
+    }
+    Result<QImage> allocated = allocateImage(pixels.width(), pixels.height(),
+                                             QImage::Format_RGB32, imaging_errors::kInvalidValue,
+                                             kRgbaSource);
+    if (!allocated)
+        return allocated.error();
+    QImage result = std::move(allocated).value();
+    uchar* bits = result.bits();
+    const qsizetype stride = result.bytesPerLine();
+    const int width = pixels.width();
+    const QRgb* t = table.data();
+    const bool done = forEachRowBand(
+        pixels.height(),
+        [&](int first, int end) {
+            for (int y = first; y < end; ++y) {
+                auto* out = reinterpret_cast<QRgb*>(bits + stride * y);
+                if (words) {
+                    const auto* in = reinterpret_cast<const quint16*>(pixels.constScanLine(y));
+                    for (int x = 0; x < width; ++x)
+                        out[x] = t[in[x]];
+                } else {
+                    const uchar* in = pixels.constScanLine(y);
+                    for (int x = 0; x < width; ++x)
+                        out[x] = t[in[x]];
+                }
+            }
+        },
+        &progress);
+    if (!done)
+        return cancelled(kRgbaSource);
+    Image coloured = image;
+    coloured.setPixels(std::move(result), ImageType::Rgb24);
+    return coloured;
+}
+
 }  // namespace
 
 Result<Image> adjustRgbaImage(const Image& image, const std::array<double, 4>& amounts,
@@ -209,6 +295,10 @@ Result<Image> adjustRgbaImage(const Image& image, const std::array<double, 4>& a
     }
     if (isGray(image) && !(used[0] == used[1] && used[1] == used[2])) {
         // Different amounts for red, green and blue colour a gray: only a colour type holds it.
+        const QImage::Format format = image.pixels().format();
+        if (!image.hasAlpha() &&
+            (format == QImage::Format_Grayscale8 || format == QImage::Format_Grayscale16))
+            return adjustGrayToColour(image, used, mode, progress);
         Result<Image> coloured =
             convertImageType(image, image.hasAlpha() ? ImageType::Rgba32 : ImageType::Rgb24);
         if (!coloured)
@@ -242,11 +332,20 @@ Result<Image> adjustRgbaImage(const Image& image, const std::array<double, 4>& a
         } else {
             const std::vector<quint16> colour = channelTable(used[0], mode, 65535);
             const std::vector<quint16> alpha = channelTable(used[3], mode, 65535);
+            const std::optional<int> colourOffset = constantOffset(colour);
             return mapRows(pixels, kRgbaSource, progress, [&](const uchar* from, uchar* to) {
                 const auto* in = reinterpret_cast<const quint16*>(from);
                 auto* out = reinterpret_cast<quint16*>(to);
-                for (qsizetype i = 0; i < width * order.step; ++i)
-                    out[i] = (order.alpha >= 0 && i % 4 == 3) ? alpha[in[i]] : colour[in[i]];
+                if (order.step == 1) {
+                    mapWords(in, out, width, colour, colourOffset);
+                    return;
+                }
+                for (qsizetype x = 0; x < width; ++x, in += 4, out += 4) {
+                    out[0] = colour[in[0]];
+                    out[1] = colour[in[1]];
+                    out[2] = colour[in[2]];
+                    out[3] = order.alpha >= 0 ? alpha[in[3]] : colour[in[3]];
+                }
             });
         }
     });

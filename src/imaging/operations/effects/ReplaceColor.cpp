@@ -101,6 +101,37 @@ Result<Image> replaceColorImage(const Image& image, const Color& from, const Col
         return replaced;
     }
 
+    if (order.step == 1) {
+        // Gray samples: within the tolerance of all three channels of the old colour means
+        // inside one interval of values, so each sample is one compare and a select.
+        const qint64 low = std::max({target[0], target[1], target[2]}) - limit;
+        const qint64 high = std::min({target[0], target[1], target[2]}) + limit;
+        const bool replacedAll = withSampleType(order, [&](auto sample) {
+            using T = decltype(sample);
+            const int lo = int(std::clamp<qint64>(low, 0, qint64(order.maxValue()) + 1));
+            const int hi = int(std::clamp<qint64>(high, -1, order.maxValue()));
+            const T colour = T(replacement[0]);
+            return forEachRowBand(
+                pixels.height(),
+                [&](int first, int end) {
+                    for (int y = first; y < end; ++y) {
+                        const T* in = reinterpret_cast<const T*>(pixels.constScanLine(y));
+                        T* out = reinterpret_cast<T*>(bits + stride * y);
+                        for (int x = 0; x < width; ++x) {
+                            const int v = in[x];
+                            out[x] = (v >= lo && v <= hi) ? colour : T(v);
+                        }
+                    }
+                },
+                &progress);
+        });
+        if (!replacedAll)
+            return cancelled(source);
+        Image replaced = *working;
+        replaced.setPixels(std::move(result), working->type());
+        return replaced;
+    }
+
     const bool done = withSampleType(order, [&](auto sample) {
         using T = decltype(sample);
         return forEachRowBand(
