@@ -105,6 +105,42 @@ int plainLevel(int v, double amount, AdjustMode mode, int maxValue) {
     return int(std::lround(std::clamp(value, 0.0, double(maxValue))));
 }
 
+
+// Colours that exercise HSL: every order of extreme and middle values (ties included), the grays
+// and noise.
+QList<QRgb> hslTestColours(bool withAlpha) {
+    QList<QRgb> colours;
+    const int levels[] = {0, 1, 2, 127, 128, 129, 253, 254, 255};
+    for (const int r : levels)
+        for (const int g : levels)
+            for (const int b : levels)
+                colours.append(qRgba(r, g, b, withAlpha ? (r * 7 + b) & 0xFF : 255));
+    for (int v = 0; v < 256; ++v)
+        colours.append(qRgba(v, v, v, withAlpha ? 255 - v : 255));
+    for (int i = 0; i < 3000; ++i) {
+        const QRgb n = noise(i, 77);
+        colours.append(withAlpha ? n : (n | 0xFF000000u));
+    }
+    return colours;
+}
+
+// The HSL change of each colour through a palette image, whose entries are changed one by one.
+QList<QRgb> hslThroughPalette(const QList<QRgb>& colours, const std::array<double, 3>& amounts,
+                              AdjustMode mode) {
+    QList<QRgb> changed;
+    for (qsizetype start = 0; start < colours.size(); start += 256) {
+        const QList<QRgb> group = colours.mid(start, 256);
+        QImage indices(int(group.size()), 1, QImage::Format_Indexed8);
+        indices.setColorTable(group);
+        for (int x = 0; x < group.size(); ++x)
+            indices.scanLine(0)[x] = uchar(x);
+        const Result<Image> result =
+            adjustHslImage(Image(indices, ImageType::ColormappedAlpha), amounts, mode, silent());
+        changed.append(result.value().pixels().colorTable());
+    }
+    return changed;
+}
+
 }  // namespace
 
 class TestImagingEffects : public QObject {
@@ -608,6 +644,60 @@ class TestImagingEffects : public QObject {
                                  difference <= limit ? 0 : v);
                     }
             }
+    }
+
+    void hslRowsMatchTheColourByColourChange_data() {
+        QTest::addColumn<double>("hue");
+        QTest::addColumn<double>("saturation");
+        QTest::addColumn<double>("luminance");
+        QTest::addColumn<bool>("percent");
+        QTest::addColumn<bool>("alpha");
+        QTest::newRow("exact small") << 20.0 << 10.0 << -5.0 << false << false;
+        QTest::newRow("exact alpha") << 20.0 << 10.0 << -5.0 << false << true;
+        QTest::newRow("exact backwards") << -300.0 << 50.0 << 40.0 << false << false;
+        QTest::newRow("exact to gray") << 255.0 << -255.0 << 0.0 << false << false;
+        QTest::newRow("exact fraction") << 0.3 << 0.0 << 0.7 << false << true;
+        QTest::newRow("exact many turns") << 12345.6 << 7.0 << -3.0 << false << false;
+        QTest::newRow("exact huge hue") << 1e9 << 0.0 << 10.0 << false << false;
+        QTest::newRow("percent") << 50.0 << 30.0 << -20.0 << true << false;
+        QTest::newRow("percent limits") << -100.0 << -100.0 << 100.0 << true << true;
+        QTest::newRow("percent to white") << 33.0 << 250.0 << 400.0 << true << false;
+    }
+    void hslRowsMatchTheColourByColourChange() {
+        QFETCH(double, hue);
+        QFETCH(double, saturation);
+        QFETCH(double, luminance);
+        QFETCH(bool, percent);
+        QFETCH(bool, alpha);
+        const AdjustMode mode = percent ? AdjustMode::Percent : AdjustMode::Exact;
+        const std::array<double, 3> amounts{hue, saturation, luminance};
+        const QList<QRgb> colours = hslTestColours(alpha);
+        const QList<QRgb> expected = hslThroughPalette(colours, amounts, mode);
+        QCOMPARE(expected.size(), colours.size());
+        // Whole rows of several widths (odd ones, one pixel, across the kernel's chunks).
+        const QSize sizes[] = {{1, 1}, {1, 3}, {7, 3}, {63, 2}, {65, 3}, {257, 16}};
+        for (const QSize size : sizes) {
+            QImage pixels(size, alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+            for (int y = 0; y < size.height(); ++y)
+                for (int x = 0; x < size.width(); ++x)
+                    reinterpret_cast<QRgb*>(pixels.scanLine(y))[x] =
+                        colours[(y * size.width() + x) % colours.size()];
+            const Result<Image> changed =
+                adjustHslImage(Image(pixels, alpha ? ImageType::Rgba32 : ImageType::Rgb24),
+                               amounts, mode, silent());
+            QVERIFY(changed);
+            for (int y = 0; y < size.height(); ++y)
+                for (int x = 0; x < size.width(); ++x) {
+                    const int i = int((y * size.width() + x) % colours.size());
+                    const QRgb got =
+                        reinterpret_cast<const QRgb*>(changed->pixels().constScanLine(y))[x];
+                    if (got != expected[i])
+                        QFAIL(qPrintable(QStringLiteral("colour %1 became %2, expected %3")
+                                             .arg(colours[i], 8, 16)
+                                             .arg(got, 8, 16)
+                                             .arg(expected[i], 8, 16)));
+                }
+        }
     }
 };
 
