@@ -674,21 +674,30 @@ class TestImagingEffects : public QObject {
         const QList<QRgb> colours = hslTestColours(alpha);
         const QList<QRgb> expected = hslThroughPalette(colours, amounts, mode);
         QCOMPARE(expected.size(), colours.size());
-        // Whole rows of several widths (odd ones, one pixel, across the kernel's chunks).
-        const QSize sizes[] = {{1, 1}, {1, 3}, {7, 3}, {63, 2}, {65, 3}, {257, 16}};
-        for (const QSize size : sizes) {
+        // Whole rows of several widths (odd ones, one pixel, across the kernel's chunks), with
+        // every colour once or with colours repeated in neighbouring pixels.
+        const struct {
+            QSize size;
+            int repeatEvery;  // 0: no repeats
+        } cases[] = {{{1, 1}, 0},   {{1, 3}, 0},   {{7, 3}, 0},  {{63, 2}, 0},
+                     {{65, 3}, 0},  {{257, 16}, 0}, {{33, 40}, 61}, {{129, 70}, 97},
+                     {{1, 9}, 2}};
+        for (const auto& [size, repeatEvery] : cases) {
+            const auto index = [&](int x, int y) {
+                return repeatEvery ? (x + 3 * y) % repeatEvery
+                                   : int((y * size.width() + x) % colours.size());
+            };
             QImage pixels(size, alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
             for (int y = 0; y < size.height(); ++y)
                 for (int x = 0; x < size.width(); ++x)
-                    reinterpret_cast<QRgb*>(pixels.scanLine(y))[x] =
-                        colours[(y * size.width() + x) % colours.size()];
+                    reinterpret_cast<QRgb*>(pixels.scanLine(y))[x] = colours[index(x, y)];
             const Result<Image> changed =
                 adjustHslImage(Image(pixels, alpha ? ImageType::Rgba32 : ImageType::Rgb24),
                                amounts, mode, silent());
             QVERIFY(changed);
             for (int y = 0; y < size.height(); ++y)
                 for (int x = 0; x < size.width(); ++x) {
-                    const int i = int((y * size.width() + x) % colours.size());
+                    const int i = index(x, y);
                     const QRgb got =
                         reinterpret_cast<const QRgb*>(changed->pixels().constScanLine(y))[x];
                     if (got != expected[i])

@@ -350,6 +350,70 @@ HslRow hslRowFunction() {
     return hslRowPlain;
 }
 
+// Rows through the HSL kernel with a small cache of colours already changed: photographs
+// repeat colours in neighbouring pixels, and a hit costs a hash and a compare instead of the
+// whole change. The cache holds the kernel's own results, so the bytes are the same.
+class HslColourCache {
+  public:
+    HslColourCache(HslRow row, const HslRowParameters& parameters)
+        : m_row(row), m_parameters(parameters), m_keys(kSlots, kEmpty), m_values(kSlots) {}
+
+    void apply(const QRgb* in, QRgb* out, int width) {
+        if (m_direct) {
+            m_row(in, out, width, m_parameters);
+            return;
+        }
+        int rowMisses = 0;
+        for (int start = 0; start < width; start += kHslChunk) {
+            const int count = std::min(kHslChunk, width - start);
+            int misses = 0;
+            for (int x = start; x < start + count; ++x) {
+                const quint32 key = in[x] & 0xFFFFFFu;
+                const quint32 slot = (key * 0x9E3779B1u) >> (32 - kSlotBits);
+                if (m_keys[slot] == key) {
+                    out[x] = m_values[slot] | (in[x] & 0xFF000000u);
+                } else {
+                    m_missColours[size_t(misses)] = in[x];
+                    m_missPositions[size_t(misses)] = x;
+                    ++misses;
+                }
+            }
+            rowMisses += misses;
+            if (misses == 0)
+                continue;
+            m_row(m_missColours.data(), m_missResults.data(), misses, m_parameters);
+            for (int i = 0; i < misses; ++i) {
+                const QRgb result = m_missResults[size_t(i)];
+                const int x = m_missPositions[size_t(i)];
+                out[x] = result;
+                const quint32 key = in[x] & 0xFFFFFFu;
+                const quint32 slot = (key * 0x9E3779B1u) >> (32 - kSlotBits);
+                m_keys[slot] = key;
+                m_values[slot] = result & 0xFFFFFFu;
+            }
+        }
+        // When the third row still misses nine times in ten, colours hardly repeat here: the
+        // rest of the band skips the cache.
+        if (++m_rows == 3 && qint64(rowMisses) * 10 > qint64(width) * 9)
+            m_direct = true;
+    }
+
+  private:
+    static constexpr int kSlotBits = 16;
+    static constexpr size_t kSlots = size_t(1) << kSlotBits;
+    static constexpr quint32 kEmpty = 0xFFFFFFFFu;  // no 24-bit colour
+
+    HslRow m_row;
+    HslRowParameters m_parameters;
+    int m_rows = 0;
+    bool m_direct = false;
+    std::vector<quint32> m_keys;
+    std::vector<quint32> m_values;
+    std::array<QRgb, kHslChunk> m_missColours{};
+    std::array<QRgb, kHslChunk> m_missResults{};
+    std::array<int, kHslChunk> m_missPositions{};
+};
+
 bool allZero(const auto& amounts) {
     return std::all_of(amounts.begin(), amounts.end(), [](double a) { return a == 0; });
 }
@@ -549,16 +613,38 @@ Result<Image> adjustHslImage(const Image& image, const std::array<double, 3>& am
     const int width = pixels.width();
     const std::optional<HslRowParameters> rowParameters = shift.rowParameters();
     const HslRow row = hslRowFunction();
-    Result<QImage> mapped = mapRows(pixels, kHslSource, progress, [&](const uchar* in, uchar* out) {
-        const auto* p = reinterpret_cast<const QRgb*>(in);
-        auto* q = reinterpret_cast<QRgb*>(out);
-        if (rowParameters) {
-            row(p, q, width, *rowParameters);
-            return;
-        }
-        for (int x = 0; x < width; ++x)
-            q[x] = shift.apply(p[x]);
-    });
+    if (!rowParameters) {
+        Result<QImage> mapped =
+            mapRows(pixels, kHslSource, progress, [&](const uchar* in, uchar* out) {
+                const auto* p = reinterpret_cast<const QRgb*>(in);
+                auto* q = reinterpret_cast<QRgb*>(out);
+                for (int x = 0; x < width; ++x)
+                    q[x] = shift.apply(p[x]);
+            });
+        if (!mapped)
+            return mapped.error();
+        Image result = image;
+        result.setPixels(std::move(mapped).value(), image.type());
+        return result;
+    }
+    Result<QImage> allocated = allocateLike(pixels, kHslSource);
+    if (!allocated)
+        return allocated.error();
+    QImage changed = std::move(allocated).value();
+    uchar* bits = changed.bits();
+    const qsizetype stride = changed.bytesPerLine();
+    const bool done = forEachRowBand(
+        pixels.height(),
+        [&](int first, int end) {
+            HslColourCache cache(row, *rowParameters);
+            for (int y = first; y < end; ++y)
+                cache.apply(reinterpret_cast<const QRgb*>(pixels.constScanLine(y)),
+                            reinterpret_cast<QRgb*>(bits + stride * y), width);
+        },
+        &progress);
+    if (!done)
+        return cancelled(kHslSource);
+    Result<QImage> mapped = std::move(changed);
     if (!mapped)
         return mapped.error();
     Q_UNUSED(order);
