@@ -466,11 +466,10 @@ Result<Image> adjustGrayToColour(const Image& image, const std::array<double, 4>
     const std::vector<quint16> r = channelTable(used[0], mode, 255);
     const std::vector<quint16> g = channelTable(used[1], mode, 255);
     const std::vector<quint16> b = channelTable(used[2], mode, 255);
-    std::vector<QRgb> table(words ? 65536 : 256);
-    for (size_t v = 0; v < table.size(); ++v) {
-        const size_t gray = words ? to8Bit(quint32(v)) : v;
-        table[v] = qRgb(r[gray], g[gray], b[gray]);
-    }
+    // RGB keeps 8 bits: a 16-bit sample is first rounded to its byte, as the conversion does.
+    std::array<QRgb, 256> table;
+    for (size_t v = 0; v < table.size(); ++v)
+        table[v] = qRgb(r[v], g[v], b[v]);
     Result<QImage> allocated = allocateImage(pixels.width(), pixels.height(),
                                              QImage::Format_RGB32, imaging_errors::kInvalidValue,
                                              kRgbaSource);
@@ -488,8 +487,15 @@ Result<Image> adjustGrayToColour(const Image& image, const std::array<double, 4>
                 auto* out = reinterpret_cast<QRgb*>(bits + stride * y);
                 if (words) {
                     const auto* in = reinterpret_cast<const quint16*>(pixels.constScanLine(y));
-                    for (int x = 0; x < width; ++x)
-                        out[x] = t[in[x]];
+                    // Bytes of a chunk in one vectorised pass, then the small table.
+                    std::array<quint8, 256> bytes;
+                    for (int start = 0; start < width; start += 256) {
+                        const int count = std::min(256, width - start);
+                        for (int x = 0; x < count; ++x)
+                            bytes[size_t(x)] = to8Bit(in[start + x]);
+                        for (int x = 0; x < count; ++x)
+                            out[start + x] = t[bytes[size_t(x)]];
+                    }
                 } else {
                     const uchar* in = pixels.constScanLine(y);
                     for (int x = 0; x < width; ++x)
