@@ -168,11 +168,12 @@ void BM_OpenCv(benchmark::State& state) {
                 cv::GaussianBlur(alpha, blurred, cv::Size(0, 0), 8.0);
                 cv::Mat canvas;
                 cv::copyMakeBorder(source, canvas, 34, 34, 34, 34, cv::BORDER_CONSTANT);
-                cv::Mat a4;
-                cv::Mat planes[] = {blurred, blurred, blurred, blurred};
-                cv::merge(planes, 4, a4);
                 cv::Mat canvasF;
                 canvas.convertTo(canvasF, CV_32F);
+                // One alpha plane per channel of the canvas (one for 16-bit gray).
+                cv::Mat a4;
+                const std::vector<cv::Mat> planes(std::size_t(canvasF.channels()), blurred);
+                cv::merge(planes, a4);
                 cv::multiply(canvasF, a4, blended);
                 blended.convertTo(result, source.depth());
                 break;
