@@ -5,6 +5,20 @@
 
 namespace quarzo {
 
+Status checkResultSize(qint64 width, qint64 height, const QString& source) {
+    if (width < 1 || height < 1 || width > kMaxResultSide || height > kMaxResultSide ||
+        width * height > kMaxResultArea)
+        return imagingError(imaging_errors::kInvalidValue,
+                            QStringLiteral("Image size %1 x %2 out of range: each side must be "
+                                           "1 to %3 pixels, the area at most %4 pixels")
+                                .arg(width)
+                                .arg(height)
+                                .arg(kMaxResultSide)
+                                .arg(kMaxResultArea),
+                            source);
+    return Status::success();
+}
+
 Status checkImageSize(qint64 width, qint64 height, int bitsPerPixel, qint64 errorNumber,
                       const QString& source) {
     if (width <= 0 || height <= 0)

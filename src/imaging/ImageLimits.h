@@ -10,6 +10,14 @@ namespace quarzo {
 constexpr int kMaxImageSide = 65535;
 constexpr qint64 kMaxImageBytes = qint64(1) << 30;
 
+// The largest result an operation that chooses a new size (resize, canvas, rotation) may make.
+constexpr qint64 kMaxResultSide = 32767;
+constexpr qint64 kMaxResultArea = qint64(1) << 28;
+
+// Succeeds when an operation may make a result of width x height: both sides 1..32767 and at
+// most 2^28 pixels; otherwise an error numbered 380 (invalid value) naming the size.
+Status checkResultSize(qint64 width, qint64 height, const QString& source);
+
 // Succeeds when an image of this size and depth (bits per pixel) may be allocated; otherwise
 // an error naming the size, with the given number and source.
 Status checkImageSize(qint64 width, qint64 height, int bitsPerPixel, qint64 errorNumber,

@@ -70,9 +70,11 @@ Status ResizeCommand::keepProportions(ParameterDialog& dialog, int row) const {
     if (from == 0)
         return Error{errors::kDivisionByZero, QStringLiteral("Division by zero"),
                      applicationTitle()};
+    // A value that does not convert (too large for an integer) leaves the other box as it is;
+    // the conversion on OK reports it.
     const Result<int> other = toInteger(edited * to / from);
     if (!other)
-        return other.error();
+        return {};
     dialog.txtText(row == WidthRow ? HeightRow : WidthRow)->setText(QString::number(*other));
     return {};
 }

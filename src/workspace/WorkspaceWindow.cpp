@@ -8,8 +8,10 @@
 #include "core/Numbers.h"
 #include "core/Twips.h"
 #include "imaging/ImagingObject.h"
+#include "operations/channels/ChannelsMenu.h"
 #include "operations/drawing/DrawingMenu.h"
 #include "operations/drawing/ImageOverlay.h"
+#include "operations/effects/EffectsMenu.h"
 #include "operations/filters/FiltersMenu.h"
 #include "operations/ParameterDialog.h"
 #include "platform/Prompts.h"
@@ -185,11 +187,13 @@ void WorkspaceWindow::buildMenus() {
     QMenu* image = addMenu("mnuImmagine", QStringLiteral("&Immagine"));
     m_imageMenu = new ImageMenu(*this, *image);
     QMenu* channels = addMenu("mnuCanali", QStringLiteral("&Canali"));
+    new ChannelsMenu(*this, *channels);
     QMenu* drawing = addMenu("mnuDisegna", QStringLiteral("&Disegna"));
     m_drawing = new DrawingMenu(*this, *drawing);
     connect(&m_drawing->overlay(), &ImageOverlay::modeChanged, this,
             &WorkspaceWindow::updateMouseToolEnabled);
     QMenu* effects = addMenu("mnuEffetti", QStringLiteral("&Effetti"));
+    new EffectsMenu(*this, *effects);
     QMenu* filters = addMenu("mnuFilters", QStringLiteral("&Filtri"));
     m_filters = new FiltersMenu(*this, *filters);
     m_imageMenus = {filters->menuAction(), effects->menuAction(),  image->menuAction(),

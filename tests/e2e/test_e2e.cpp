@@ -215,6 +215,45 @@ class TestEndToEnd : public QObject {
         QVERIFY2(status == 0, qPrintable(quarzo.why()));
     }
 
+    // Effetti and Canali on an opened picture: a refused border shows the workspace's error
+    // report and the program goes on; the channel dialog adjusts and applies; then a clean end.
+    void effectsAndChannels() {
+        QuarzoSession quarzo;
+        QVERIFY2(quarzo.start(), qPrintable(quarzo.why()));
+        QVERIFY2(reachWorkspace(quarzo), qPrintable(quarzo.why()));
+        QVERIFY2(openThroughDialog(quarzo, fixture("rgb.png")), qPrintable(quarzo.why()));
+
+        QVERIFY(quarzo.act({"trigger", "mnuAddBorder"}));
+        const std::optional<QString> dialog = quarzo.waitForModal("ParameterDialog");
+        QVERIFY2(dialog && dialog->contains("Aggiungi Bordo"), qPrintable(quarzo.why()));
+        QVERIFY(quarzo.act({"key", "txtText(0)", "Ctrl+A"}));
+        QVERIFY(quarzo.act({"type", "txtText(0)", "-1"}));
+        QVERIFY(quarzo.act({"click", "cmdOK"}));
+        const std::optional<QString> box = quarzo.waitForModal("QMessageBox");
+        QVERIFY2(box && box->contains(QStringLiteral("Error: ")), qPrintable(quarzo.why()));
+        QVERIFY(quarzo.act({"button", "OK"}));
+        QVERIFY(quarzo.waitFor({"modal"}, "none"));
+
+        QVERIFY(quarzo.act({"trigger", "mnuRuota"}));
+        QVERIFY2(quarzo.waitForModal("ParameterDialog"), qPrintable(quarzo.why()));
+        QVERIFY(quarzo.act({"click", "cmdOK"}));
+        QVERIFY2(quarzo.waitFor({"modal"}, "none"), qPrintable(quarzo.why()));
+
+        QVERIFY(quarzo.act({"trigger", "mnuAdjustRGB"}));
+        const std::optional<QString> channels = quarzo.waitForModal("AdjustRgbWindow");
+        QVERIFY2(channels && channels->contains("Modifica RGBA"), qPrintable(quarzo.why()));
+        QVERIFY(quarzo.act({"type", "txtRed", "40"}));
+        QVERIFY(quarzo.act({"key", "txtRed", "Return"}));
+        QVERIFY2(quarzo.waitFor({"text", "txtRed"}, "40"), qPrintable(quarzo.why()));
+        QVERIFY(quarzo.act({"click", "btnApply"}));
+        QVERIFY2(quarzo.waitFor({"modal"}, "none"), qPrintable(quarzo.why()));
+        QCOMPARE(quarzo.send({"visible", "frmAdjustRGB"}), QStringLiteral("0"));
+        QVERIFY2(quarzo.running(), qPrintable(quarzo.errorOutput()));
+
+        const std::optional<int> status = exitFromWorkspace(quarzo);
+        QVERIFY2(status == 0, qPrintable(quarzo.why()));
+    }
+
     // Two files in a row, then one that cannot be read: the program stays, shows the reason
     // in a message box owned by the workspace, keeps the image it had, and ends cleanly.
     void filesInARowAndABadFile() {

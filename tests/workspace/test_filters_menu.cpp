@@ -4,7 +4,7 @@
 #include "imaging/ImagingObject.h"
 #include "operations/colour/BrightContrastDialog.h"
 #include "operations/colour/ColorizeDialog.h"
-#include "operations/colour/DialogErrorBox.h"
+#include "operations/DialogErrorBox.h"
 #include "operations/colour/NegativeColorDialog.h"
 #include "operations/filters/FiltersMenu.h"
 #include "operations/ParameterDialog.h"

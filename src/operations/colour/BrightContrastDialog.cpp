@@ -3,7 +3,7 @@
 #include "core/Twips.h"
 #include "imaging/ImagingObject.h"
 #include "operations/colour/ColourDialogParts.h"
-#include "operations/colour/DialogErrorBox.h"
+#include "operations/DialogErrorBox.h"
 
 #include <QCheckBox>
 #include <QLabel>

@@ -4,7 +4,7 @@
 #include "imaging/ImagingObject.h"
 #include "operations/colour/ColourDialogParts.h"
 #include "operations/colour/CommonColourDialog.h"
-#include "operations/colour/DialogErrorBox.h"
+#include "operations/DialogErrorBox.h"
 
 #include <QApplication>
 #include <QCheckBox>

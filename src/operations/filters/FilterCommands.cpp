@@ -4,7 +4,7 @@
 #include "core/Numbers.h"
 #include "imaging/ImagingObject.h"
 #include "operations/colour/CommonColourDialog.h"
-#include "operations/colour/DialogErrorBox.h"
+#include "operations/DialogErrorBox.h"
 #include "operations/ParameterDialog.h"
 #include "workspace/view/ImageView.h"
 #include "workspace/WorkspaceWindow.h"

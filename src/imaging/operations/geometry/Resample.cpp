@@ -178,10 +178,15 @@ Result<QSize> resizedSize(QSize current, int width, int height) {
                                       kSource);
     if (current.isEmpty())
         return geometry::invalidValue(QStringLiteral("Empty image"), kSource);
+    // In floating point and bounded before the conversion: any proportional side beyond the
+    // largest result is refused by the size check that follows.
+    const auto proportional = [](double side) {
+        return int(std::clamp(std::round(side), 1.0, double(kMaxResultSide + 1)));
+    };
     if (height == 0)
-        height = std::max(1, int(std::lround(double(width) * current.height() / current.width())));
+        height = proportional(double(width) * current.height() / current.width());
     else if (width == 0)
-        width = std::max(1, int(std::lround(double(height) * current.width() / current.height())));
+        width = proportional(double(height) * current.width() / current.height());
     return QSize(width, height);
 }
 
@@ -194,6 +199,8 @@ Result<Image> resizeImage(const Image& image, int width, int height, int method,
     if (!size)
         return size.error();
     // Before any weights are computed for the new size.
+    if (Status s = checkResultSize(size->width(), size->height(), kSource); !s)
+        return s.error();
     if (Status s = checkImageSize(size->width(), size->height(), image.pixels().depth(),
                                   imaging_errors::kInvalidValue, kSource);
         !s)

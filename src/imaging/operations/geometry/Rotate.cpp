@@ -1,5 +1,6 @@
 #include "imaging/operations/geometry/Rotate.h"
 
+#include "imaging/ImageLimits.h"
 #include "imaging/operations/geometry/FreeRotation.h"
 #include "imaging/operations/geometry/GeometryImages.h"
 #include "imaging/operations/geometry/Interpolable.h"
@@ -37,7 +38,9 @@ QSize rotatedCanvasSize(QSize size, double angle) {
     const double c = std::abs(std::cos(radians));
     const double s = std::abs(std::sin(radians));
     // The tolerance keeps sizes that are whole up to rounding from gaining a pixel.
-    constexpr double kTolerance = 1e-6;
+    // A thousandth of a pixel is far below anything visible, and large enough that an angle a
+    // hair away from a quarter turn (90.0000001) on the largest image adds no seam.
+    constexpr double kTolerance = 1e-3;
     return QSize(int(std::ceil(size.width() * c + size.height() * s - kTolerance)),
                  int(std::ceil(size.width() * s + size.height() * c - kTolerance)));
 }
@@ -58,10 +61,12 @@ Result<Image> rotateImage(const Image& image, double angle, const std::optional<
         return geometry::withPixels(image, std::move(moved).value(), image.type());
     }
 
+    const QSize canvas = rotatedCanvasSize(image.pixels().size(), angle);
+    if (Status s = checkResultSize(canvas.width(), canvas.height(), kSource); !s)
+        return s.error();
     Result<geometry::Interpolable> source = geometry::interpolable(image, kSource, background);
     if (!source)
         return source.error();
-    const QSize canvas = rotatedCanvasSize(image.pixels().size(), angle);
     Result<QImage> rotated =
         geometry::rotateFreely(source->pixels, angle, canvas,
                                geometry::backgroundSample(*source, background), progress, kSource);

@@ -1,4 +1,4 @@
-#include "operations/colour/DialogErrorBox.h"
+#include "operations/DialogErrorBox.h"
 
 #include "platform/Prompts.h"
 

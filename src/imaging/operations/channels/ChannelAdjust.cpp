@@ -1,0 +1,714 @@
+#include "imaging/ImageLimits.h"
+#include "imaging/ImagingErrors.h"
+#include "imaging/PixelMath.h"
+#include "imaging/operations/channels/ChannelImages.h"
+#include "imaging/operations/effects/EffectPixels.h"
+#include "imaging/operations/filters/SampleTables.h"
+#include "imaging/RowBands.h"
+#include "imaging/TypeConversion.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace quarzo {
+
+using namespace effect_pixels;
+
+namespace {
+
+const QString kRgbaSource = QStringLiteral("Channels.AdjustRGBA");
+const QString kHslSource = QStringLiteral("Channels.AdjustHSL");
+const QString kAlphaSource = QStringLiteral("Channels.AlphaLUT");
+
+// One channel's new value for every value 0..maxValue.
+std::vector<quint16> channelTable(double amount, AdjustMode mode, int maxValue) {
+    std::vector<quint16> table(size_t(maxValue) + 1);
+    const double scale = maxValue / 255.0;
+    for (int v = 0; v <= maxValue; ++v) {
+        const double value =
+            mode == AdjustMode::Exact ? v + amount * scale : v * (1.0 + amount / 100.0);
+        table[size_t(v)] = quint16(std::lround(std::clamp(value, 0.0, double(maxValue))));
+    }
+    return table;
+}
+
+bool isGray(const Image& image) {
+    return image.type() == ImageType::Gray8 || image.type() == ImageType::Gray16Alpha;
+}
+
+// Runs `mapRow(in, out)` over the rows of a copy of `pixels`.
+Result<QImage> mapRows(const QImage& pixels, const QString& source, ProgressReporter& progress,
+                       const std::function<void(const uchar*, uchar*)>& mapRow) {
+    Result<QImage> allocated = allocateLike(pixels, source);
+    if (!allocated)
+        return allocated;
+    QImage result = std::move(allocated).value();
+    uchar* bits = result.bits();
+    const qsizetype stride = result.bytesPerLine();
+    if (!forEachRowBand(
+            pixels.height(),
+            [&](int first, int end) {
+                for (int y = first; y < end; ++y)
+                    mapRow(pixels.constScanLine(y), bits + stride * y);
+            },
+            &progress))
+        return cancelled(source);
+    return result;
+}
+
+// The palette of a 1-bit or palette image with every entry mapped; the indices are copied.
+Result<Image> mapPalette(const Image& image, const std::function<QRgb(QRgb)>& map,
+                         const QString& source, ProgressReporter& progress) {
+    const QImage& pixels = image.pixels();
+    const qsizetype rowBytes = (qsizetype(pixels.width()) * pixels.depth() + 7) / 8;
+    Result<QImage> copied = mapRows(pixels, source, progress, [&](const uchar* in, uchar* out) {
+        std::copy_n(in, rowBytes, out);
+    });
+    if (!copied)
+        return copied.error();
+    QImage result = std::move(copied).value();
+    QList<QRgb> palette = pixels.colorTable();
+    for (QRgb& entry : palette)
+        entry = map(entry);
+    result.setColorTable(palette);
+    Image mapped = image;
+    mapped.setPixels(std::move(result), image.type());
+    return mapped;
+}
+
+bool isPalette(const Image& image) {
+    return image.type() == ImageType::Mono || image.type() == ImageType::Colormapped ||
+           image.type() == ImageType::ColormappedAlpha;
+}
+
+// --- HSL on 0..1 values ---
+
+struct HslValue {
+    double h = 0, s = 0, l = 0;
+};
+
+HslValue toHsl(double r, double g, double b) {
+    const double high = std::max({r, g, b});
+    const double low = std::min({r, g, b});
+    HslValue out;
+    out.l = (high + low) / 2;
+    if (high == low)
+        return out;
+    const double d = high - low;
+    out.s = out.l > 0.5 ? d / (2 - high - low) : d / (high + low);
+    if (high == r)
+        out.h = (g - b) / d + (g < b ? 6 : 0);
+    else if (high == g)
+        out.h = (b - r) / d + 2;
+    else
+        out.h = (r - g) / d + 4;
+    out.h /= 6;
+    return out;
+}
+
+double hueChannel(double p, double q, double t) {
+    if (t < 0)
+        t += 1;
+    if (t > 1)
+        t -= 1;
+    if (t < 1.0 / 6)
+        return p + (q - p) * 6 * t;
+    if (t < 0.5)
+        return q;
+    if (t < 2.0 / 3)
+        return p + (q - p) * (2.0 / 3 - t) * 6;
+    return p;
+}
+
+void fromHsl(const HslValue& c, double& r, double& g, double& b) {
+    if (c.s == 0) {
+        r = g = b = c.l;
+        return;
+    }
+    const double q = c.l < 0.5 ? c.l * (1 + c.s) : c.l + c.s - c.l * c.s;
+    const double p = 2 * c.l - q;
+    r = hueChannel(p, q, c.h + 1.0 / 3);
+    g = hueChannel(p, q, c.h);
+    b = hueChannel(p, q, c.h - 1.0 / 3);
+}
+
+// The HSL change in the form the row kernel below takes.
+struct HslRowParameters {
+    double hue = 0;
+    bool percent = false;
+    double saturationAdd = 0, saturationScale = 1;
+    double luminanceAdd = 0, luminanceScale = 1;
+};
+
+// The HSL change of one colour (channels 0..1).
+class HslShift {
+  public:
+    HslShift(const std::array<double, 3>& amounts, AdjustMode mode) : m_mode(mode) {
+        // Exact: a hue of 255 is the whole circle; percent: 100 is half of it.
+        m_hue = mode == AdjustMode::Exact ? amounts[0] / 255.0 : amounts[0] / 100.0 * 0.5;
+        m_saturation = amounts[1];
+        m_luminance = amounts[2];
+    }
+
+    double level(double v, double amount) const {
+        const double moved =
+            m_mode == AdjustMode::Exact ? v + amount / 255.0 : v * (1.0 + amount / 100.0);
+        return std::clamp(moved, 0.0, 1.0);
+    }
+
+    void apply(double& r, double& g, double& b) const {
+        HslValue c = toHsl(r, g, b);
+        const bool achromatic = c.s == 0;
+        c.h = c.h + m_hue;
+        c.h -= std::floor(c.h);
+        if (!achromatic)
+            c.s = level(c.s, m_saturation);
+        c.l = level(c.l, m_luminance);
+        fromHsl(c, r, g, b);
+    }
+
+    QRgb apply(QRgb colour) const {
+        double r = qRed(colour) / 255.0, g = qGreen(colour) / 255.0, b = qBlue(colour) / 255.0;
+        apply(r, g, b);
+        return qRgba(int(std::lround(r * 255)), int(std::lround(g * 255)),
+                     int(std::lround(b * 255)), qAlpha(colour));
+    }
+
+    double luminanceAmount() const { return m_luminance; }
+
+    // The row kernel's form of this change, when its hue shift suits it.
+    std::optional<HslRowParameters> rowParameters() const {
+        if (!(std::abs(m_hue) < 1e6))
+            return std::nullopt;
+        HslRowParameters k;
+        k.hue = m_hue;
+        k.percent = m_mode == AdjustMode::Percent;
+        k.saturationAdd = m_saturation / 255.0;
+        k.saturationScale = 1.0 + m_saturation / 100.0;
+        k.luminanceAdd = m_luminance / 255.0;
+        k.luminanceScale = 1.0 + m_luminance / 100.0;
+        return k;
+    }
+
+  private:
+    AdjustMode m_mode;
+    double m_hue = 0;
+    double m_saturation = 0;
+    double m_luminance = 0;
+};
+
+// The same HSL change for whole rows of 32-bit pixels, written without calls or branches so the
+// compiler vectorises it: every operation on doubles is the one HslShift does, in the same
+// order, so the bytes are identical. floor() and lround() are done by adding and removing a
+// large constant, which needs the hue shift well inside 2^51 (the caller checks).
+
+// Every comparison is made before any selection, so none is conditional and the compiler can
+// turn the selections into blends.
+inline double clampUnit(double v) {
+    const bool below = v < 0.0, above = 1.0 < v;
+    return below ? 0.0 : (above ? 1.0 : v);
+}
+
+inline double hueChannelSelect(double p, double q, double t) {
+    const bool negative = t < 0;
+    const double raised = t + 1;
+    t = negative ? raised : t;
+    const bool beyond = t > 1;
+    const double lowered = t - 1;
+    t = beyond ? lowered : t;
+    const double rising = p + (q - p) * 6 * t;
+    const double falling = p + (q - p) * (2.0 / 3 - t) * 6;
+    const bool first = t < 1.0 / 6, second = t < 0.5, third = t < 2.0 / 3;
+    return first ? rising : (second ? q : (third ? falling : p));
+}
+
+// Adding and removing 1.5 * 2^52 rounds a double of magnitude below 2^51 to the nearest integer
+// (ties to even) in plain arithmetic the vectoriser handles.
+constexpr double kRoundingMagic = 6755399441055744.0;
+
+// std::lround() of a value of magnitude below 2^51, as a double.
+inline double roundHalfAway(double v) {
+    const double nearest = (v + kRoundingMagic) - kRoundingMagic;
+    const double rest = v - nearest;
+    const bool up = (rest == 0.5) & (v > 0), down = (rest == -0.5) & (v < 0);
+    const double upper = nearest + 1, lower = nearest - 1;
+    return up ? upper : (down ? lower : nearest);
+}
+
+// std::floor() of a value of magnitude below 2^51.
+inline double floorSmall(double v) {
+    const double nearest = (v + kRoundingMagic) - kRoundingMagic;
+    const bool above = nearest > v;
+    const double lower = nearest - 1;
+    return above ? lower : nearest;
+}
+
+constexpr int kHslChunk = 64;
+
+// One chunk of pixels whose channels are already doubles 0..1; the results are 0..255 doubles.
+template <bool percent>
+[[gnu::always_inline]] inline void hslChunkKernel(const double* __restrict red,
+                                                  const double* __restrict green,
+                                                  const double* __restrict blue,
+                                                  double* __restrict outRed,
+                                                  double* __restrict outGreen,
+                                                  double* __restrict outBlue, int count,
+                                                  const HslRowParameters& k) {
+    const double hueShift = k.hue;
+    const double sAdd = k.saturationAdd, sScale = k.saturationScale;
+    const double lAdd = k.luminanceAdd, lScale = k.luminanceScale;
+    for (int x = 0; x < count; ++x) {
+        const double r = red[x], g = green[x], b = blue[x];
+        const bool greenOverRed = r < g;
+        const double highRG = greenOverRed ? g : r, lowRG = greenOverRed ? r : g;
+        const bool blueOver = highRG < b, blueUnder = b < lowRG;
+        const double high = blueOver ? b : highRG;
+        const double low = blueUnder ? b : lowRG;
+        double l = (high + low) / 2;
+        const bool achromatic = high == low;
+        const double d = high - low;
+        const bool upperHalf = l > 0.5;
+        const double fromWhite = 2 - high - low, fromBlack = high + low;
+        const double denominator = upperHalf ? fromWhite : fromBlack;
+        // Both divisions run for every pixel (a gray's give NaN and are not used): that keeps
+        // the loop free of branches.
+        const double chroma = d / denominator;
+        double s = achromatic ? 0.0 : chroma;
+        const bool redHigh = high == r, greenHigh = high == g;
+        const double gb = g - b, br = b - r, rg = r - g;
+        const double numerator = redHigh ? gb : (greenHigh ? br : rg);
+        const bool wraps = g < b;
+        const double sector = redHigh ? (wraps ? 6.0 : 0.0) : (greenHigh ? 2.0 : 4.0);
+        const double hue = (numerator / d + sector) / 6;
+        double h = achromatic ? 0.0 : hue;
+        h = h + hueShift;
+        h -= floorSmall(h);
+        const double scaledS = s * sScale, shiftedS = s + sAdd;
+        const double movedS = clampUnit(percent ? scaledS : shiftedS);
+        s = achromatic ? s : movedS;
+        const double scaledL = l * lScale, shiftedL = l + lAdd;
+        l = clampUnit(percent ? scaledL : shiftedL);
+        const bool darkHalf = l < 0.5;
+        const double darkQ = l * (1 + s), lightQ = l + s - l * s;
+        const double q = darkHalf ? darkQ : lightQ;
+        const double p = 2 * l - q;
+        const bool gray = s == 0;
+        const double hueR = hueChannelSelect(p, q, h + 1.0 / 3);
+        const double hueG = hueChannelSelect(p, q, h);
+        const double hueB = hueChannelSelect(p, q, h - 1.0 / 3);
+        outRed[x] = roundHalfAway((gray ? l : hueR) * 255);
+        outGreen[x] = roundHalfAway((gray ? l : hueG) * 255);
+        outBlue[x] = roundHalfAway((gray ? l : hueB) * 255);
+    }
+}
+
+[[gnu::always_inline]] inline void hslRowKernel(const QRgb* in, QRgb* out, int width,
+                                                const HslRowParameters& k) {
+    alignas(32) double red[kHslChunk], green[kHslChunk], blue[kHslChunk];
+    alignas(32) double outRed[kHslChunk], outGreen[kHslChunk], outBlue[kHslChunk];
+    for (int start = 0; start < width; start += kHslChunk) {
+        const int count = std::min(kHslChunk, width - start);
+        const QRgb* from = in + start;
+        for (int x = 0; x < count; ++x) {
+            red[x] = double(int((from[x] >> 16) & 0xFF)) / 255.0;
+            green[x] = double(int((from[x] >> 8) & 0xFF)) / 255.0;
+            blue[x] = double(int(from[x] & 0xFF)) / 255.0;
+        }
+        if (k.percent)
+            hslChunkKernel<true>(red, green, blue, outRed, outGreen, outBlue, count, k);
+        else
+            hslChunkKernel<false>(red, green, blue, outRed, outGreen, outBlue, count, k);
+        QRgb* to = out + start;
+        for (int x = 0; x < count; ++x)
+            to[x] = (from[x] & 0xFF000000u) | ((quint32(int(outRed[x])) & 0xFF) << 16) |
+                    ((quint32(int(outGreen[x])) & 0xFF) << 8) | (quint32(int(outBlue[x])) & 0xFF);
+    }
+}
+
+void hslRowPlain(const QRgb* in, QRgb* out, int width, const HslRowParameters& k) {
+    hslRowKernel(in, out, width, k);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// AVX2 without FMA: contracted multiply-adds would round differently.
+[[gnu::target("avx2")]] void hslRowAvx2(const QRgb* in, QRgb* out, int width,
+                                        const HslRowParameters& k) {
+    hslRowKernel(in, out, width, k);
+}
+#endif
+
+using HslRow = void (*)(const QRgb*, QRgb*, int, const HslRowParameters&);
+
+HslRow hslRowFunction() {
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (__builtin_cpu_supports("avx2"))
+        return hslRowAvx2;
+#endif
+    return hslRowPlain;
+}
+
+// Rows through the HSL kernel with a small cache of colours already changed: photographs
+// repeat colours in neighbouring pixels, and a hit costs a hash and a compare instead of the
+// whole change. The cache holds the kernel's own results, so the bytes are the same.
+class HslColourCache {
+  public:
+    HslColourCache(HslRow row, const HslRowParameters& parameters)
+        : m_row(row), m_parameters(parameters), m_keys(kSlots, kEmpty), m_values(kSlots) {}
+
+    void apply(const QRgb* in, QRgb* out, int width) {
+        if (m_direct) {
+            m_row(in, out, width, m_parameters);
+            return;
+        }
+        int rowMisses = 0;
+        for (int start = 0; start < width; start += kHslChunk) {
+            const int count = std::min(kHslChunk, width - start);
+            int misses = 0;
+            for (int x = start; x < start + count; ++x) {
+                const quint32 key = in[x] & 0xFFFFFFu;
+                const quint32 slot = (key * 0x9E3779B1u) >> (32 - kSlotBits);
+                if (m_keys[slot] == key) {
+                    out[x] = m_values[slot] | (in[x] & 0xFF000000u);
+                } else {
+                    m_missColours[size_t(misses)] = in[x];
+                    m_missPositions[size_t(misses)] = x;
+                    ++misses;
+                }
+            }
+            rowMisses += misses;
+            if (misses == 0)
+                continue;
+            m_row(m_missColours.data(), m_missResults.data(), misses, m_parameters);
+            for (int i = 0; i < misses; ++i) {
+                const QRgb result = m_missResults[size_t(i)];
+                const int x = m_missPositions[size_t(i)];
+                out[x] = result;
+                const quint32 key = in[x] & 0xFFFFFFu;
+                const quint32 slot = (key * 0x9E3779B1u) >> (32 - kSlotBits);
+                m_keys[slot] = key;
+                m_values[slot] = result & 0xFFFFFFu;
+            }
+        }
+        // When the third row still misses nine times in ten, colours hardly repeat here: the
+        // rest of the band skips the cache.
+        if (++m_rows == 3 && qint64(rowMisses) * 10 > qint64(width) * 9)
+            m_direct = true;
+    }
+
+  private:
+    static constexpr int kSlotBits = 16;
+    static constexpr size_t kSlots = size_t(1) << kSlotBits;
+    static constexpr quint32 kEmpty = 0xFFFFFFFFu;  // no 24-bit colour
+
+    HslRow m_row;
+    HslRowParameters m_parameters;
+    int m_rows = 0;
+    bool m_direct = false;
+    std::vector<quint32> m_keys;
+    std::vector<quint32> m_values;
+    std::array<QRgb, kHslChunk> m_missColours{};
+    std::array<QRgb, kHslChunk> m_missResults{};
+    std::array<int, kHslChunk> m_missPositions{};
+};
+
+bool allZero(const auto& amounts) {
+    return std::all_of(amounts.begin(), amounts.end(), [](double a) { return a == 0; });
+}
+
+bool finite(const auto& amounts) {
+    return std::all_of(amounts.begin(), amounts.end(), [](double a) { return std::isfinite(a); });
+}
+
+
+// The constant k when `table` is v -> clamp(v + k) over 0..65535, so rows can be moved by
+// saturating arithmetic instead of lookups.
+std::optional<int> constantOffset(const std::vector<quint16>& table) {
+    const int k = int(table[32768]) - 32768;
+    for (int v = 0; v <= 65535; ++v)
+        if (table[size_t(v)] != std::clamp(v + k, 0, 65535))
+            return std::nullopt;
+    return k;
+}
+
+// Samples through a 16-bit table; with a constant offset the loop is plain arithmetic that the
+// compiler vectorises.
+void mapWords(const quint16* in, quint16* out, qsizetype count, const std::vector<quint16>& table,
+              std::optional<int> offset) {
+    if (offset) {
+        const int k = *offset;
+        for (qsizetype i = 0; i < count; ++i)
+            out[i] = quint16(std::clamp(int(in[i]) + k, 0, 65535));
+        return;
+    }
+    const quint16* t = table.data();
+    qsizetype i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const quint16 a = t[in[i]], b = t[in[i + 1]], c = t[in[i + 2]], d = t[in[i + 3]];
+        out[i] = a;
+        out[i + 1] = b;
+        out[i + 2] = c;
+        out[i + 3] = d;
+    }
+    for (; i < count; ++i)
+        out[i] = t[in[i]];
+}
+
+// An opaque 8- or 16-bit gray adjusted with different red, green and blue amounts: the RGB
+// result comes straight from the gray samples through one table of final pixels, the same
+// values as converting to RGB first and adjusting that.
+Result<Image> adjustGrayToColour(const Image& image, const std::array<double, 4>& used,
+                                 AdjustMode mode, ProgressReporter& progress) {
+    const QImage& pixels = image.pixels();
+    const bool words = pixels.format() == QImage::Format_Grayscale16;
+    const std::vector<quint16> r = channelTable(used[0], mode, 255);
+    const std::vector<quint16> g = channelTable(used[1], mode, 255);
+    const std::vector<quint16> b = channelTable(used[2], mode, 255);
+    // RGB keeps 8 bits: a 16-bit sample is first rounded to its byte, as the conversion does.
+    std::array<QRgb, 256> table;
+    for (size_t v = 0; v < table.size(); ++v)
+        table[v] = qRgb(r[v], g[v], b[v]);
+    Result<QImage> allocated = allocateImage(pixels.width(), pixels.height(),
+                                             QImage::Format_RGB32, imaging_errors::kInvalidValue,
+                                             kRgbaSource);
+    if (!allocated)
+        return allocated.error();
+    QImage result = std::move(allocated).value();
+    uchar* bits = result.bits();
+    const qsizetype stride = result.bytesPerLine();
+    const int width = pixels.width();
+    const QRgb* t = table.data();
+    const bool done = forEachRowBand(
+        pixels.height(),
+        [&](int first, int end) {
+            for (int y = first; y < end; ++y) {
+                auto* out = reinterpret_cast<QRgb*>(bits + stride * y);
+                if (words) {
+                    const auto* in = reinterpret_cast<const quint16*>(pixels.constScanLine(y));
+                    // Bytes of a chunk in one vectorised pass, then the small table.
+                    std::array<quint8, 256> bytes;
+                    for (int start = 0; start < width; start += 256) {
+                        const int count = std::min(256, width - start);
+                        for (int x = 0; x < count; ++x)
+                            bytes[size_t(x)] = to8Bit(in[start + x]);
+                        for (int x = 0; x < count; ++x)
+                            out[start + x] = t[bytes[size_t(x)]];
+                    }
+                } else {
+                    const uchar* in = pixels.constScanLine(y);
+                    for (int x = 0; x < width; ++x)
+                        out[x] = t[in[x]];
+                }
+            }
+        },
+        &progress);
+    if (!done)
+        return cancelled(kRgbaSource);
+    Image coloured = image;
+    coloured.setPixels(std::move(result), ImageType::Rgb24);
+    return coloured;
+}
+
+}  // namespace
+
+Result<Image> adjustRgbaImage(const Image& image, const std::array<double, 4>& amounts,
+                              AdjustMode mode, ProgressReporter& progress) {
+    if (!finite(amounts))
+        return invalidValue(QStringLiteral("Invalid channel amount"), kRgbaSource);
+    std::array<double, 4> used = amounts;
+    if (!image.hasAlpha())
+        used[3] = 0;  // no alpha channel to change, and none is added
+    if (allZero(used))
+        return image;
+    if (isPalette(image)) {
+        const std::vector<quint16> r = channelTable(used[0], mode, 255);
+        const std::vector<quint16> g = channelTable(used[1], mode, 255);
+        const std::vector<quint16> b = channelTable(used[2], mode, 255);
+        const std::vector<quint16> a = channelTable(used[3], mode, 255);
+        return mapPalette(
+            image,
+            [&](QRgb c) {
+                return qRgba(r[size_t(qRed(c))], g[size_t(qGreen(c))], b[size_t(qBlue(c))],
+                             a[size_t(qAlpha(c))]);
+            },
+            kRgbaSource, progress);
+    }
+    if (isGray(image) && !(used[0] == used[1] && used[1] == used[2])) {
+        // Different amounts for red, green and blue colour a gray: only a colour type holds it.
+        const QImage::Format format = image.pixels().format();
+        if (!image.hasAlpha() &&
+            (format == QImage::Format_Grayscale8 || format == QImage::Format_Grayscale16))
+            return adjustGrayToColour(image, used, mode, progress);
+        Result<Image> coloured =
+            convertImageType(image, image.hasAlpha() ? ImageType::Rgba32 : ImageType::Rgb24);
+        if (!coloured)
+            return coloured.error();
+        return adjustRgbaImage(*coloured, used, mode, progress);
+    }
+    const QImage& pixels = image.pixels();
+    const ChannelOrder order = channelOrder(pixels.format());
+    const qsizetype width = pixels.width();
+    Result<QImage> mapped = withSampleType(order, [&](auto sample) -> Result<QImage> {
+        using T = decltype(sample);
+        if constexpr (sizeof(T) == 1) {
+            // Bytes of a row, by position: blue, green, red, alpha (or gray alone).
+            std::array<ByteMap::Table, 4> tables;
+            const std::vector<quint16> colour[3] = {channelTable(used[2], mode, 255),
+                                                    channelTable(used[1], mode, 255),
+                                                    channelTable(used[0], mode, 255)};
+            const std::vector<quint16> alpha =
+                channelTable(order.alpha >= 0 ? used[3] : 0, mode, 255);
+            for (int v = 0; v < 256; ++v) {
+                for (int p = 0; p < 3; ++p)
+                    tables[size_t(p)][size_t(v)] = quint8(colour[p][size_t(v)]);
+                tables[3][size_t(v)] = quint8(alpha[size_t(v)]);
+            }
+            if (order.step == 1)
+                tables[1] = tables[2] = tables[3] = tables[0];
+            const ByteMap map(tables);
+            return mapRows(pixels, kRgbaSource, progress, [&](const uchar* in, uchar* out) {
+                map.apply(in, out, width * order.step);
+            });
+        } else {
+            const std::vector<quint16> colour = channelTable(used[0], mode, 65535);
+            const std::vector<quint16> alpha = channelTable(used[3], mode, 65535);
+            const std::optional<int> colourOffset = constantOffset(colour);
+            return mapRows(pixels, kRgbaSource, progress, [&](const uchar* from, uchar* to) {
+                const auto* in = reinterpret_cast<const quint16*>(from);
+                auto* out = reinterpret_cast<quint16*>(to);
+                if (order.step == 1) {
+                    mapWords(in, out, width, colour, colourOffset);
+                    return;
+                }
+                for (qsizetype x = 0; x < width; ++x, in += 4, out += 4) {
+                    out[0] = colour[in[0]];
+                    out[1] = colour[in[1]];
+                    out[2] = colour[in[2]];
+                    out[3] = order.alpha >= 0 ? alpha[in[3]] : colour[in[3]];
+                }
+            });
+        }
+    });
+    if (!mapped)
+        return mapped.error();
+    Image result = image;
+    result.setPixels(std::move(mapped).value(), image.type());
+    return result;
+}
+
+Result<Image> adjustHslImage(const Image& image, const std::array<double, 3>& amounts,
+                             AdjustMode mode, ProgressReporter& progress) {
+    if (!finite(amounts))
+        return invalidValue(QStringLiteral("Invalid channel amount"), kHslSource);
+    if (allZero(amounts))
+        return image;
+    const HslShift shift(amounts, mode);
+    if (isPalette(image))
+        return mapPalette(
+            image, [&](QRgb c) { return shift.apply(c); }, kHslSource, progress);
+    if (isGray(image)) {
+        // A gray's luminance is its value; hue and saturation do not apply.
+        const std::array<double, 4> luminance{shift.luminanceAmount(), shift.luminanceAmount(),
+                                              shift.luminanceAmount(), 0};
+        return adjustRgbaImage(image, luminance, mode, progress);
+    }
+    const QImage& pixels = image.pixels();
+    const ChannelOrder order = channelOrder(pixels.format());
+    const int width = pixels.width();
+    const std::optional<HslRowParameters> rowParameters = shift.rowParameters();
+    const HslRow row = hslRowFunction();
+    if (!rowParameters) {
+        Result<QImage> mapped =
+            mapRows(pixels, kHslSource, progress, [&](const uchar* in, uchar* out) {
+                const auto* p = reinterpret_cast<const QRgb*>(in);
+                auto* q = reinterpret_cast<QRgb*>(out);
+                for (int x = 0; x < width; ++x)
+                    q[x] = shift.apply(p[x]);
+            });
+        if (!mapped)
+            return mapped.error();
+        Image result = image;
+        result.setPixels(std::move(mapped).value(), image.type());
+        return result;
+    }
+    Result<QImage> allocated = allocateLike(pixels, kHslSource);
+    if (!allocated)
+        return allocated.error();
+    QImage changed = std::move(allocated).value();
+    uchar* bits = changed.bits();
+    const qsizetype stride = changed.bytesPerLine();
+    const bool done = forEachRowBand(
+        pixels.height(),
+        [&](int first, int end) {
+            HslColourCache cache(row, *rowParameters);
+            for (int y = first; y < end; ++y)
+                cache.apply(reinterpret_cast<const QRgb*>(pixels.constScanLine(y)),
+                            reinterpret_cast<QRgb*>(bits + stride * y), width);
+        },
+        &progress);
+    if (!done)
+        return cancelled(kHslSource);
+    Result<QImage> mapped = std::move(changed);
+    if (!mapped)
+        return mapped.error();
+    Q_UNUSED(order);
+    Image result = image;
+    result.setPixels(std::move(mapped).value(), image.type());
+    return result;
+}
+
+Result<Image> alphaTableImage(const Image& image, const std::array<quint8, 256>& table,
+                              ProgressReporter& progress) {
+    if (!image.hasAlpha())
+        return image;
+    if (isPalette(image))
+        return mapPalette(
+            image,
+            [&](QRgb c) { return qRgba(qRed(c), qGreen(c), qBlue(c), table[size_t(qAlpha(c))]); },
+            kAlphaSource, progress);
+    const QImage& pixels = image.pixels();
+    const ChannelOrder order = channelOrder(pixels.format());
+    const qsizetype width = pixels.width();
+    Result<QImage> mapped = withSampleType(order, [&](auto sample) -> Result<QImage> {
+        using T = decltype(sample);
+        std::vector<quint16> map(size_t(order.maxValue()) + 1);
+        if constexpr (sizeof(T) == 1) {
+            for (int v = 0; v < 256; ++v)
+                map[size_t(v)] = table[size_t(v)];
+        } else {
+            bool inverting = true;
+            for (int i = 0; i < 256; ++i)
+                inverting = inverting && table[size_t(i)] == 255 - i;
+            for (int v = 0; v <= 65535; ++v) {
+                if (inverting) {
+                    map[size_t(v)] = quint16(65535 - v);
+                    continue;
+                }
+                // Between the entries of the 8-bit table, on the 16-bit scale.
+                const int low = v / 257;
+                const int high = std::min(255, low + 1);
+                const double t = (v - low * 257) / 257.0;
+                map[size_t(v)] = quint16(
+                    std::lround((table[size_t(low)] * (1 - t) + table[size_t(high)] * t) * 257.0));
+            }
+        }
+        return mapRows(pixels, kAlphaSource, progress, [&](const uchar* from, uchar* to) {
+            const T* in = reinterpret_cast<const T*>(from);
+            T* out = reinterpret_cast<T*>(to);
+            std::copy_n(in, width * order.step, out);
+            for (qsizetype x = 0; x < width; ++x) {
+                T& a = out[x * order.step + order.alpha];
+                a = T(map[size_t(a)]);
+            }
+        });
+    });
+    if (!mapped)
+        return mapped.error();
+    Image result = image;
+    result.setPixels(std::move(mapped).value(), image.type());
+    return result;
+}
+
+}  // namespace quarzo

@@ -1,0 +1,230 @@
+#include "imaging/operations/effects/EffectImages.h"
+#include "imaging/operations/effects/EffectPixels.h"
+#include "imaging/RowBands.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+namespace quarzo {
+
+using namespace effect_pixels;
+
+namespace {
+
+constexpr int kMaxSpinSamples = 32;
+
+// The digital lines of a direction: along the major axis every pixel of a line lies one step
+// further; across it, line k holds the pixel at shift[i] + k. Lines of consecutive k never share
+// a pixel and together cover the image.
+struct LineFamily {
+    bool alongX = true;
+    std::vector<int> shift;  // per major-axis index
+    int firstLine = 0;
+    int lineCount = 0;
+};
+
+LineFamily linesOf(double angle, int width, int height) {
+    const double radians = angle * std::numbers::pi / 180.0;
+    const double dx = std::cos(radians);
+    const double dy = -std::sin(radians);  // 90 degrees points up the screen
+    LineFamily family;
+    family.alongX = std::abs(dx) >= std::abs(dy);
+    const int major = family.alongX ? width : height;
+    const int minor = family.alongX ? height : width;
+    const double slope = family.alongX ? dy / dx : dx / dy;
+    family.shift.resize(size_t(major));
+    for (int i = 0; i < major; ++i)
+        family.shift[size_t(i)] = int(std::lround(i * slope));
+    const auto [low, high] = std::minmax_element(family.shift.begin(), family.shift.end());
+    family.firstLine = -*high;
+    family.lineCount = minor - *low - family.firstLine;
+    return family;
+}
+
+// Linear motion blur: along each line, the mean of the samples `step` apart within `half` steps
+// each way, from running sums (prefix sums with a stride), so the cost per pixel is constant.
+template <typename T>
+bool linearBlur(const QImage& pixels, QImage& result, const ChannelOrder& order,
+                const LineFamily& family, int half, int step, ProgressReporter& progress) {
+    const int width = pixels.width();
+    const int height = pixels.height();
+    const int major = family.alongX ? width : height;
+    const int minor = family.alongX ? height : width;
+    const auto ascending = family.shift.empty() || family.shift.front() <= family.shift.back();
+    const uchar* in = pixels.constBits();
+    uchar* out = result.bits();
+    const qsizetype inStride = pixels.bytesPerLine();
+    const qsizetype outStride = result.bytesPerLine();
+    const int channels = order.step;
+    return forEachRowBand(
+        family.lineCount,
+        [&](int first, int end) {
+            std::vector<quint64> prefix;
+            for (int line = first; line < end; ++line) {
+                const int k = family.firstLine + line;
+                // The major-axis indices whose pixel lies inside: a run, as shift is monotonic.
+                int begin = 0, stop = major;
+                const auto inside = [&](int i) {
+                    const int m = family.shift[size_t(i)] + k;
+                    return m >= 0 && m < minor;
+                };
+                if (ascending) {
+                    while (begin < major && family.shift[size_t(begin)] + k < 0)
+                        ++begin;
+                    stop = begin;
+                    while (stop < major && inside(stop))
+                        ++stop;
+                } else {
+                    while (begin < major && family.shift[size_t(begin)] + k >= minor)
+                        ++begin;
+                    stop = begin;
+                    while (stop < major && inside(stop))
+                        ++stop;
+                }
+                const int n = stop - begin;
+                if (n <= 0)
+                    continue;
+                const auto place = [&](int i, qsizetype& offsetIn, qsizetype& offsetOut) {
+                    const int m = family.shift[size_t(i)] + k;
+                    const int x = family.alongX ? i : m;
+                    const int y = family.alongX ? m : i;
+                    offsetIn = inStride * y + qsizetype(x) * channels * qsizetype(sizeof(T));
+                    offsetOut = outStride * y + qsizetype(x) * channels * qsizetype(sizeof(T));
+                };
+                prefix.assign(size_t(n) * channels, 0);
+                for (int j = 0; j < n; ++j) {
+                    qsizetype oi, oo;
+                    place(begin + j, oi, oo);
+                    const T* p = reinterpret_cast<const T*>(in + oi);
+                    for (int c = 0; c < channels; ++c)
+                        prefix[size_t(j) * channels + size_t(c)] =
+                            p[c] +
+                            (j >= step ? prefix[size_t(j - step) * channels + size_t(c)] : 0);
+                }
+                for (int j = 0; j < n; ++j) {
+                    qsizetype oi, oo;
+                    place(begin + j, oi, oo);
+                    const int before = std::min(half, j / step);
+                    const int after = std::min(half, (n - 1 - j) / step);
+                    const quint64 count = quint64(before + after + 1);
+                    const int last = j + after * step;
+                    const int cut = j - (before + 1) * step;
+                    const T* p = reinterpret_cast<const T*>(in + oi);
+                    T* q = reinterpret_cast<T*>(out + oo);
+                    for (int c = 0; c < channels; ++c) {
+                        if (c == order.alpha) {
+                            q[c] = p[c];
+                            continue;
+                        }
+                        const quint64 sum =
+                            prefix[size_t(last) * channels + size_t(c)] -
+                            (cut >= 0 ? prefix[size_t(cut) * channels + size_t(c)] : 0);
+                        q[c] = T((sum + count / 2) / count);
+                    }
+                }
+            }
+        },
+        &progress);
+}
+
+// Radial (spin) and zoom blur: the mean of up to kMaxSpinSamples samples along an arc around
+// the centre or along the ray towards it, the nearest pixel at each place.
+template <typename T>
+bool centredBlur(const QImage& pixels, QImage& result, const ChannelOrder& order, double distance,
+                 int step, bool spin, ProgressReporter& progress) {
+    const int width = pixels.width();
+    const int height = pixels.height();
+    const double cx = width / 2.0;
+    const double cy = height / 2.0;
+    const double reach = std::max(1.0, std::hypot(cx, cy));
+    const int samples = std::clamp(int(std::ceil(distance / step)), 1, kMaxSpinSamples);
+    const int channels = order.step;
+    uchar* out = result.bits();
+    const qsizetype outStride = result.bytesPerLine();
+    return forEachRowBand(
+        height,
+        [&](int first, int end) {
+            std::vector<quint64> sums(static_cast<size_t>(channels));
+            for (int y = first; y < end; ++y) {
+                const T* inRow = reinterpret_cast<const T*>(pixels.constScanLine(y));
+                T* outRow = reinterpret_cast<T*>(out + outStride * y);
+                for (int x = 0; x < width; ++x) {
+                    const double px = x + 0.5 - cx;
+                    const double py = y + 0.5 - cy;
+                    std::fill(sums.begin(), sums.end(), 0);
+                    for (int s = 0; s < samples; ++s) {
+                        // Samples spread evenly over [-1/2, 1/2] of the streak.
+                        const double t = samples == 1 ? 0.0 : double(s) / (samples - 1) - 0.5;
+                        double qx, qy;
+                        if (spin) {
+                            const double a = t * distance / reach;
+                            qx = px * std::cos(a) - py * std::sin(a);
+                            qy = px * std::sin(a) + py * std::cos(a);
+                        } else {
+                            const double f = 1.0 + t * distance / reach;
+                            qx = px * f;
+                            qy = py * f;
+                        }
+                        const int sx = std::clamp(int(std::floor(qx + cx)), 0, width - 1);
+                        const int sy = std::clamp(int(std::floor(qy + cy)), 0, height - 1);
+                        const T* p = reinterpret_cast<const T*>(pixels.constScanLine(sy)) +
+                                     qsizetype(sx) * channels;
+                        for (int c = 0; c < channels; ++c)
+                            sums[size_t(c)] += p[c];
+                    }
+                    T* q = outRow + qsizetype(x) * channels;
+                    for (int c = 0; c < channels; ++c)
+                        q[c] = c == order.alpha ? inRow[qsizetype(x) * channels + c]
+                                                : T((sums[size_t(c)] + samples / 2) / samples);
+                }
+            }
+        },
+        &progress);
+}
+
+}  // namespace
+
+Result<Image> motionBlurImage(const Image& image, double distance, int offset, double angle,
+                              int style, ProgressReporter& progress) {
+    const QString source = QStringLiteral("Effects.MotionBlur");
+    if (std::isnan(distance) || !std::isfinite(angle))
+        return invalidValue(QStringLiteral("Invalid motion blur distance or angle"), source);
+    if (style < 0 || style > 2)
+        return invalidValue(QStringLiteral("Invalid motion blur style %1").arg(style), source);
+    Result<Image> working = workingImage(image, source);
+    if (!working)
+        return working;
+    const QImage& pixels = working->pixels();
+    const double diagonal = std::hypot(double(pixels.width()), double(pixels.height()));
+    const double length = std::clamp(distance, 0.0, diagonal);
+    const int step = std::max(1, offset);
+    if (length < 1)
+        return *working;
+    const ChannelOrder order = channelOrder(pixels.format());
+    Result<QImage> allocated = allocateLike(pixels, source);
+    if (!allocated)
+        return allocated.error();
+    QImage result = std::move(allocated).value();
+
+    const bool done = withSampleType(order, [&](auto sample) {
+        using T = decltype(sample);
+        if (style == 0) {
+            const LineFamily family = linesOf(angle, pixels.width(), pixels.height());
+            // The streak's length measured along the major axis, in samples each way.
+            const double radians = angle * std::numbers::pi / 180.0;
+            const double along = std::max(std::abs(std::cos(radians)), std::abs(std::sin(radians)));
+            const int half = int(std::lround(length * along / 2 / step));
+            return linearBlur<T>(pixels, result, order, family, half, step, progress);
+        }
+        return centredBlur<T>(pixels, result, order, length, step, style == 1, progress);
+    });
+    if (!done)
+        return cancelled(source);
+    Image blurred = *working;
+    blurred.setPixels(std::move(result), working->type());
+    return blurred;
+}
+
+}  // namespace quarzo

@@ -1,0 +1,714 @@
+#include "imaging/ImagingErrors.h"
+#include "imaging/ImagingObject.h"
+#include "imaging/operations/channels/ChannelImages.h"
+#include "imaging/operations/effects/EffectImages.h"
+#include "imaging/operations/geometry/Rotate.h"
+#include "imaging/TypeConversion.h"
+
+#include <QThreadPool>
+#include <QtTest>
+
+#include <cmath>
+#include <functional>
+
+using namespace quarzo;
+
+namespace {
+
+Image makeImage(int width, int height, ImageType type,
+                const std::function<QRgb(int, int)>& colour) {
+    QImage pixels(width, height, QImage::Format_ARGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            pixels.setPixel(x, y, colour(x, y));
+    return convertImageType(Image::fromQImage(pixels), type).value();
+}
+
+Image makeGray16(int width, int height, const std::function<quint16(int, int)>& value,
+                 const std::function<quint16(int, int)>& alpha = {}) {
+    QImage pixels(width, height, alpha ? QImage::Format_RGBA64 : QImage::Format_Grayscale16);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            if (alpha) {
+                const quint16 v = value(x, y);
+                reinterpret_cast<QRgba64*>(pixels.scanLine(y))[x] =
+                    QRgba64::fromRgba64(v, v, v, alpha(x, y));
+            } else {
+                reinterpret_cast<quint16*>(pixels.scanLine(y))[x] = value(x, y);
+            }
+        }
+    return Image(pixels, ImageType::Gray16Alpha);
+}
+
+QRgb noise(int x, int y) {
+    quint32 h = quint32(x) * 2654435761u ^ quint32(y) * 2246822519u;
+    h ^= h >> 13;
+    h *= 3266489917u;
+    h ^= h >> 16;
+    return qRgba(int(h & 0xFF), int((h >> 8) & 0xFF), int((h >> 16) & 0xFF),
+                 (h >> 24) < 64 ? 128 : 255);
+}
+
+ProgressReporter& silent() {
+    static ProgressReporter reporter({}, QString());
+    return reporter;
+}
+
+quint16 gray16At(const Image& image, int x, int y) {
+    return image.pixel64(x, y).red();
+}
+
+// An imaging object holding `image` with no undo step behind it.
+std::unique_ptr<ImagingObject> holding(const Image& image) {
+    auto object = std::make_unique<ImagingObject>();
+    object->importer().fromPicture(image.pixels(), QStringLiteral("no undo"));
+    return object;
+}
+
+
+// Gray test samples (0..65535 or 0..255): extremes, values around the middle gray and noise.
+int graySample(int x, int y, bool words) {
+    const int maxValue = words ? 65535 : 255;
+    if ((x + y) % 5 == 1)
+        return (x % 2) ? maxValue : 0;
+    if ((x + y) % 3 == 0) {
+        const int middle = words ? 128 * 257 : 128;
+        const int spread = words ? 4001 : 41;
+        return std::clamp(middle + (x * 131 + y * 71) % spread - spread / 2, 0, maxValue);
+    }
+    return int(noise(x, y) & quint32(maxValue));
+}
+
+// 0: 8-bit gray, 1: opaque 16-bit gray, 2: 16-bit gray with alpha.
+Image grayOfKind(int kind, int width, int height) {
+    if (kind == 0)
+        return makeImage(width, height, ImageType::Gray8, [](int x, int y) {
+            const int v = graySample(x, y, false);
+            return qRgb(v, v, v);
+        });
+    if (kind == 1)
+        return makeGray16(width, height,
+                          [](int x, int y) { return quint16(graySample(x, y, true)); });
+    return makeGray16(
+        width, height, [](int x, int y) { return quint16(graySample(x, y, true)); },
+        [](int x, int y) { return quint16((x * 977 + y * 31) % 65536); });
+}
+
+int graySampleOf(const Image& image, int x, int y, bool words) {
+    return words ? int(image.pixel64(x, y).red()) : image.pixel(x, y).red;
+}
+
+// One channel moved by the plain formula of the channel dialogs.
+int plainLevel(int v, double amount, AdjustMode mode, int maxValue) {
+    const double value = mode == AdjustMode::Exact ? v + amount * (maxValue / 255.0)
+                                                   : v * (1.0 + amount / 100.0);
+    return int(std::lround(std::clamp(value, 0.0, double(maxValue))));
+}
+
+
+// Colours that exercise HSL: every order of extreme and middle values (ties included), the grays
+// and noise.
+QList<QRgb> hslTestColours(bool withAlpha) {
+    QList<QRgb> colours;
+    const int levels[] = {0, 1, 2, 127, 128, 129, 253, 254, 255};
+    for (const int r : levels)
+        for (const int g : levels)
+            for (const int b : levels)
+                colours.append(qRgba(r, g, b, withAlpha ? (r * 7 + b) & 0xFF : 255));
+    for (int v = 0; v < 256; ++v)
+        colours.append(qRgba(v, v, v, withAlpha ? 255 - v : 255));
+    for (int i = 0; i < 3000; ++i) {
+        const QRgb n = noise(i, 77);
+        colours.append(withAlpha ? n : (n | 0xFF000000u));
+    }
+    return colours;
+}
+
+// The HSL change of each colour through a palette image, whose entries are changed one by one.
+QList<QRgb> hslThroughPalette(const QList<QRgb>& colours, const std::array<double, 3>& amounts,
+                              AdjustMode mode) {
+    QList<QRgb> changed;
+    for (qsizetype start = 0; start < colours.size(); start += 256) {
+        const QList<QRgb> group = colours.mid(start, 256);
+        QImage indices(int(group.size()), 1, QImage::Format_Indexed8);
+        indices.setColorTable(group);
+        for (int x = 0; x < group.size(); ++x)
+            indices.scanLine(0)[x] = uchar(x);
+        const Result<Image> result =
+            adjustHslImage(Image(indices, ImageType::ColormappedAlpha), amounts, mode, silent());
+        changed.append(result.value().pixels().colorTable());
+    }
+    return changed;
+}
+
+}  // namespace
+
+class TestImagingEffects : public QObject {
+    Q_OBJECT
+
+  private Q_SLOTS:
+    // --- canvas and sizes ---
+
+    void borderPlacesTheImageInsideTheFrame() {
+        const Image image =
+            makeImage(100, 50, ImageType::Rgb24, [](int x, int y) { return qRgb(x, y, 7); });
+        const Result<Image> framed =
+            canvasResizeImage(image, 120, 70, Color{0, 0, 255, 255, -1}, 10, 10, silent());
+        QVERIFY(framed);
+        QCOMPARE(framed->width(), 120);
+        QCOMPARE(framed->height(), 70);
+        QCOMPARE(framed->type(), ImageType::Rgb24);
+        for (int y = 0; y < 50; y += 7)
+            for (int x = 0; x < 100; x += 9)
+                QCOMPARE(framed->pixel(x + 10, y + 10).toRgba(), qRgb(x, y, 7));
+        for (const QPoint p : {QPoint(0, 0), QPoint(9, 30), QPoint(110, 69), QPoint(119, 0)})
+            QCOMPARE(framed->pixel(p.x(), p.y()).toRgba(), qRgb(0, 0, 255));
+    }
+
+    void borderKeeps16BitGrayAndFillsWithItsLuma() {
+        const Image image = makeGray16(4, 3, [](int x, int y) { return quint16(1000 * x + y); });
+        const Result<Image> framed =
+            canvasResizeImage(image, 6, 5, Color{255, 255, 255, 255, -1}, 1, 1, silent());
+        QVERIFY(framed);
+        QCOMPARE(framed->type(), ImageType::Gray16Alpha);
+        QCOMPARE(gray16At(*framed, 0, 0), quint16(65535));
+        QCOMPARE(gray16At(*framed, 3, 2), quint16(2001));
+    }
+
+    void sizesOutOfRangeAreRefused_data() {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::newRow("zero") << 0 << 0;
+        QTest::newRow("side above 32767") << 32768 << 1;
+        QTest::newRow("area above 2^28") << 20000 << 20000;
+        QTest::newRow("negative") << 10 << -5;
+    }
+    void sizesOutOfRangeAreRefused() {
+        QFETCH(int, width);
+        QFETCH(int, height);
+        const Image image = makeImage(4, 4, ImageType::Rgb24, noise);
+        auto object = holding(image);
+        const Status canvas = object->effects().canvasResize(width, height, Color{}, 0, 0);
+        QVERIFY(!canvas);
+        QCOMPARE(canvas.error().number, imaging_errors::kInvalidValue);
+        const Status resized = object->effects().Resize(width, height, 0);
+        QVERIFY(!resized);
+        QCOMPARE(object->image().width(), 4);
+        QCOMPARE(object->undoCount(), 0);
+    }
+
+    void proportionalResizeBeyondTheLimitIsRefused() {
+        auto object = holding(makeImage(10, 4000, ImageType::Gray8, noise));
+        const Status s = object->effects().Resize(2000000000, 0, 3);
+        QVERIFY(!s);
+        QCOMPARE(s.error().number, imaging_errors::kInvalidValue);
+        QCOMPARE(object->image().height(), 4000);
+    }
+
+    // --- rotation ---
+
+    void wholeTurnIsTheIdentityAndRecordsNoStep() {
+        auto object = holding(makeImage(7, 5, ImageType::Rgba32, noise));
+        const QImage before = object->image().pixels();
+        QVERIFY(object->effects().rotate(360, Color{0, 0, 0, 255, -1}, 0));
+        QCOMPARE(object->image().pixels(), before);
+        QCOMPARE(object->undoCount(), 0);
+    }
+
+    void freeRotationCanvasAndCorner() {
+        const Image image =
+            makeImage(10, 10, ImageType::Rgb24, [](int, int) { return qRgb(200, 200, 200); });
+        const Result<Image> rotated =
+            rotateImage(image, 45, Color{255, 0, 0, 255, -1}, 0, silent());
+        QVERIFY(rotated);
+        // 10 * sqrt(2) = 14.14 rounds up to 15.
+        QCOMPARE(rotated->width(), 15);
+        QCOMPARE(rotated->height(), 15);
+        QCOMPARE(rotated->pixel(0, 0).toRgba(), qRgb(255, 0, 0));
+        QCOMPARE(rotated->pixel(14, 14).toRgba(), qRgb(255, 0, 0));
+        QCOMPARE(rotated->pixel(7, 7).toRgba(), qRgb(200, 200, 200));
+    }
+
+    void angleAHairFromAQuarterTurnAddsNoSeam() {
+        const Image image = makeImage(3000, 40, ImageType::Gray8, noise);
+        const QSize canvas = rotatedCanvasSize(image.pixels().size(), 90.0000001);
+        QCOMPARE(canvas, QSize(40, 3000));
+    }
+
+    // --- colour replacement ---
+
+    void replaceAtToleranceZeroHitsOnlyTheExactColour() {
+        const Image image = makeImage(4, 2, ImageType::Rgb24, [](int x, int) {
+            return x % 2 ? qRgb(10, 20, 30) : qRgb(11, 20, 30);
+        });
+        const Result<Image> replaced = replaceColorImage(
+            image, Color{10, 20, 30, 255, -1}, Color{0, 255, 0, 255, -1}, 0, true, silent());
+        QVERIFY(replaced);
+        QCOMPARE(replaced->pixel(1, 0).toRgba(), qRgb(0, 255, 0));
+        QCOMPARE(replaced->pixel(0, 1).toRgba(), qRgb(11, 20, 30));
+    }
+
+    void toleranceIsTheLargestChannelDifference_data() {
+        QTest::addColumn<double>("tolerance");
+        QTest::addColumn<int>("difference");
+        QTest::addColumn<bool>("replaced");
+        // 10 % of 255 is 25.5.
+        QTest::newRow("25 within 10 %") << 10.0 << 25 << true;
+        QTest::newRow("26 beyond 10 %") << 10.0 << 26 << false;
+        QTest::newRow("255 within 100 %") << 100.0 << 255 << true;
+        QTest::newRow("negative tolerance is 0") << -5.0 << 1 << false;
+    }
+    void toleranceIsTheLargestChannelDifference() {
+        QFETCH(double, tolerance);
+        QFETCH(int, difference);
+        QFETCH(bool, replaced);
+        const Image image =
+            makeImage(1, 1, ImageType::Rgb24, [&](int, int) { return qRgb(0, difference, 0); });
+        const Result<Image> out = replaceColorImage(
+            image, Color{0, 0, 0, 255, -1}, Color{9, 9, 9, 255, -1}, tolerance, true, silent());
+        QVERIFY(out);
+        QCOMPARE(out->pixel(0, 0).toRgba() == qRgb(9, 9, 9), replaced);
+    }
+
+    void zeroOpacityMakesTheMatchesTransparent() {
+        const Image image = makeImage(2, 1, ImageType::Rgba32, [](int x, int) {
+            return x ? qRgba(255, 255, 255, 255) : qRgba(1, 2, 3, 255);
+        });
+        const Result<Image> out = replaceColorImage(image, Color{255, 255, 255, 255, -1},
+                                                    Color{0, 0, 0, 255, -1}, 1, false, silent());
+        QVERIFY(out);
+        QCOMPARE(out->pixel(1, 0).alpha, 0);
+        QCOMPARE(out->pixel(0, 0).toRgba(), qRgba(1, 2, 3, 255));
+        // Without alpha none is added.
+        const Result<Image> opaque = replaceColorImage(
+            convertImageType(image, ImageType::Rgb24).value(), Color{255, 255, 255, 255, -1},
+            Color{0, 0, 0, 255, -1}, 1, false, silent());
+        QCOMPARE(opaque->type(), ImageType::Rgb24);
+        QCOMPARE(opaque->pixel(1, 0).toRgba(), qRgb(0, 0, 0));
+    }
+
+    // --- motion blur ---
+
+    void linearBlurIsTheMeanAlongTheLine() {
+        // One bright pixel in a dark row: distance 2 averages three neighbours.
+        const Image image = makeImage(7, 1, ImageType::Gray8, [](int x, int) {
+            return x == 3 ? qRgb(90, 90, 90) : qRgb(0, 0, 0);
+        });
+        const Result<Image> blurred = motionBlurImage(image, 2, 1, 0, 0, silent());
+        QVERIFY(blurred);
+        const int expected[7] = {0, 0, 30, 30, 30, 0, 0};
+        for (int x = 0; x < 7; ++x)
+            QCOMPARE(blurred->pixel(x, 0).red, expected[x]);
+    }
+
+    void flatImageStaysFlatInEveryStyle_data() {
+        QTest::addColumn<int>("style");
+        QTest::addColumn<double>("angle");
+        QTest::newRow("linear 30") << 0 << 30.0;
+        QTest::newRow("linear 90") << 0 << 90.0;
+        QTest::newRow("linear -135") << 0 << -135.0;
+        QTest::newRow("radial") << 1 << 0.0;
+        QTest::newRow("zoom") << 2 << 0.0;
+    }
+    void flatImageStaysFlatInEveryStyle() {
+        QFETCH(int, style);
+        QFETCH(double, angle);
+        const Image image =
+            makeImage(31, 17, ImageType::Rgb24, [](int, int) { return qRgb(40, 150, 220); });
+        const Result<Image> blurred = motionBlurImage(image, 12, 2, angle, style, silent());
+        QVERIFY(blurred);
+        for (int y = 0; y < 17; ++y)
+            for (int x = 0; x < 31; ++x)
+                QCOMPARE(blurred->pixel(x, y).toRgba(), qRgb(40, 150, 220));
+    }
+
+    void hugeDistanceIsBoundedByTheDiagonal() {
+        const Image image = makeImage(64, 48, ImageType::Rgb24, noise);
+        const Result<Image> huge = motionBlurImage(image, 1e9, 0, 17, 0, silent());
+        const Result<Image> diagonal = motionBlurImage(image, 80, 1, 17, 0, silent());
+        QVERIFY(huge);
+        QCOMPARE(huge->pixels(), diagonal->pixels());
+        QVERIFY(motionBlurImage(image, 1e9, -4, 0, 1, silent()));
+    }
+
+    // --- stipple ---
+
+    void stippleFiltersOfTheWindow_data() {
+        QTest::addColumn<int>("filter");
+        QTest::newRow("mean") << 0;
+        QTest::newRow("minimum") << 1;
+        QTest::newRow("maximum") << 2;
+        QTest::newRow("geometric mean") << 3;
+        QTest::newRow("Yp mean") << 4;
+    }
+    void stippleFiltersOfTheWindow() {
+        QFETCH(int, filter);
+        const int w = 23, h = 19, size = 20, r = 2;
+        const Image image = makeImage(w, h, ImageType::Gray8, [](int x, int y) {
+            const int v = qRed(noise(x, y)) % 16 == 0 ? 0 : qRed(noise(x, y));
+            return qRgb(v, v, v);
+        });
+        const Result<Image> out = stippleImage(image, size, filter, true, silent());
+        QVERIFY(out);
+        const auto mirror = [](int i, int n) { return i < 0 ? -i : i >= n ? 2 * n - 2 - i : i; };
+        int dots = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                double sum = 0, low = 255, high = 0, logs = 0, squares = 0;
+                for (int dy = -r; dy <= r; ++dy)
+                    for (int dx = -r; dx <= r; ++dx) {
+                        const double v = image.pixel(mirror(x + dx, w), mirror(y + dy, h)).red;
+                        sum += v;
+                        low = std::min(low, v);
+                        high = std::max(high, v);
+                        logs += std::log(v + 1);
+                        squares += v * v;
+                    }
+                const double n = (2 * r + 1) * (2 * r + 1);
+                const double values[5] = {sum / n, low, high, std::exp(logs / n) - 1,
+                                          std::sqrt(squares / n)};
+                const int expected = int(std::lround(values[filter]));
+                const int got = out->pixel(x, y).red;
+                // Each pixel is the filtered value, or half of it where a dot fell.
+                QVERIFY2(
+                    got == expected || (got == expected / 2 && expected > 0) ||
+                        (got == 0 && expected == 0),
+                    qPrintable(
+                        QStringLiteral("%1,%2: %3 vs %4").arg(x).arg(y).arg(got).arg(expected)));
+                dots += got != expected;
+            }
+        QVERIFY(dots > 0);
+        QVERIFY(dots < w * h / 3);
+    }
+
+    void geometricMeanOfZerosIsZero() {
+        const Image image = makeGray16(9, 9, [](int, int) { return quint16(0); });
+        const Result<Image> out = stippleImage(image, 100, 3, true, silent());
+        QVERIFY(out);
+        for (int y = 0; y < 9; ++y)
+            for (int x = 0; x < 9; ++x)
+                QCOMPARE(gray16At(*out, x, y), quint16(0));
+    }
+
+    void randomLookingEffectsDoNotDependOnTheThreads() {
+        const Image image = makeImage(150, 140, ImageType::Rgb24, noise);
+        QThreadPool* pool = QThreadPool::globalInstance();
+        const int threads = pool->maxThreadCount();
+        const QImage crackled = crackleImage(image, 60, 1, silent())->pixels();
+        const QImage stippled = stippleImage(image, 75, 4, false, silent())->pixels();
+        pool->setMaxThreadCount(1);
+        const QImage crackledOne = crackleImage(image, 60, 1, silent())->pixels();
+        const QImage stippledOne = stippleImage(image, 75, 4, false, silent())->pixels();
+        pool->setMaxThreadCount(threads);
+        QCOMPARE(crackledOne, crackled);
+        QCOMPARE(stippledOne, stippled);
+        QVERIFY(crackled != image.pixels());
+    }
+
+    // --- bevel and drop shadow ---
+
+    void bevelBandsTakeTheirSidesBrightness() {
+        const Image image =
+            makeImage(20, 20, ImageType::Gray8, [](int, int) { return qRgb(100, 100, 100); });
+        const Result<Image> out = bevelImage(image, 5, 140, 120, 80, 60, 0, silent());
+        QVERIFY(out);
+        QCOMPARE(out->pixel(0, 10).red, 140);
+        QCOMPARE(out->pixel(10, 0).red, 120);
+        QCOMPARE(out->pixel(19, 10).red, 80);
+        QCOMPARE(out->pixel(10, 19).red, 60);
+        QCOMPARE(out->pixel(4, 10).red, 140);
+        QCOMPARE(out->pixel(5, 10).red, 100);
+        QCOMPARE(out->pixel(10, 10).red, 100);
+        // A size beyond half the smaller side is bounded: the whole image is bevelled.
+        const Result<Image> huge = bevelImage(image, 1000000, 200, 200, 200, 200, 0, silent());
+        QCOMPARE(huge->pixel(9, 9).red, 200);
+    }
+
+    void dropShadowOfAnOpaqueImage() {
+        const Image image =
+            makeImage(20, 10, ImageType::Rgb24, [](int, int) { return qRgb(200, 100, 50); });
+        const Result<Image> out = dropShadowImage(image, 10, 10, std::nullopt, 255, true, silent());
+        QVERIFY(out);
+        // sigma 8, 3 sigma = 24: the canvas reaches 24 beyond the shadow on every side.
+        QCOMPARE(out->width(), 14 + 10 + 20 + 24);
+        QCOMPARE(out->height(), 14 + 10 + 10 + 24);
+        QCOMPARE(out->type(), ImageType::Rgba32);
+        QCOMPARE(out->pixel(14, 14).toRgba(), qRgba(200, 100, 50, 255));
+        QCOMPARE(out->pixel(33, 23).toRgba(), qRgba(200, 100, 50, 255));
+        const Color shadow = out->pixel(14 + 25, 14 + 15);
+        QCOMPARE(shadow.red, 0);
+        QVERIFY(shadow.alpha > 10 && shadow.alpha <= 128);
+        QCOMPARE(out->pixel(0, 0).alpha, 0);
+
+        const Result<Image> same = dropShadowImage(image, 3, 3, std::nullopt, 255, false, silent());
+        QCOMPARE(same->pixels().size(), QSize(20, 10));
+        QCOMPARE(same->pixel(19, 9).toRgba(), qRgba(200, 100, 50, 255));
+    }
+
+    void dropShadowKeeps16BitDepth() {
+        const Image image = makeGray16(8, 8, [](int, int) { return quint16(40000); });
+        const Result<Image> out =
+            dropShadowImage(image, -3, 2, Color{255, 255, 255, 127, -1}, 0, true, silent());
+        QVERIFY(out);
+        QCOMPARE(out->type(), ImageType::Gray16Alpha);
+        QCOMPARE(out->width(), 11);
+        QCOMPARE(out->height(), 10);
+        QCOMPARE(gray16At(*out, 3, 0), quint16(40000));
+        QCOMPARE(out->pixel64(0, 9).alpha(), quint16(127 * 257));
+    }
+
+    // --- channels ---
+
+    void exactAndPercentAmounts_data() {
+        QTest::addColumn<bool>("percent");
+        QTest::addColumn<double>("amount");
+        QTest::addColumn<int>("value");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("exact +10") << false << 10.0 << 100 << 110;
+        QTest::newRow("exact clamps high") << false << 200.0 << 100 << 255;
+        QTest::newRow("exact clamps low") << false << -255.0 << 100 << 0;
+        QTest::newRow("percent +50") << true << 50.0 << 100 << 150;
+        QTest::newRow("percent clamps") << true << 100.0 << 200 << 255;
+        QTest::newRow("percent -20") << true << -20.0 << 100 << 80;
+        QTest::newRow("percent -100") << true << -100.0 << 77 << 0;
+    }
+    void exactAndPercentAmounts() {
+        QFETCH(bool, percent);
+        QFETCH(double, amount);
+        QFETCH(int, value);
+        QFETCH(int, expected);
+        const Image image =
+            makeImage(2, 2, ImageType::Rgb24, [&](int, int) { return qRgb(value, 30, 60); });
+        const Result<Image> out = adjustRgbaImage(
+            image, {amount, 0, 0, 0}, percent ? AdjustMode::Percent : AdjustMode::Exact, silent());
+        QVERIFY(out);
+        QCOMPARE(out->pixel(1, 1).toRgba(), qRgb(expected, 30, 60));
+    }
+
+    void exactAmountsOn16BitGray() {
+        const Image image = makeGray16(2, 1, [](int x, int) { return quint16(x ? 65000 : 1000); });
+        const Result<Image> even =
+            adjustRgbaImage(image, {10, 10, 10, 0}, AdjustMode::Exact, silent());
+        QCOMPARE(even->type(), ImageType::Gray16Alpha);
+        QCOMPARE(gray16At(*even, 0, 0), quint16(1000 + 2570));
+        QCOMPARE(gray16At(*even, 1, 0), quint16(65535));
+        // Red alone colours the gray: the image becomes RGB.
+        const Result<Image> red =
+            adjustRgbaImage(image, {10, 0, 0, 0}, AdjustMode::Exact, silent());
+        QCOMPARE(red->type(), ImageType::Rgb24);
+        QCOMPARE(red->pixel(0, 0).red, red->pixel(0, 0).green + 10);
+    }
+
+    void alphaAmountWithoutAlphaChangesNothing() {
+        auto object = holding(makeImage(3, 3, ImageType::Rgb24, noise));
+        const QImage before = object->image().pixels();
+        QVERIFY(object->channels().AdjustRGBA(0, 0, 0, -100));
+        QCOMPARE(object->image().pixels(), before);
+        QCOMPARE(object->image().type(), ImageType::Rgb24);
+        QCOMPARE(object->undoCount(), 0);
+    }
+
+    void hueTurnsAroundTheCircle() {
+        const Support support;
+        const Color start = support.hslToRgb(100, 200, 128);
+        const Image image =
+            makeImage(1, 1, ImageType::Rgb24, [&](int, int) { return start.toRgba(); });
+        const Result<Image> out = adjustHslImage(image, {200, 0, 0}, AdjustMode::Exact, silent());
+        const Color c = out->pixel(0, 0);
+        const Hsl hsl = support.rgbToHsl(c.red, c.green, c.blue);
+        // 100 + 200 = 300, one turn of 255 later 45.
+        QVERIFY2(std::abs(hsl.hue - 45) <= 2, qPrintable(QString::number(hsl.hue)));
+        QVERIFY(std::abs(hsl.saturation - 200) <= 2);
+        const Result<Image> full =
+            adjustHslImage(image, {0, 255, -255}, AdjustMode::Exact, silent());
+        QCOMPARE(full->pixel(0, 0).toRgba(), qRgb(0, 0, 0));
+        const Result<Image> half =
+            adjustHslImage(image, {100, 0, 0}, AdjustMode::Percent, silent());
+        const Color h = half->pixel(0, 0);
+        QVERIFY(std::abs(support.rgbToHsl(h.red, h.green, h.blue).hue - (100 + 127) % 255) <= 2);
+    }
+
+    void grayImagesKeepNoHue() {
+        const Image image =
+            makeImage(2, 2, ImageType::Gray8, [](int, int) { return qRgb(90, 90, 90); });
+        const Result<Image> out = adjustHslImage(image, {50, 100, 10}, AdjustMode::Exact, silent());
+        QCOMPARE(out->type(), ImageType::Gray8);
+        QCOMPARE(out->pixel(0, 0).red, 100);
+    }
+
+    void invertingAlphaTwiceGivesItBack_data() {
+        QTest::addColumn<bool>("words");
+        QTest::newRow("8 bits") << false;
+        QTest::newRow("16 bits") << true;
+    }
+    void invertingAlphaTwiceGivesItBack() {
+        QFETCH(bool, words);
+        const Image image = words ? makeGray16(
+                                        5, 3, [](int x, int) { return quint16(x * 999); },
+                                        [](int x, int y) { return quint16(x * 7 + y * 13001 + 1); })
+                                  : makeImage(5, 3, ImageType::Rgba32, noise);
+        std::array<quint8, 256> table{};
+        for (int i = 0; i < 256; ++i)
+            table[size_t(i)] = quint8(255 - i);
+        const Result<Image> once = alphaTableImage(image, table, silent());
+        const Result<Image> twice = alphaTableImage(*once, table, silent());
+        QCOMPARE(twice->pixels(), image.pixels());
+        if (words)
+            QCOMPARE(once->pixel64(0, 0).alpha(), quint16(65535 - 1));
+        else
+            QCOMPARE(once->pixel(2, 1).alpha, 255 - image.pixel(2, 1).alpha);
+    }
+
+    // --- row kernels against plain results, on small images of every gray kind ---
+
+    void grayKernelsMatchPlainResults_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        const char* kinds[] = {"gray8", "gray16", "gray16 alpha"};
+        const QSize sizes[] = {{1, 1}, {1, 4}, {7, 3}, {33, 5}, {64, 2}};
+        for (int kind = 0; kind < 3; ++kind)
+            for (const QSize size : sizes)
+                QTest::addRow("%s %dx%d", kinds[kind], size.width(), size.height())
+                    << kind << size.width() << size.height();
+    }
+    void grayKernelsMatchPlainResults() {
+        QFETCH(int, kind);
+        QFETCH(int, width);
+        QFETCH(int, height);
+        const Image image = grayOfKind(kind, width, height);
+        const bool words = kind != 0;
+        const int maxValue = words ? 65535 : 255;
+
+        // Different red, green and blue amounts: the same pixels as adjusting the RGB version.
+        for (const AdjustMode mode : {AdjustMode::Exact, AdjustMode::Percent}) {
+            const std::array<double, 4> amounts{10, -20, 30.5, 0};
+            const Result<Image> direct = adjustRgbaImage(image, amounts, mode, silent());
+            const Result<Image> viaColour = adjustRgbaImage(
+                convertImageType(image, image.hasAlpha() ? ImageType::Rgba32 : ImageType::Rgb24)
+                    .value(),
+                amounts, mode, silent());
+            QVERIFY(direct);
+            QVERIFY(viaColour);
+            QCOMPARE(direct->type(), viaColour->type());
+            QCOMPARE(direct->pixels(), viaColour->pixels());
+        }
+
+        // Equal amounts (and the luminance of HSL) keep the gray: every sample by the formula.
+        const struct {
+            double amount;
+            AdjustMode mode;
+        } levels[] = {{10, AdjustMode::Exact},     {-33.3, AdjustMode::Exact},
+                      {0.5, AdjustMode::Exact},    {255, AdjustMode::Exact},
+                      {25, AdjustMode::Percent},   {-60, AdjustMode::Percent},
+                      {0.01, AdjustMode::Percent}, {-100, AdjustMode::Percent}};
+        for (const auto& level : levels) {
+            const double a = level.amount;
+            const Result<Image> rgba = adjustRgbaImage(image, {a, a, a, 0}, level.mode, silent());
+            const Result<Image> hsl = adjustHslImage(image, {20, 10, a}, level.mode, silent());
+            QVERIFY(rgba);
+            QVERIFY(hsl);
+            QCOMPARE(rgba->type(), image.type());
+            QCOMPARE(hsl->pixels(), rgba->pixels());
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < width; ++x) {
+                    const int v = graySampleOf(image, x, y, words);
+                    QCOMPARE(graySampleOf(*rgba, x, y, words),
+                             plainLevel(v, a, level.mode, maxValue));
+                    if (image.hasAlpha())
+                        QCOMPARE(rgba->pixel64(x, y).alpha(), image.pixel64(x, y).alpha());
+                }
+        }
+
+        // Colour replacement: a sample is replaced when every channel of the old colour is
+        // within the tolerance of it.
+        const Color olds[] = {{128, 128, 128, 255, -1}, {120, 130, 140, 255, -1},
+                              {0, 0, 0, 255, -1},       {255, 250, 255, 255, -1}};
+        for (const Color& old : olds)
+            for (const double tolerance : {0.0, 3.0, 10.0, 100.0}) {
+                const Result<Image> replaced =
+                    replaceColorImage(image, old, Color{0, 0, 0, 255, -1}, tolerance, true,
+                                      silent());
+                QVERIFY(replaced);
+                QCOMPARE(replaced->type(), image.type());
+                const int scale = words ? 257 : 1;
+                const qint64 limit = qint64(std::floor(tolerance * maxValue / 100.0 + 1e-9));
+                for (int y = 0; y < height; ++y)
+                    for (int x = 0; x < width; ++x) {
+                        const int v = graySampleOf(image, x, y, words);
+                        const qint64 difference =
+                            std::max({std::abs(v - old.red * scale),
+                                      std::abs(v - old.green * scale),
+                                      std::abs(v - old.blue * scale)});
+                        QCOMPARE(graySampleOf(*replaced, x, y, words),
+                                 difference <= limit ? 0 : v);
+                    }
+            }
+    }
+
+    void hslRowsMatchTheColourByColourChange_data() {
+        QTest::addColumn<double>("hue");
+        QTest::addColumn<double>("saturation");
+        QTest::addColumn<double>("luminance");
+        QTest::addColumn<bool>("percent");
+        QTest::addColumn<bool>("alpha");
+        QTest::newRow("exact small") << 20.0 << 10.0 << -5.0 << false << false;
+        QTest::newRow("exact alpha") << 20.0 << 10.0 << -5.0 << false << true;
+        QTest::newRow("exact backwards") << -300.0 << 50.0 << 40.0 << false << false;
+        QTest::newRow("exact to gray") << 255.0 << -255.0 << 0.0 << false << false;
+        QTest::newRow("exact fraction") << 0.3 << 0.0 << 0.7 << false << true;
+        QTest::newRow("exact many turns") << 12345.6 << 7.0 << -3.0 << false << false;
+        QTest::newRow("exact huge hue") << 1e9 << 0.0 << 10.0 << false << false;
+        QTest::newRow("percent") << 50.0 << 30.0 << -20.0 << true << false;
+        QTest::newRow("percent limits") << -100.0 << -100.0 << 100.0 << true << true;
+        QTest::newRow("percent to white") << 33.0 << 250.0 << 400.0 << true << false;
+    }
+    void hslRowsMatchTheColourByColourChange() {
+        QFETCH(double, hue);
+        QFETCH(double, saturation);
+        QFETCH(double, luminance);
+        QFETCH(bool, percent);
+        QFETCH(bool, alpha);
+        const AdjustMode mode = percent ? AdjustMode::Percent : AdjustMode::Exact;
+        const std::array<double, 3> amounts{hue, saturation, luminance};
+        const QList<QRgb> colours = hslTestColours(alpha);
+        const QList<QRgb> expected = hslThroughPalette(colours, amounts, mode);
+        QCOMPARE(expected.size(), colours.size());
+        // Whole rows of several widths (odd ones, one pixel, across the kernel's chunks), with
+        // every colour once or with colours repeated in neighbouring pixels.
+        const struct {
+            QSize size;
+            int repeatEvery;  // 0: no repeats
+        } cases[] = {{{1, 1}, 0},   {{1, 3}, 0},   {{7, 3}, 0},  {{63, 2}, 0},
+                     {{65, 3}, 0},  {{257, 16}, 0}, {{33, 40}, 61}, {{129, 70}, 97},
+                     {{1, 9}, 2}};
+        for (const auto& [size, repeatEvery] : cases) {
+            const auto index = [&](int x, int y) {
+                return repeatEvery ? (x + 3 * y) % repeatEvery
+                                   : int((y * size.width() + x) % colours.size());
+            };
+            QImage pixels(size, alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+            for (int y = 0; y < size.height(); ++y)
+                for (int x = 0; x < size.width(); ++x)
+                    reinterpret_cast<QRgb*>(pixels.scanLine(y))[x] = colours[index(x, y)];
+            const Result<Image> changed =
+                adjustHslImage(Image(pixels, alpha ? ImageType::Rgba32 : ImageType::Rgb24),
+                               amounts, mode, silent());
+            QVERIFY(changed);
+            for (int y = 0; y < size.height(); ++y)
+                for (int x = 0; x < size.width(); ++x) {
+                    const int i = index(x, y);
+                    const QRgb got =
+                        reinterpret_cast<const QRgb*>(changed->pixels().constScanLine(y))[x];
+                    if (got != expected[i])
+                        QFAIL(qPrintable(QStringLiteral("colour %1 became %2, expected %3")
+                                             .arg(colours[i], 8, 16)
+                                             .arg(got, 8, 16)
+                                             .arg(expected[i], 8, 16)));
+                }
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestImagingEffects)
+#include "test_imaging_effects.moc"
