@@ -341,8 +341,13 @@ class TestAcquisition : public QObject {
         QFETCH(QString, outcome);
         QFETCH(QString, expected);
         useScriptedScanner();
-        const qint64 id = f().addPatient(QStringLiteral("Rossi"));
-        const qint64 other = f().addPatient(QStringLiteral("Bianchi"));
+        // Both records hold a picture: the workspace losing the focus to a dialog then leaves
+        // the card's box alone, so only the command under test can change it.
+        const QImage archived = WindowsFixture::sampleImage(2);
+        const qint64 id = f().addPatientWithImage(QStringLiteral("Rossi"), QStringLiteral("Mario"),
+                                                  archived);
+        const qint64 other = f().addPatientWithImage(QStringLiteral("Bianchi"),
+                                                     QStringLiteral("Mario"), archived);
         showPatient(id);
         if (!patientShown)
             f().panel().setPatientShown(false);
