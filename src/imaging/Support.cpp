@@ -2,6 +2,7 @@
 
 #include "core/Colors.h"
 #include "core/Numbers.h"
+#include "imaging/HslMath.h"
 
 #include <algorithm>
 
@@ -15,19 +16,6 @@ int toByteRounded(double unit) {
     return clampByte(int(roundHalfEven(unit * 255.0)));
 }
 
-double hueToChannel(double p, double q, double t) {
-    if (t < 0)
-        t += 1;
-    if (t > 1)
-        t -= 1;
-    if (t < 1.0 / 6)
-        return p + (q - p) * 6 * t;
-    if (t < 0.5)
-        return q;
-    if (t < 2.0 / 3)
-        return p + (q - p) * (2.0 / 3 - t) * 6;
-    return p;
-}
 }  // namespace
 
 quarzo::Color Support::Color(quint32 packed, int alpha) const {
@@ -43,40 +31,17 @@ quint32 Support::packedColor(int red, int green, int blue) const {
 }
 
 Hsl Support::rgbToHsl(int red, int green, int blue) const {
-    const double r = clampByte(red) / 255.0;
-    const double g = clampByte(green) / 255.0;
-    const double b = clampByte(blue) / 255.0;
-    const double high = std::max({r, g, b});
-    const double low = std::min({r, g, b});
-    const double l = (high + low) / 2;
-    if (high == low)
-        return Hsl{0, 0, toByteRounded(l)};
-    const double d = high - low;
-    const double s = l > 0.5 ? d / (2 - high - low) : d / (high + low);
-    double h;
-    if (high == r)
-        h = (g - b) / d + (g < b ? 6 : 0);
-    else if (high == g)
-        h = (b - r) / d + 2;
-    else
-        h = (r - g) / d + 4;
-    h /= 6;
-    return Hsl{toByteRounded(h) % 255, toByteRounded(s), toByteRounded(l)};
+    const hsl::Unit c =
+        hsl::fromRgb(clampByte(red) / 255.0, clampByte(green) / 255.0, clampByte(blue) / 255.0);
+    return Hsl{toByteRounded(c.h) % 255, toByteRounded(c.s), toByteRounded(c.l)};
 }
 
 quarzo::Color Support::hslToRgb(int hue, int saturation, int luminance) const {
-    const double h = clampByte(hue) / 255.0;
-    const double s = clampByte(saturation) / 255.0;
-    const double l = clampByte(luminance) / 255.0;
-    if (s == 0) {
-        const int v = toByteRounded(l);
-        return quarzo::Color{v, v, v, 255, -1};
-    }
-    const double q = l < 0.5 ? l * (1 + s) : l + s - l * s;
-    const double p = 2 * l - q;
-    return quarzo::Color{toByteRounded(hueToChannel(p, q, h + 1.0 / 3)),
-                         toByteRounded(hueToChannel(p, q, h)),
-                         toByteRounded(hueToChannel(p, q, h - 1.0 / 3)), 255, -1};
+    const hsl::Unit c{clampByte(hue) / 255.0, clampByte(saturation) / 255.0,
+                      clampByte(luminance) / 255.0};
+    double r, g, b;
+    hsl::toRgb(c, r, g, b);
+    return quarzo::Color{toByteRounded(r), toByteRounded(g), toByteRounded(b), 255, -1};
 }
 
 }  // namespace quarzo

@@ -1,3 +1,4 @@
+#include "imaging/HslMath.h"
 #include "imaging/ImageLimits.h"
 #include "imaging/ImagingErrors.h"
 #include "imaging/PixelMath.h"
@@ -84,57 +85,6 @@ bool isPalette(const Image& image) {
            image.type() == ImageType::ColormappedAlpha;
 }
 
-// --- HSL on 0..1 values ---
-
-struct HslValue {
-    double h = 0, s = 0, l = 0;
-};
-
-HslValue toHsl(double r, double g, double b) {
-    const double high = std::max({r, g, b});
-    const double low = std::min({r, g, b});
-    HslValue out;
-    out.l = (high + low) / 2;
-    if (high == low)
-        return out;
-    const double d = high - low;
-    out.s = out.l > 0.5 ? d / (2 - high - low) : d / (high + low);
-    if (high == r)
-        out.h = (g - b) / d + (g < b ? 6 : 0);
-    else if (high == g)
-        out.h = (b - r) / d + 2;
-    else
-        out.h = (r - g) / d + 4;
-    out.h /= 6;
-    return out;
-}
-
-double hueChannel(double p, double q, double t) {
-    if (t < 0)
-        t += 1;
-    if (t > 1)
-        t -= 1;
-    if (t < 1.0 / 6)
-        return p + (q - p) * 6 * t;
-    if (t < 0.5)
-        return q;
-    if (t < 2.0 / 3)
-        return p + (q - p) * (2.0 / 3 - t) * 6;
-    return p;
-}
-
-void fromHsl(const HslValue& c, double& r, double& g, double& b) {
-    if (c.s == 0) {
-        r = g = b = c.l;
-        return;
-    }
-    const double q = c.l < 0.5 ? c.l * (1 + c.s) : c.l + c.s - c.l * c.s;
-    const double p = 2 * c.l - q;
-    r = hueChannel(p, q, c.h + 1.0 / 3);
-    g = hueChannel(p, q, c.h);
-    b = hueChannel(p, q, c.h - 1.0 / 3);
-}
-
 // The HSL change in the form the row kernel below takes.
 struct HslRowParameters {
     double hue = 0;
@@ -160,14 +110,14 @@ class HslShift {
     }
 
     void apply(double& r, double& g, double& b) const {
-        HslValue c = toHsl(r, g, b);
+        hsl::Unit c = hsl::fromRgb(r, g, b);
         const bool achromatic = c.s == 0;
         c.h = c.h + m_hue;
         c.h -= std::floor(c.h);
         if (!achromatic)
             c.s = level(c.s, m_saturation);
         c.l = level(c.l, m_luminance);
-        fromHsl(c, r, g, b);
+        hsl::toRgb(c, r, g, b);
     }
 
     QRgb apply(QRgb colour) const {
