@@ -17,10 +17,9 @@ ScanJob::~ScanJob() {
 }
 
 void ScanJob::cancel() {
+    // Only marked here: the scanning thread cancels the device after its current read, since a
+    // backend's cancel must not run while the same handle is reading on another thread.
     m_cancelRequested = true;
-    QMutexLocker lock(&m_sessionLock);
-    if (m_session)
-        m_session->cancel();
 }
 
 void ScanJob::run() {
@@ -30,7 +29,9 @@ void ScanJob::run() {
         failed = true;
         error = s.error();
     } else {
-        ScanReader reader(*m_session, [this](int percent) { Q_EMIT progressed(percent); });
+        ScanReader reader(
+            *m_session, [this](int percent) { Q_EMIT progressed(percent); },
+            [this] { return m_cancelRequested.load(); });
         const bool batch = m_settings.source == ScanSource::Feeder;
         for (bool first = true;; first = false) {
             Result<ScanReader::Outcome> read = reader.readPage(first);
@@ -51,10 +52,7 @@ void ScanJob::run() {
                 break;
         }
     }
-    {
-        QMutexLocker lock(&m_sessionLock);
-        m_session.reset();
-    }
+    m_session.reset();
     Q_EMIT ended(failed, error);
 }
 

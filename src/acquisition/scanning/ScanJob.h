@@ -4,7 +4,6 @@
 #include "platform/scanner/ScanAssembler.h"
 #include "platform/scanner/Scanner.h"
 
-#include <QMutex>
 #include <QThread>
 
 #include <atomic>
@@ -22,7 +21,8 @@ class ScanJob : public QThread {
             QObject* parent = nullptr);
     ~ScanJob() override;
 
-    // Stops the scan from any thread; the job then ends with no error to show.
+    // Stops the scan from any thread (after the read under way); the job then ends with no
+    // error to show.
     void cancel();
 
   Q_SIGNALS:
@@ -35,7 +35,6 @@ class ScanJob : public QThread {
     void run() override;
 
   private:
-    QMutex m_sessionLock;  // held while the session is closed, so cancel() never races it
     std::unique_ptr<ScannerSession> m_session;
     ScanSettings m_settings;
     // Devices do not all answer a cancel with a cancelled status (some just end the data):

@@ -33,8 +33,11 @@ Error scanStatusError(ScanStatus status, const QString& deviceText) {
     return Error{int(status), text, kSource};
 }
 
-ScanReader::ScanReader(ScannerSession& session, ProgressFunction progress)
-    : m_session(session), m_progress(std::move(progress)), m_buffer(kReadSize) {}
+ScanReader::ScanReader(ScannerSession& session, ProgressFunction progress, CancelCheck cancelled)
+    : m_session(session),
+      m_progress(std::move(progress)),
+      m_cancelled(std::move(cancelled)),
+      m_buffer(kReadSize) {}
 
 Error ScanReader::fail(ScanStatus status) {
     const Error error = scanStatusError(status, m_session.statusText(status));
@@ -86,6 +89,8 @@ Result<ScanReader::Outcome> ScanReader::readPage(bool firstPage) {
                 return s.error();
             }
             report(assembler, separate ? 3 : 1);
+            if (m_cancelled && m_cancelled())
+                return fail(ScanStatus::Cancelled);
         }
         assembler.endFrame();
         if (frame.lastFrame)

@@ -17,8 +17,12 @@ Error scanStatusError(ScanStatus status, const QString& deviceText);
 class ScanReader {
   public:
     using ProgressFunction = std::function<void(int percent)>;
+    // Asked after every read: true cancels the device from the scanning thread itself (a
+    // backend's reads and its cancel must not run at once on two threads).
+    using CancelCheck = std::function<bool()>;
 
-    ScanReader(ScannerSession& session, ProgressFunction progress = {});
+    ScanReader(ScannerSession& session, ProgressFunction progress = {},
+               CancelCheck cancelled = {});
 
     struct Outcome {
         ScannedPage page;
@@ -34,6 +38,7 @@ class ScanReader {
 
     ScannerSession& m_session;
     ProgressFunction m_progress;
+    CancelCheck m_cancelled;
     std::vector<unsigned char> m_buffer;
     int m_lastPercent = -1;
 };
