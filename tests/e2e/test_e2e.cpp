@@ -226,8 +226,15 @@ class TestEndToEnd : public QObject {
         QVERIFY(quarzo.act({"trigger", "mnuAddBorder"}));
         const std::optional<QString> dialog = quarzo.waitForModal("ParameterDialog");
         QVERIFY2(dialog && dialog->contains("Aggiungi Bordo"), qPrintable(quarzo.why()));
-        QVERIFY(quarzo.act({"key", "txtText(0)", "Ctrl+A"}));
-        QVERIFY(quarzo.act({"type", "txtText(0)", "-1"}));
+        // The box may still be receiving its default as the dialog opens: type over it until
+        // it reads -1.
+        bool typed = false;
+        for (int attempt = 0; attempt < 10 && !typed; ++attempt) {
+            QVERIFY(quarzo.act({"key", "txtText(0)", "Ctrl+A"}));
+            QVERIFY(quarzo.act({"type", "txtText(0)", "-1"}));
+            typed = quarzo.waitFor({"text", "txtText(0)"}, "-1", 1000);
+        }
+        QVERIFY2(typed, qPrintable(quarzo.why()));
         QVERIFY(quarzo.act({"click", "cmdOK"}));
         const std::optional<QString> box = quarzo.waitForModal("QMessageBox");
         QVERIFY2(box && box->contains(QStringLiteral("Error: ")), qPrintable(quarzo.why()));
