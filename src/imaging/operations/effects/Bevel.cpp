@@ -104,9 +104,7 @@ Result<Image> bevelImage(const Image& image, int size, int leftPercent, int topP
     });
     if (!done)
         return cancelled(source);
-    Image bevelled = *working;
-    bevelled.setPixels(std::move(result), working->type());
-    return bevelled;
+    return withPixels(*working, std::move(result));
 }
 
 }  // namespace quarzo

@@ -90,9 +90,7 @@ Result<Image> canvasResizeImage(const Image& image, int width, int height, const
     });
     if (!done)
         return cancelled(source);
-    Image result = *working;
-    result.setPixels(std::move(canvas), working->type());
-    return result;
+    return withPixels(*working, std::move(canvas));
 }
 
 }  // namespace quarzo

@@ -103,9 +103,7 @@ Result<Image> crackleImage(const Image& image, int depth, int mode, ProgressRepo
     });
     if (!done)
         return cancelled(source);
-    Image cracked = *working;
-    cracked.setPixels(std::move(result), working->type());
-    return cracked;
+    return withPixels(*working, std::move(result));
 }
 
 }  // namespace quarzo

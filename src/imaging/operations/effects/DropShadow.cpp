@@ -193,9 +193,7 @@ Result<Image> dropShadowImage(const Image& image, int offsetX, int offsetY,
     });
     if (!done)
         return cancelled(source);
-    Image result = *withAlpha;
-    result.setPixels(std::move(canvas), withAlpha->type());
-    return result;
+    return withPixels(*withAlpha, std::move(canvas));
 }
 
 }  // namespace quarzo

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <array>
+#include <utility>
 
 namespace quarzo::effect_pixels {
 
@@ -59,6 +60,13 @@ decltype(auto) withSampleType(const ChannelOrder& order, Work&& work) {
 }
 
 Error cancelled(const QString& source);
+
+// `like` (its type, resolution and the rest) holding the effect's new `pixels`.
+inline Image withPixels(const Image& like, QImage pixels) {
+    Image out = like;
+    out.setPixels(std::move(pixels), like.type());
+    return out;
+}
 Error invalidValue(const QString& description, const QString& source);
 
 }  // namespace quarzo::effect_pixels

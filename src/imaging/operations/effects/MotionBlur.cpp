@@ -222,9 +222,7 @@ Result<Image> motionBlurImage(const Image& image, double distance, int offset, d
     });
     if (!done)
         return cancelled(source);
-    Image blurred = *working;
-    blurred.setPixels(std::move(result), working->type());
-    return blurred;
+    return withPixels(*working, std::move(result));
 }
 
 }  // namespace quarzo

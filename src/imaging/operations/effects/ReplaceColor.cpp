@@ -96,9 +96,7 @@ Result<Image> replaceColorImage(const Image& image, const Color& from, const Col
             &progress);
         if (!done)
             return cancelled(source);
-        Image replaced = *working;
-        replaced.setPixels(std::move(result), working->type());
-        return replaced;
+        return withPixels(*working, std::move(result));
     }
 
     if (order.step == 1) {
@@ -127,9 +125,7 @@ Result<Image> replaceColorImage(const Image& image, const Color& from, const Col
         });
         if (!replacedAll)
             return cancelled(source);
-        Image replaced = *working;
-        replaced.setPixels(std::move(result), working->type());
-        return replaced;
+        return withPixels(*working, std::move(result));
     }
 
     const bool done = withSampleType(order, [&](auto sample) {
@@ -161,9 +157,7 @@ Result<Image> replaceColorImage(const Image& image, const Color& from, const Col
     });
     if (!done)
         return cancelled(source);
-    Image replaced = *working;
-    replaced.setPixels(std::move(result), working->type());
-    return replaced;
+    return withPixels(*working, std::move(result));
 }
 
 }  // namespace quarzo

@@ -272,9 +272,7 @@ Result<Image> stippleImage(const Image& image, int size, int filter, bool filter
     });
     if (!progress.report(90))
         return cancelled(source);
-    Image stippled = *working;
-    stippled.setPixels(std::move(result), working->type());
-    return stippled;
+    return withPixels(*working, std::move(result));
 }
 
 }  // namespace quarzo
