@@ -2,6 +2,7 @@
 #include "imaging/ImagingObject.h"
 #include "imaging/operations/filters/AdjustmentImages.h"
 #include "imaging/TypeConversion.h"
+#include "TestImages.h"
 
 #include <QThreadPool>
 #include <QtTest>
@@ -10,67 +11,11 @@
 #include <vector>
 
 using namespace quarzo;
+using namespace quarzo::testing;
 
 namespace {
 
 using Operation = std::function<Result<Image>(const Image&, ProgressReporter&)>;
-
-Image gray8(int width, const QList<int>& values) {
-    QImage pixels(width, int(values.size()) / width, QImage::Format_Grayscale8);
-    for (int i = 0; i < values.size(); ++i)
-        pixels.scanLine(i / width)[i % width] = uchar(values[i]);
-    return Image(pixels, ImageType::Gray8);
-}
-
-Image gray16(int width, const QList<int>& values) {
-    QImage pixels(width, int(values.size()) / width, QImage::Format_Grayscale16);
-    for (int i = 0; i < values.size(); ++i)
-        reinterpret_cast<quint16*>(pixels.scanLine(i / width))[i % width] = quint16(values[i]);
-    return Image(pixels, ImageType::Gray16Alpha);
-}
-
-Image rgb(int width, const QList<QRgb>& values, ImageType type = ImageType::Rgb24) {
-    QImage pixels(width, int(values.size()) / width,
-                  type == ImageType::Rgba32 ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-    for (int i = 0; i < values.size(); ++i)
-        pixels.setPixel(i % width, i / width, values[i]);
-    return Image(pixels, type);
-}
-
-// Deterministic noise with every channel and alpha varying.
-Image noise(int width, int height, ImageType type) {
-    QImage pixels(width, height, QImage::Format_ARGB32);
-    quint32 seed = 7;
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            seed = seed * 1664525u + 1013904223u;
-            pixels.setPixel(x, y, seed | 0x40000000u);
-        }
-    return convertImageType(Image(pixels, ImageType::Rgba32), type).value();
-}
-
-// Gray values (8-bit scale) or full 16-bit samples, row-major.
-QList<int> grays(const Image& image) {
-    QList<int> values;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            values.append(image.pixel(x, y).red);
-    return values;
-}
-QList<int> words(const Image& image) {
-    QList<int> values;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            values.append(image.pixel64(x, y).red());
-    return values;
-}
-QList<quint64> samples(const Image& image) {
-    QList<quint64> values;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            values.append(image.pixel64(x, y));
-    return values;
-}
 
 // Index i mirrored about the first and last index (-1 -> 1, n -> n - 2).
 int mirrored(int i, int n) {

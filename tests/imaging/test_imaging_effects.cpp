@@ -4,6 +4,7 @@
 #include "imaging/operations/effects/EffectImages.h"
 #include "imaging/operations/geometry/Rotate.h"
 #include "imaging/TypeConversion.h"
+#include "TestImages.h"
 
 #include <QThreadPool>
 #include <QtTest>
@@ -12,42 +13,9 @@
 #include <functional>
 
 using namespace quarzo;
+using namespace quarzo::testing;
 
 namespace {
-
-Image makeImage(int width, int height, ImageType type,
-                const std::function<QRgb(int, int)>& colour) {
-    QImage pixels(width, height, QImage::Format_ARGB32);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            pixels.setPixel(x, y, colour(x, y));
-    return convertImageType(Image::fromQImage(pixels), type).value();
-}
-
-Image makeGray16(int width, int height, const std::function<quint16(int, int)>& value,
-                 const std::function<quint16(int, int)>& alpha = {}) {
-    QImage pixels(width, height, alpha ? QImage::Format_RGBA64 : QImage::Format_Grayscale16);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            if (alpha) {
-                const quint16 v = value(x, y);
-                reinterpret_cast<QRgba64*>(pixels.scanLine(y))[x] =
-                    QRgba64::fromRgba64(v, v, v, alpha(x, y));
-            } else {
-                reinterpret_cast<quint16*>(pixels.scanLine(y))[x] = value(x, y);
-            }
-        }
-    return Image(pixels, ImageType::Gray16Alpha);
-}
-
-QRgb noise(int x, int y) {
-    quint32 h = quint32(x) * 2654435761u ^ quint32(y) * 2246822519u;
-    h ^= h >> 13;
-    h *= 3266489917u;
-    h ^= h >> 16;
-    return qRgba(int(h & 0xFF), int((h >> 8) & 0xFF), int((h >> 16) & 0xFF),
-                 (h >> 24) < 64 ? 128 : 255);
-}
 
 ProgressReporter& silent() {
     static ProgressReporter reporter({}, QString());
@@ -76,7 +44,7 @@ int graySample(int x, int y, bool words) {
         const int spread = words ? 4001 : 41;
         return std::clamp(middle + (x * 131 + y * 71) % spread - spread / 2, 0, maxValue);
     }
-    return int(noise(x, y) & quint32(maxValue));
+    return int(noiseColour(x, y) & quint32(maxValue));
 }
 
 // 0: 8-bit gray, 1: opaque 16-bit gray, 2: 16-bit gray with alpha.
@@ -118,7 +86,7 @@ QList<QRgb> hslTestColours(bool withAlpha) {
     for (int v = 0; v < 256; ++v)
         colours.append(qRgba(v, v, v, withAlpha ? 255 - v : 255));
     for (int i = 0; i < 3000; ++i) {
-        const QRgb n = noise(i, 77);
+        const QRgb n = noiseColour(i, 77);
         colours.append(withAlpha ? n : (n | 0xFF000000u));
     }
     return colours;
@@ -186,7 +154,7 @@ class TestImagingEffects : public QObject {
     void sizesOutOfRangeAreRefused() {
         QFETCH(int, width);
         QFETCH(int, height);
-        const Image image = makeImage(4, 4, ImageType::Rgb24, noise);
+        const Image image = makeImage(4, 4, ImageType::Rgb24, noiseColour);
         auto object = holding(image);
         const Status canvas = object->effects().canvasResize(width, height, Color{}, 0, 0);
         QVERIFY(!canvas);
@@ -198,7 +166,7 @@ class TestImagingEffects : public QObject {
     }
 
     void proportionalResizeBeyondTheLimitIsRefused() {
-        auto object = holding(makeImage(10, 4000, ImageType::Gray8, noise));
+        auto object = holding(makeImage(10, 4000, ImageType::Gray8, noiseColour));
         const Status s = object->effects().Resize(2000000000, 0, 3);
         QVERIFY(!s);
         QCOMPARE(s.error().number, imaging_errors::kInvalidValue);
@@ -208,7 +176,7 @@ class TestImagingEffects : public QObject {
     // --- rotation ---
 
     void wholeTurnIsTheIdentityAndRecordsNoStep() {
-        auto object = holding(makeImage(7, 5, ImageType::Rgba32, noise));
+        auto object = holding(makeImage(7, 5, ImageType::Rgba32, noiseColour));
         const QImage before = object->image().pixels();
         QVERIFY(object->effects().rotate(360, Color{0, 0, 0, 255, -1}, 0));
         QCOMPARE(object->image().pixels(), before);
@@ -230,7 +198,7 @@ class TestImagingEffects : public QObject {
     }
 
     void angleAHairFromAQuarterTurnAddsNoSeam() {
-        const Image image = makeImage(3000, 40, ImageType::Gray8, noise);
+        const Image image = makeImage(3000, 40, ImageType::Gray8, noiseColour);
         const QSize canvas = rotatedCanvasSize(image.pixels().size(), 90.0000001);
         QCOMPARE(canvas, QSize(40, 3000));
     }
@@ -323,7 +291,7 @@ class TestImagingEffects : public QObject {
     }
 
     void hugeDistanceIsBoundedByTheDiagonal() {
-        const Image image = makeImage(64, 48, ImageType::Rgb24, noise);
+        const Image image = makeImage(64, 48, ImageType::Rgb24, noiseColour);
         const Result<Image> huge = motionBlurImage(image, 1e9, 0, 17, 0, silent());
         const Result<Image> diagonal = motionBlurImage(image, 80, 1, 17, 0, silent());
         QVERIFY(huge);
@@ -345,7 +313,7 @@ class TestImagingEffects : public QObject {
         QFETCH(int, filter);
         const int w = 23, h = 19, size = 20, r = 2;
         const Image image = makeImage(w, h, ImageType::Gray8, [](int x, int y) {
-            const int v = qRed(noise(x, y)) % 16 == 0 ? 0 : qRed(noise(x, y));
+            const int v = qRed(noiseColour(x, y)) % 16 == 0 ? 0 : qRed(noiseColour(x, y));
             return qRgb(v, v, v);
         });
         const Result<Image> out = stippleImage(image, size, filter, true, silent());
@@ -391,7 +359,7 @@ class TestImagingEffects : public QObject {
     }
 
     void randomLookingEffectsDoNotDependOnTheThreads() {
-        const Image image = makeImage(150, 140, ImageType::Rgb24, noise);
+        const Image image = makeImage(150, 140, ImageType::Rgb24, noiseColour);
         QThreadPool* pool = QThreadPool::globalInstance();
         const int threads = pool->maxThreadCount();
         const QImage crackled = crackleImage(image, 60, 1, silent())->pixels();
@@ -500,7 +468,7 @@ class TestImagingEffects : public QObject {
     }
 
     void alphaAmountWithoutAlphaChangesNothing() {
-        auto object = holding(makeImage(3, 3, ImageType::Rgb24, noise));
+        auto object = holding(makeImage(3, 3, ImageType::Rgb24, noiseColour));
         const QImage before = object->image().pixels();
         QVERIFY(object->channels().AdjustRGBA(0, 0, 0, -100));
         QCOMPARE(object->image().pixels(), before);
@@ -546,7 +514,7 @@ class TestImagingEffects : public QObject {
         const Image image = words ? makeGray16(
                                         5, 3, [](int x, int) { return quint16(x * 999); },
                                         [](int x, int y) { return quint16(x * 7 + y * 13001 + 1); })
-                                  : makeImage(5, 3, ImageType::Rgba32, noise);
+                                  : makeImage(5, 3, ImageType::Rgba32, noiseColour);
         std::array<quint8, 256> table{};
         for (int i = 0; i < 256; ++i)
             table[size_t(i)] = quint8(255 - i);

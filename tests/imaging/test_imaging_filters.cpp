@@ -1,6 +1,7 @@
 #include "imaging/ImagingErrors.h"
 #include "imaging/ImagingObject.h"
 #include "imaging/TypeConversion.h"
+#include "TestImages.h"
 
 #include <QThreadPool>
 #include <QtTest>
@@ -12,64 +13,9 @@
 #include <vector>
 
 using namespace quarzo;
+using namespace quarzo::testing;
 
 namespace {
-
-// A gray image of `width` columns from row-major 8-bit values.
-Image gray8(int width, const QList<int>& values) {
-    const int height = int(values.size()) / width;
-    QImage pixels(width, height, QImage::Format_Grayscale8);
-    for (int i = 0; i < values.size(); ++i)
-        pixels.scanLine(i / width)[i % width] = uchar(values[i]);
-    return Image(pixels, ImageType::Gray8);
-}
-
-Image gray16(int width, const QList<int>& values) {
-    const int height = int(values.size()) / width;
-    QImage pixels(width, height, QImage::Format_Grayscale16);
-    for (int i = 0; i < values.size(); ++i)
-        reinterpret_cast<quint16*>(pixels.scanLine(i / width))[i % width] = quint16(values[i]);
-    return Image(pixels, ImageType::Gray16Alpha);
-}
-
-Image rgb(int width, const QList<QRgb>& values, ImageType type = ImageType::Rgb24) {
-    const int height = int(values.size()) / width;
-    QImage pixels(width, height,
-                  type == ImageType::Rgba32 ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-    for (int i = 0; i < values.size(); ++i)
-        pixels.setPixel(i % width, i / width, values[i]);
-    return Image(pixels, type);
-}
-
-// Gray values of an image (the red channel at 8 bits), row-major.
-QList<int> grays(const Image& image) {
-    QList<int> values;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            values.append(image.pixel(x, y).red);
-    return values;
-}
-
-// Every pixel at full precision, for exact comparisons.
-QList<quint64> samples(const Image& image) {
-    QList<quint64> values;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            values.append(image.pixel64(x, y));
-    return values;
-}
-
-// Deterministic noise: different values everywhere, so neighbourhood filters change them.
-Image noise(int width, int height, ImageType type) {
-    QImage pixels(width, height, QImage::Format_ARGB32);
-    quint32 seed = 99;
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            seed = seed * 1664525u + 1013904223u;
-            pixels.setPixel(x, y, seed | 0x40000000u);  // alpha 64..255
-        }
-    return convertImageType(Image(pixels, ImageType::Rgba32), type).value();
-}
 
 Image gray16WithAlpha(const QList<QRgba64>& values) {
     QImage pixels(int(values.size()), 1, QImage::Format_RGBA64);

@@ -4,6 +4,7 @@
 #include "imaging/operations/geometry/Rotate.h"
 #include "imaging/PixelMath.h"
 #include "imaging/TypeConversion.h"
+#include "TestImages.h"
 
 #include <QThreadPool>
 #include <QtTest>
@@ -13,37 +14,9 @@
 #include <numbers>
 
 using namespace quarzo;
+using namespace quarzo::testing;
 
 namespace {
-
-// An RGBA image whose pixels come from `colour(x, y)`, brought to `type`.
-Image makeImage(int width, int height, ImageType type,
-                const std::function<QRgb(int, int)>& colour) {
-    QImage pixels(width, height, QImage::Format_ARGB32);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            pixels.setPixel(x, y, colour(x, y));
-    return convertImageType(Image::fromQImage(pixels), type).value();
-}
-
-// A 16-bit gray image whose samples come from `value(x, y)`.
-Image makeGray16(int width, int height, const std::function<quint16(int, int)>& value) {
-    QImage pixels(width, height, QImage::Format_Grayscale16);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            reinterpret_cast<quint16*>(pixels.scanLine(y))[x] = value(x, y);
-    return Image(pixels, ImageType::Gray16Alpha);
-}
-
-// Pseudo-random colours with some transparency, the same on every run.
-QRgb noise(int x, int y) {
-    quint32 h = quint32(x) * 2654435761u ^ quint32(y) * 2246822519u;
-    h ^= h >> 13;
-    h *= 3266489917u;
-    h ^= h >> 16;
-    return qRgba(int(h & 0xFF), int((h >> 8) & 0xFF), int((h >> 16) & 0xFF),
-                 (h >> 24) < 64 ? 128 : 255);
-}
 
 // Every pixel at full precision, with its palette index.
 bool samePixels(const Image& a, const Image& b) {
@@ -168,7 +141,7 @@ class TestImagingGeometry : public QObject {
         const int h = 11;
         // Opaque 16-bit gray is held at 16 bits per pixel, with alpha at 64.
         const Image original = makeImage(w, h, ImageType(typeCode), [&](int x, int y) {
-            return opaque ? noise(x, y) | 0xFF000000u : noise(x, y);
+            return opaque ? noiseColour(x, y) | 0xFF000000u : noiseColour(x, y);
         });
         ImagingObject object;
         const auto apply = [&](const std::function<Status(Effects&)>& steps) {
@@ -239,7 +212,7 @@ class TestImagingGeometry : public QObject {
     void invalidArgumentsChangeNothing() {
         QFETCH(QString, call);
         ImagingObject object;
-        const Image original = makeImage(6, 4, ImageType::Rgb24, noise);
+        const Image original = makeImage(6, 4, ImageType::Rgb24, noiseColour);
         holding(object, original);
         const QStringList w = call.split(QLatin1Char(' '));
         Status status;
@@ -315,9 +288,9 @@ class TestImagingGeometry : public QObject {
         const auto restore = qScopeGuard([] { geometry::setWideVectors(true); });
         const QSize from(83, 41);
         const Image rgb = makeImage(from.width(), from.height(), ImageType::Rgb24,
-                                    [](int x, int y) { return noise(x, y) | 0xFF000000u; });
+                                    [](int x, int y) { return noiseColour(x, y) | 0xFF000000u; });
         const Image gray = makeImage(from.width(), from.height(), ImageType::Gray8,
-                                     [](int x, int y) { return noise(x, y) | 0xFF000000u; });
+                                     [](int x, int y) { return noiseColour(x, y) | 0xFF000000u; });
         const QList<std::pair<Image, std::function<int(QRgb)>>> channels = {
             {rgb, [](QRgb c) { return qRed(c); }},
             {rgb, [](QRgb c) { return qGreen(c); }},
@@ -388,7 +361,7 @@ class TestImagingGeometry : public QObject {
         const QList<QRgb> corners = {qRgb(0, 0, 0), qRgb(255, 255, 255), qRgb(255, 255, 255),
                                      qRgb(0, 0, 0)};
         const Image original = makeImage(2, 2, ImageType(typeCode), [&](int x, int y) {
-            return typeCode == 0 ? corners[x + 2 * y] : noise(x, y);
+            return typeCode == 0 ? corners[x + 2 * y] : noiseColour(x, y);
         });
         ImagingObject object;
         holding(object, original);
@@ -579,9 +552,9 @@ class TestImagingGeometry : public QObject {
         const int w = 23;
         const int h = 15;
         const Image original =
-            typeCode == 4 ? makeGray16(w, h, [](int x, int y) { return quint16(noise(x, y) >> 8); })
+            typeCode == 4 ? makeGray16(w, h, [](int x, int y) { return quint16(noiseColour(x, y) >> 8); })
                           : makeImage(w, h, ImageType(typeCode),
-                                      [](int x, int y) { return noise(x, y) | 0xFF000000u; });
+                                      [](int x, int y) { return noiseColour(x, y) | 0xFF000000u; });
         const QRgb background = qRgb(40, 90, 160);
         ImagingObject object;
         holding(object, original);
@@ -640,7 +613,7 @@ class TestImagingGeometry : public QObject {
     }
     void undoRestoresExactPixels() {
         QFETCH(int, typeCode);
-        const Image original = makeImage(9, 5, ImageType(typeCode), noise);
+        const Image original = makeImage(9, 5, ImageType(typeCode), noiseColour);
         ImagingObject object;
         holding(object, original);
         const QList<std::pair<QString, std::function<Status()>>> steps = {
@@ -668,7 +641,7 @@ class TestImagingGeometry : public QObject {
     void cancelLeavesTheImage() {
         QFETCH(QString, operation);
         ImagingObject object;
-        const Image original = makeImage(300, 700, ImageType::Rgb24, noise);
+        const Image original = makeImage(300, 700, ImageType::Rgb24, noiseColour);
         holding(object, original);
         bool asked = false;
         object.setProgressCallback([&](int percent, const QString&, bool& cancel) {
@@ -690,7 +663,7 @@ class TestImagingGeometry : public QObject {
     }
 
     void threadsDoNotChangeResults() {
-        const Image original = makeImage(301, 203, ImageType::Rgba32, noise);
+        const Image original = makeImage(301, 203, ImageType::Rgba32, noiseColour);
         const Image gray16 =
             makeGray16(257, 190, [](int x, int y) { return quint16(x * 251 + y * 13); });
         const QList<std::function<Status(Effects&)>> operations = {
