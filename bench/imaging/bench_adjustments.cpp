@@ -11,7 +11,6 @@
 // (list copied with shared pixels, one resampling pass to the preview's size) and one preview
 // refresh on that copy.
 
-#include "BenchPictures.h"
 #include "imaging/ImagingObject.h"
 #include "imaging/operations/filters/AdjustmentImages.h"
 #include "imaging/operations/filters/FilterImages.h"
@@ -27,6 +26,8 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 #endif
+
+#include "SideBySide.h"  // after the libraries' headers
 
 using namespace quarzo;
 
@@ -53,14 +54,10 @@ const char* const kNames[] = {"intensity", "solarize",    "two-tone",   "brightn
                               "negative",  "auto-bright", "saturation", "tint",
                               "colorize",  "edge",        "emboss",     "convolve",
                               "mosaic",    "vibration",   "halftone"};
-enum Picture { kRgb, kGray16 };
+enum Picture { kRgb = bench::kRgbPicture, kGray16 = bench::kGray16Picture };
 
 const Image& picture(Picture which) {
-    static const Image rgb(bench::photoLikePicture(6000, 4000), ImageType::Rgb24);
-    static const Image gray16(
-        bench::photoLikePicture(3000, 2000).convertToFormat(QImage::Format_Grayscale16),
-        ImageType::Gray16Alpha);
-    return which == kRgb ? rgb : gray16;
+    return bench::standardPicture(which);
 }
 
 const std::vector<std::vector<double>>& oilMatrix() {
@@ -71,13 +68,6 @@ const std::vector<std::vector<double>>& oilMatrix() {
         return m;
     }();
     return matrix;
-}
-
-void useThreads(int threads) {
-    QThreadPool::globalInstance()->setMaxThreadCount(threads);
-#ifdef QUARZO_BENCH_OPENCV
-    cv::setNumThreads(threads);
-#endif
 }
 
 void label(benchmark::State& state, const char* library) {
@@ -128,7 +118,7 @@ Result<Image> runQuarzo(Operation op, const Image& image) {
 
 void BM_Quarzo(benchmark::State& state) {
     const Image& image = picture(Picture(state.range(1)));
-    useThreads(int(state.range(2)));
+    bench::useThreads(int(state.range(2)));
     runQuarzo(Operation(state.range(0)), image);  // maps the pooled buffer once
     for (auto _ : state) {
         Result<Image> result = runQuarzo(Operation(state.range(0)), image);
@@ -144,21 +134,9 @@ BENCHMARK(BM_Quarzo)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-void BM_Memcpy(benchmark::State& state) {
-    const QImage& from = picture(Picture(state.range(0))).pixels();
-    QImage to = PixelMemory::instance().createImage(from.width(), from.height(), from.format());
-    std::memset(to.bits(), 1, size_t(to.sizeInBytes()));
-    for (auto _ : state) {
-        std::memcpy(to.bits(), from.constBits(), size_t(from.sizeInBytes()));
-        benchmark::ClobberMemory();
-    }
-    state.counters["MB"] = double(from.sizeInBytes()) / 1e6;
-}
-BENCHMARK(BM_Memcpy)->Arg(kRgb)->Arg(kGray16)->ArgName("image")->Unit(benchmark::kMillisecond);
-
 // The reduced copy a colour dialog builds when it opens, and one refresh of its preview.
 void BM_PreviewOpen(benchmark::State& state) {
-    useThreads(2);
+    bench::useThreads(2);
     ImagingObject working;
     working.importer().fromPicture(picture(Picture(state.range(0))).pixels(),
                                    QStringLiteral("no undo"));
@@ -180,7 +158,7 @@ BENCHMARK(BM_PreviewOpen)
     ->UseRealTime();
 
 void BM_PreviewRefresh(benchmark::State& state) {
-    useThreads(2);
+    bench::useThreads(2);
     ImagingObject preview(ImagingOptions::preview());
     preview.importer().fromPicture(picture(kRgb).pixels().scaled(161, 107),
                                    QStringLiteral("no undo"));
@@ -222,7 +200,7 @@ const char* const kYardsticks[] = {"LUT", "HLS round trip", "Sobel+magnitude", "
 
 void BM_OpenCV(benchmark::State& state) {
     const cv::Mat& image = cvPicture(Picture(state.range(1)));
-    useThreads(int(state.range(2)));
+    bench::useThreads(int(state.range(2)));
     const Yardstick which = Yardstick(state.range(0));
     cv::Mat result, a, b, fx, fy, mag, mapX, mapY;
     cv::Mat table(1, 256, CV_8U);

@@ -15,7 +15,6 @@
 // 3 and 4 filter2D with a line kernel of 11 and 1001 taps, 5 erode 5 x 5, 6 blur 21 x 21,
 // 7 dilate 21 x 21.
 
-#include "BenchPictures.h"
 #include "imaging/Image.h"
 #include "imaging/operations/channels/ChannelImages.h"
 #include "imaging/operations/effects/EffectImages.h"
@@ -31,6 +30,8 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 #endif
+
+#include "SideBySide.h"  // after the libraries' headers
 
 using namespace quarzo;
 
@@ -52,23 +53,7 @@ enum Operation {
 };
 
 const Image& picture(int which) {
-    static const Image rgb(bench::photoLikePicture(6000, 4000), ImageType::Rgb24);
-    static const Image gray16 = [] {
-        QImage pixels(3000, 2000, QImage::Format_Grayscale16);
-        for (int y = 0; y < pixels.height(); ++y)
-            for (int x = 0; x < pixels.width(); ++x)
-                reinterpret_cast<quint16*>(pixels.scanLine(y))[x] =
-                    quint16((x * 21 + y * 13 + (x * y) % 97) & 0xFFFF);
-        return Image(pixels, ImageType::Gray16Alpha);
-    }();
-    return which == 0 ? rgb : gray16;
-}
-
-void setThreads(int threads) {
-    QThreadPool::globalInstance()->setMaxThreadCount(threads);
-#ifdef QUARZO_BENCH_OPENCV
-    cv::setNumThreads(threads);
-#endif
+    return bench::standardPicture(which);
 }
 
 void label(benchmark::State& state, const Image& image) {
@@ -79,7 +64,7 @@ void label(benchmark::State& state, const Image& image) {
 void BM_Quarzo(benchmark::State& state) {
     const Operation op = Operation(state.range(0));
     const Image& image = picture(int(state.range(1)));
-    setThreads(int(state.range(2)));
+    bench::useThreads(int(state.range(2)));
     ProgressReporter progress({}, {});
     const Color black{0, 0, 0, 255, -1};
     const auto run = [&]() -> Result<Image> {
@@ -128,17 +113,6 @@ BENCHMARK(BM_Quarzo)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-void BM_Memcpy(benchmark::State& state) {
-    const QImage& pixels = picture(int(state.range(0))).pixels();
-    std::vector<uchar> target(std::size_t(pixels.sizeInBytes()), 1);
-    for (auto _ : state) {
-        std::memcpy(target.data(), pixels.constBits(), target.size());
-        benchmark::ClobberMemory();
-    }
-    state.counters["MB"] = double(target.size()) / 1e6;
-}
-BENCHMARK(BM_Memcpy)->Arg(0)->Arg(1)->ArgName("image")->Unit(benchmark::kMillisecond);
-
 #ifdef QUARZO_BENCH_OPENCV
 cv::Mat openCvMatrix(const Image& image) {
     const QImage& p = image.pixels();
@@ -152,7 +126,7 @@ cv::Mat openCvMatrix(const Image& image) {
 void BM_OpenCv(benchmark::State& state) {
     const Operation op = Operation(state.range(0));
     const Image& image = picture(int(state.range(1)));
-    setThreads(int(state.range(2)));
+    bench::useThreads(int(state.range(2)));
     const cv::Mat source = openCvMatrix(image);
     const cv::Mat alpha(source.rows + 68, source.cols + 68, CV_32F, cv::Scalar(1.0f));
     cv::Mat result, blurred, blended;

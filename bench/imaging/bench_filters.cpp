@@ -18,7 +18,6 @@
 // (GaussianBlur 3x3 alone is listed too); despeckle is medianBlur 3. ImageMagick (Q16) runs
 // gamma, negate, sharpen(1, 0.85), blur(1, 0.85) blended 50 % and despeckle on its own image.
 
-#include "BenchPictures.h"
 #include "imaging/operations/filters/FilterImages.h"
 #include "imaging/PixelMemory.h"
 #include "imaging/TypeConversion.h"
@@ -37,13 +36,15 @@
 #include <Magick++.h>
 #endif
 
+#include "SideBySide.h"  // after the libraries' headers
+
 using namespace quarzo;
 
 namespace {
 
 enum Operation { kGamma, kNegative, kSharpen, kSoften, kDespeckle };
 // kRgbSameBuffer: our RGB32 buffer itself, seen by OpenCV as 4-channel BGRA (same bytes).
-enum Picture { kRgb, kGray16, kRgbSameBuffer };
+enum Picture { kRgb = bench::kRgbPicture, kGray16 = bench::kGray16Picture, kRgbSameBuffer };
 
 const char* const kOperationNames[] = {"gamma", "negative", "sharpen", "soften", "despeckle"};
 
@@ -52,22 +53,7 @@ constexpr int kSharpenAmount = 25;
 constexpr int kSoftenAmount = 50;
 
 const Image& picture(Picture which) {
-    static const Image rgb(bench::photoLikePicture(6000, 4000), ImageType::Rgb24);
-    static const Image gray16 = [] {
-        QImage pixels = bench::photoLikePicture(3000, 2000).convertToFormat(QImage::Format_Grayscale16);
-        return Image(pixels, ImageType::Gray16Alpha);
-    }();
-    return which == kRgb ? rgb : gray16;
-}
-
-void useThreads(int threads) {
-    QThreadPool::globalInstance()->setMaxThreadCount(threads);
-#ifdef QUARZO_BENCH_OPENCV
-    cv::setNumThreads(threads);
-#endif
-#ifdef QUARZO_BENCH_MAGICK
-    Magick::ResourceLimits::thread(MagickCore::MagickSizeType(threads));
-#endif
+    return bench::standardPicture(which == kGray16 ? bench::kGray16Picture : bench::kRgbPicture);
 }
 
 void label(benchmark::State& state) {
@@ -82,7 +68,7 @@ void label(benchmark::State& state) {
 void BM_Quarzo(benchmark::State& state) {
     const Operation op = Operation(state.range(0));
     const Image& image = picture(Picture(state.range(1)));
-    useThreads(int(state.range(2)));
+    bench::useThreads(int(state.range(2)));
     auto run = [&]() -> Result<Image> {
         ProgressReporter progress({}, QString());
         switch (op) {
@@ -120,7 +106,7 @@ BENCHMARK(BM_Quarzo)->Apply(allOperations);
 // The fixed cost of a 16-bit gamma: its table of 65536 values (on a 1-pixel image).
 void BM_QuarzoGammaTable16(benchmark::State& state) {
     const Image tiny(QImage(1, 1, QImage::Format_Grayscale16), ImageType::Gray16Alpha);
-    useThreads(int(state.range(0)));
+    bench::useThreads(int(state.range(0)));
     for (auto _ : state) {
         ProgressReporter progress({}, QString());
         benchmark::DoNotOptimize(gammaImage(tiny, kGammaValue, progress));
@@ -129,18 +115,6 @@ void BM_QuarzoGammaTable16(benchmark::State& state) {
 BENCHMARK(BM_QuarzoGammaTable16)->Arg(1)->Arg(2)->ArgName("threads")->Unit(benchmark::kMillisecond);
 
 // memcpy of the image buffer (96 MB RGB32, 12 MB gray 16), one thread.
-void BM_Memcpy(benchmark::State& state) {
-    const QImage& from = picture(Picture(state.range(0))).pixels();
-    QImage to = PixelMemory::instance().createImage(from.width(), from.height(), from.format());
-    std::memset(to.bits(), 1, size_t(to.sizeInBytes()));
-    for (auto _ : state) {
-        std::memcpy(to.bits(), from.constBits(), size_t(from.sizeInBytes()));
-        benchmark::ClobberMemory();
-    }
-    state.counters["MB"] = double(from.sizeInBytes()) / 1e6;
-}
-BENCHMARK(BM_Memcpy)->Arg(kRgb)->Arg(kGray16)->ArgName("image")->Unit(benchmark::kMillisecond);
-
 #ifdef QUARZO_BENCH_OPENCV
 const cv::Mat& cvPicture(Picture which) {
     static const cv::Mat rgb = [] {
@@ -179,7 +153,7 @@ cv::Mat blendKernel(double a) {
 void BM_OpenCV(benchmark::State& state) {
     const Operation op = Operation(state.range(0));
     const cv::Mat& image = cvPicture(Picture(state.range(1)));
-    useThreads(int(state.range(2)));
+    bench::useThreads(int(state.range(2)));
     cv::Mat table(1, 256, CV_8U);
     for (int v = 0; v < 256; ++v)
         table.at<uchar>(v) = cv::saturate_cast<uchar>(255 * std::pow(v / 255.0, 1 / kGammaValue));
@@ -229,7 +203,7 @@ BENCHMARK(BM_OpenCV)
 
 void BM_OpenCVGaussianBlur3(benchmark::State& state) {
     const cv::Mat& image = cvPicture(Picture(state.range(0)));
-    useThreads(int(state.range(1)));
+    bench::useThreads(int(state.range(1)));
     cv::Mat result;
     cv::GaussianBlur(image, result, cv::Size(3, 3), 0);
     for (auto _ : state) {
@@ -264,7 +238,7 @@ const Magick::Image& magickPicture(Picture which) {
 void BM_Magick(benchmark::State& state) {
     const Operation op = Operation(state.range(0));
     const Magick::Image& image = magickPicture(Picture(state.range(1)));
-    useThreads(int(state.range(2)));
+    bench::useThreads(int(state.range(2)));
     for (auto _ : state) {
         Magick::Image result = image;
         switch (op) {

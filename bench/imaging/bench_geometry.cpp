@@ -34,6 +34,8 @@
 #include <Magick++.h>
 #endif
 
+#include "SideBySide.h"  // after the libraries' headers
+
 using namespace quarzo;
 
 namespace {
@@ -48,46 +50,8 @@ enum Operation {
 };
 constexpr double kAngle = 17.0;
 
-// A radiograph-like picture: smooth shapes with fine deterministic noise.
-QImage makePicture(int width, int height, QImage::Format format) {
-    QImage pixels(width, height, format);
-    quint32 seed = 987654321;
-    for (int y = 0; y < height; ++y) {
-        uchar* row = pixels.scanLine(y);
-        for (int x = 0; x < width; ++x) {
-            seed = seed * 1664525u + 1013904223u;
-            const double shade = 0.5 + 0.25 * std::sin(x * 0.003) * std::cos(y * 0.004) +
-                                 0.2 * double(x + y) / (width + height);
-            const int noise = int(seed >> 27) - 16;
-            if (format == QImage::Format_Grayscale16) {
-                reinterpret_cast<quint16*>(row)[x] =
-                    quint16(std::clamp(int(shade * 60000) + noise * 40, 0, 65535));
-            } else {
-                const int v = int(shade * 230);
-                reinterpret_cast<QRgb*>(row)[x] =
-                    qRgb(std::clamp(v + noise, 0, 255), std::clamp(v - 20 + noise / 2, 0, 255),
-                         std::clamp(v / 2 + noise, 0, 255));
-            }
-        }
-    }
-    return pixels;
-}
-
 const Image& picture(int which) {
-    static const Image rgb(makePicture(6000, 4000, QImage::Format_RGB32), ImageType::Rgb24);
-    static const Image gray16(makePicture(3000, 2000, QImage::Format_Grayscale16),
-                              ImageType::Gray16Alpha);
-    return which == 0 ? rgb : gray16;
-}
-
-void setThreads(int threads) {
-    QThreadPool::globalInstance()->setMaxThreadCount(threads);
-#ifdef QUARZO_BENCH_OPENCV
-    cv::setNumThreads(threads);
-#endif
-#ifdef QUARZO_BENCH_MAGICK
-    Magick::ResourceLimits::thread(threads);
-#endif
+    return bench::standardPicture(which);
 }
 
 void label(benchmark::State& state, const Image& image) {
@@ -98,7 +62,7 @@ void label(benchmark::State& state, const Image& image) {
 void BM_Quarzo(benchmark::State& state) {
     const Operation op = Operation(state.range(0));
     const Image& image = picture(int(state.range(1)));
-    setThreads(int(state.range(2)));
+    bench::useThreads(int(state.range(2)));
     ProgressReporter progress({}, {});
     const auto run = [&]() -> Result<Image> {
         switch (op) {
@@ -140,18 +104,6 @@ void operationArguments(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_Quarzo)->Apply(operationArguments);
 
 // A copy of the whole pixel buffer into a buffer written before.
-void BM_Memcpy(benchmark::State& state) {
-    const Image& image = picture(int(state.range(0)));
-    const QImage& pixels = image.pixels();
-    std::vector<uchar> target(std::size_t(pixels.sizeInBytes()), 1);
-    for (auto _ : state) {
-        std::memcpy(target.data(), pixels.constBits(), target.size());
-        benchmark::ClobberMemory();
-    }
-    state.counters["MB"] = double(target.size()) / 1e6;
-}
-BENCHMARK(BM_Memcpy)->Arg(0)->Arg(1)->ArgName("image")->Unit(benchmark::kMillisecond);
-
 #ifdef QUARZO_BENCH_OPENCV
 cv::Mat openCvMatrix(const Image& image, int channels) {
     const QImage& p = image.pixels();
@@ -179,7 +131,7 @@ cv::Mat openCvRotation(const cv::Mat& source, cv::Size canvas) {
 void BM_OpenCv(benchmark::State& state) {
     const Operation op = Operation(state.range(0));
     const Image& image = picture(int(state.range(1)));
-    setThreads(int(state.range(2)));
+    bench::useThreads(int(state.range(2)));
     const cv::Mat source = openCvMatrix(image, int(state.range(3)));
     const QSize canvas = rotatedCanvasSize(image.pixels().size(), kAngle);
     const cv::Mat rotation = openCvRotation(source, cv::Size(canvas.width(), canvas.height()));
@@ -270,7 +222,7 @@ void runMagick(Magick::Image& result, Operation op, const Magick::Image& source)
 void BM_Magick(benchmark::State& state) {
     const Operation op = Operation(state.range(0));
     const Image& image = picture(int(state.range(1)));
-    setThreads(int(state.range(2)));
+    bench::useThreads(int(state.range(2)));
     const Magick::Image source = magickImage(image);
     for (auto _ : state) {
         state.PauseTiming();
