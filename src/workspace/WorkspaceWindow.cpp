@@ -12,6 +12,7 @@
 #include "operations/drawing/DrawingMenu.h"
 #include "operations/drawing/ImageOverlay.h"
 #include "operations/effects/EffectsMenu.h"
+#include "operations/ResizeCommand.h"
 #include "operations/filters/FiltersMenu.h"
 #include "operations/ParameterDialog.h"
 #include "platform/Prompts.h"
@@ -80,7 +81,8 @@ constexpr int kAutomaticFit = 1;
 WorkspaceWindow::WorkspaceWindow(WindowRegistry& windows)
     : Form(windows, QStringLiteral("frmMain")),
       m_backgroundHolder(std::make_unique<ImagingObject>()),
-      m_overlay(std::make_unique<ImagingObject>()) {
+      m_overlay(std::make_unique<ImagingObject>()),
+      m_resize(std::make_unique<ResizeCommand>(*this)) {
     setWindowTitle(QStringLiteral("Elaborazione immagini"));
     // Maximised, without border or control box, not in the task bar.
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::Tool);

@@ -25,6 +25,7 @@ class FileMenu;
 class FiltersMenu;
 class ImageMenu;
 class ParameterDialog;
+class ResizeCommand;
 class PictureSurface;
 class QuickActionPanel;
 class RecordPanel;
@@ -56,6 +57,8 @@ class WorkspaceWindow : public Form {
     WorkspacePrinting& printing() { return *m_printing; }
     // The scanner and the screen capture, and the images they bring.
     Acquisition& acquisition() { return *m_acquisition; }
+    // The one "Resize" command, reached from the effects menu and the quick actions.
+    ResizeCommand& resizeCommand() { return *m_resize; }
     // SSTab1, the thumbnail slots.
     ThumbnailTabs& thumbnails() { return *m_thumbnails; }
     // The holder of the view's background image and the overlay image.
@@ -154,6 +157,8 @@ class WorkspaceWindow : public Form {
     bool m_dialogBusy = false;
     std::unique_ptr<ImagingObject> m_backgroundHolder;
     std::unique_ptr<ImagingObject> m_overlay;
+    // Last: it registers its dialog rule with the members above.
+    std::unique_ptr<ResizeCommand> m_resize;
 };
 
 }  // namespace quarzo

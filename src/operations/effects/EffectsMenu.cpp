@@ -5,6 +5,7 @@
 #include "imaging/ImagingErrors.h"
 #include "imaging/ImagingObject.h"
 #include "operations/ParameterDialog.h"
+#include "operations/ResizeCommand.h"
 #include "workspace/view/ImageView.h"
 #include "workspace/WorkspaceWindow.h"
 
@@ -52,7 +53,7 @@ struct StipplePreset {
 }  // namespace
 
 EffectsMenu::EffectsMenu(WorkspaceWindow& workspace, QMenu& menu)
-    : QObject(&menu), m_workspace(workspace), m_resize(workspace) {
+    : QObject(&menu), m_workspace(workspace) {
     buildFlip(menu);
     connect(entry(menu, "mnuResize", QStringLiteral("&Resize")), &QAction::triggered, this,
             [this] { resize(); });
@@ -242,6 +243,10 @@ void EffectsMenu::bevel() {
             return imaging.effects().bevel(values[0], values[1], values[2], values[3], values[4],
                                            number(d, 5));
         });
+}
+
+void EffectsMenu::resize() {
+    m_workspace.resizeCommand().run();
 }
 
 void EffectsMenu::crackle() {

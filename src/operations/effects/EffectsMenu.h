@@ -1,7 +1,6 @@
 #pragma once
 
 #include "core/Error.h"
-#include "operations/ResizeCommand.h"
 
 #include <QObject>
 
@@ -32,7 +31,7 @@ class EffectsMenu : public QObject {
     void bevel();
     void crackle();
     void motionBlur();
-    void resize() { m_resize.run(); }
+    void resize();
 
   private:
     using Rows = std::function<void(ParameterDialog&)>;
@@ -48,7 +47,6 @@ class EffectsMenu : public QObject {
     void buildStipple(QMenu& menu);
 
     WorkspaceWindow& m_workspace;
-    ResizeCommand m_resize;
 };
 
 }  // namespace quarzo

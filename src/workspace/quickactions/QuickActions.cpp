@@ -5,6 +5,7 @@
 #include "measurement/MeasurementEntry.h"
 #include "operations/colour/ColourDialogs.h"
 #include "operations/filters/FilterCommands.h"
+#include "operations/ResizeCommand.h"
 #include "platform/Prompts.h"
 #include "records/data/DataCursor.h"
 #include "records/data/PictureSurface.h"
@@ -33,7 +34,7 @@ constexpr int kOutlineAmount = 20;
 }  // namespace
 
 QuickActions::QuickActions(WorkspaceWindow& workspace)
-    : m_workspace(workspace), m_resize(workspace) {}
+    : m_workspace(workspace) {}
 
 bool QuickActions::hasImage() const {
     return !m_workspace.view().isEmpty();
@@ -111,7 +112,7 @@ void QuickActions::outlineProfile() {
 
 void QuickActions::resize() {
     if (hasImage())
-        m_resize.run();
+        m_workspace.resizeCommand().run();
 }
 
 void QuickActions::undo() {

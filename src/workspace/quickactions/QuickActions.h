@@ -1,7 +1,6 @@
 #pragma once
 
 #include "core/Error.h"
-#include "operations/ResizeCommand.h"
 
 #include <functional>
 
@@ -68,7 +67,6 @@ class QuickActions {
     void apply(const std::function<Status(ImagingObject&)>& operation);
 
     WorkspaceWindow& m_workspace;
-    ResizeCommand m_resize;
 };
 
 }  // namespace quarzo
