@@ -659,6 +659,33 @@ class TestImagingAdjustments : public QObject {
         }
     }
 
+    // 16-bit gray through a table of every value: rows of every length against the formula.
+    void solarizeOfSixteenBitSamples_data() { intensityOfSixteenBitSamplesIsTheClampedSum_data(); }
+    void solarizeOfSixteenBitSamples() {
+        QFETCH(bool, alpha);
+        QFETCH(int, width);
+        const int height = 2;
+        const auto value = [width](int x, int y) {
+            return quint16((y * width + x) * 2654435761u >> 16);
+        };
+        const auto alphaOf = [](int x, int y) { return quint16(x * 1000 + y * 7); };
+        const Image image =
+            alpha ? makeGray16(width, height, value, alphaOf) : makeGray16(width, height, value);
+        for (int threshold : {1, 100, 128, 255}) {
+            const Image result =
+                run([threshold](const Image& i,
+                                ProgressReporter& p) { return solarizeImage(i, threshold, p); },
+                    image);
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < width; ++x) {
+                    const int v = value(x, y);
+                    const QRgba64 out = result.pixel64(x, y);
+                    QCOMPARE(int(out.red()), v >= threshold * 257 ? 65535 - v : v);
+                    QCOMPARE(int(out.alpha()), alpha ? int(alphaOf(x, y)) : 65535);
+                }
+        }
+    }
+
     void intensityOfSixteenBitSamplesIsTheClampedSum_data() {
         QTest::addColumn<bool>("alpha");
         QTest::addColumn<int>("width");
@@ -673,11 +700,13 @@ class TestImagingAdjustments : public QObject {
         // Every value near both ends and across the range.
         const auto value = [width](int x, int y) {
             const int i = y * width + x;
-            return quint16(i % 3 == 0 ? i % 700 : i % 3 == 1 ? 65535 - i % 700 : i * 2654435761u >> 16);
+            return quint16(i % 3 == 0   ? i % 700
+                           : i % 3 == 1 ? 65535 - i % 700
+                                        : i * 2654435761u >> 16);
         };
         const auto alphaOf = [](int x, int y) { return quint16(x * 1000 + y * 7); };
-        const Image image = alpha ? makeGray16(width, height, value, alphaOf)
-                                  : makeGray16(width, height, value);
+        const Image image =
+            alpha ? makeGray16(width, height, value, alphaOf) : makeGray16(width, height, value);
         for (int amount : {-300, -255, -100, -1, 1, 25, 100, 255, 300}) {
             const Image result = withThreads(2, [&] {
                 return run([amount](const Image& i,

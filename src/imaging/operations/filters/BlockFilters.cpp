@@ -194,8 +194,8 @@ struct Mosaic {
             if (keepWord == 0)
                 std::memcpy(out, means.data(), size_t(width) * sizeof(Word));
             else
-                keepOrMean(reinterpret_cast<const Word*>(rows.source(y)), means.data(), out,
-                           width, keepWord);
+                keepOrMean(reinterpret_cast<const Word*>(rows.source(y)), means.data(), out, width,
+                           keepWord);
         }
     }
 };

@@ -131,16 +131,16 @@ using ConvolveRow = void (*)(const float*, const qsizetype*, const float*, T*, q
 // A pass of its own for every count of taps up to a full 5 x 5 kernel.
 constexpr int kMaxTapsInOnePass = 25;
 
-#define QUARZO_CONVOLVE_ROW(N)                                                                   \
-    QUARZO_VECTOR_CLONES                                                                         \
-    void convolveRow##N(const float* rows, const qsizetype* offsets, const float* w, quint8* out, \
-                        qsizetype count, float scale, float bias) {                              \
-        convolveRowOf<N>(rows, offsets, w, out, count, scale, bias);                             \
-    }                                                                                            \
-    QUARZO_VECTOR_CLONES                                                                         \
-    void convolveRow##N(const float* rows, const qsizetype* offsets, const float* w,             \
-                        quint16* out, qsizetype count, float scale, float bias) {                \
-        convolveRowOf<N>(rows, offsets, w, out, count, scale, bias);                             \
+#define QUARZO_CONVOLVE_ROW(N)                                                                     \
+    QUARZO_VECTOR_CLONES                                                                           \
+    void convolveRow##N(const float* rows, const qsizetype* offsets, const float* w, quint8* out,  \
+                        qsizetype count, float scale, float bias) {                                \
+        convolveRowOf<N>(rows, offsets, w, out, count, scale, bias);                               \
+    }                                                                                              \
+    QUARZO_VECTOR_CLONES                                                                           \
+    void convolveRow##N(const float* rows, const qsizetype* offsets, const float* w, quint16* out, \
+                        qsizetype count, float scale, float bias) {                                \
+        convolveRowOf<N>(rows, offsets, w, out, count, scale, bias);                               \
     }
 QUARZO_CONVOLVE_ROW(1)
 QUARZO_CONVOLVE_ROW(2)
@@ -184,8 +184,7 @@ ConvolveRow<T> convolveRowFor(int taps) {
 // Other shapes a weight at a time: sums[i] += weight * in[i], then out[i] = sample(sums[i] *
 // scale + bias); the same operations in the same order as the passes above.
 QUARZO_VECTOR_CLONES
-void accumulate(const float* __restrict in, float* __restrict sums, qsizetype count,
-                float weight) {
+void accumulate(const float* __restrict in, float* __restrict sums, qsizetype count, float weight) {
     for (qsizetype i = 0; i < count; ++i)
         sums[i] += weight * in[i];
 }
@@ -245,10 +244,10 @@ void floatRow(const SampleRows<T>& rows, int y, int radius, float* padded) {
         std::memcpy(padded + qsizetype(radius - r) * step,
                     padded + qsizetype(radius + SampleRows<T>::mirrored(-r, width)) * step,
                     pixelBytes);
-        std::memcpy(padded + qsizetype(radius + width - 1 + r) * step,
-                    padded + qsizetype(radius + SampleRows<T>::mirrored(width - 1 + r, width)) *
-                                 step,
-                    pixelBytes);
+        std::memcpy(
+            padded + qsizetype(radius + width - 1 + r) * step,
+            padded + qsizetype(radius + SampleRows<T>::mirrored(width - 1 + r, width)) * step,
+            pixelBytes);
     }
 }
 

@@ -65,11 +65,22 @@ void offsetWordsKeepingFourth(const quint16* in, quint16* out, qsizetype count, 
     offsetWordsOf<true>(in, out, count, offset);
 }
 
-// One lookup per sample (AVX-512 and AVX2 gather them).
-QUARZO_VECTOR_CLONES
-void lookUpWords(const quint16* __restrict in, quint16* __restrict out, qsizetype count,
-                 const quint16* __restrict table) {
-    for (qsizetype i = 0; i < count; ++i)
+// One lookup per sample, four at a time. Kept scalar: the vectoriser's gathers of 16-bit entries
+// are slower than plain loads on the processors measured.
+__attribute__((optimize("no-tree-vectorize"))) void lookUpWords(const quint16* __restrict in,
+                                                                quint16* __restrict out,
+                                                                qsizetype count,
+                                                                const quint16* __restrict table) {
+    qsizetype i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const quint16 a = table[in[i]], b = table[in[i + 1]], c = table[in[i + 2]],
+                      d = table[in[i + 3]];
+        out[i] = a;
+        out[i + 1] = b;
+        out[i + 2] = c;
+        out[i + 3] = d;
+    }
+    for (; i < count; ++i)
         out[i] = table[in[i]];
 }
 
