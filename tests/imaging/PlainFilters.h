@@ -154,4 +154,30 @@ inline QImage plainConvolution(const Image& working, const std::vector<std::vect
     return image.pixels();
 }
 
+// Saturation of an RGB or RGBA image, pixel by pixel: luma y = 0.299 r + 0.587 g + 0.114 b, each
+// channel y + level * (c - y), clamped and rounded. The multiply-adds are rounded as the engine's
+// kernel rounds them where it fuses them (GCC adds 0.299 r to the product 0.587 g first).
+inline QImage plainSaturation(const Image& working, float level) {
+    QImage pixels = working.pixels().copy();
+    const auto toByte = [](float v) {
+        return quint32(int((v < 0 ? 0.0f : v > 255.0f ? 255.0f : v) + 0.5f));
+    };
+    for (int y = 0; y < pixels.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(pixels.scanLine(y));
+        for (int x = 0; x < pixels.width(); ++x) {
+            const quint32 c = row[x];
+            const float r = float(qRed(c)), g = float(qGreen(c)), b = float(qBlue(c));
+            const volatile float greenPart = 0.587f * g;
+            const volatile float redPart = 0.299f * r;
+            const float redAndGreen =
+                kernelsFuseMultiplyAdd() ? std::fma(0.299f, r, greenPart) : redPart + greenPart;
+            const float luma = multiplyAdd(0.114f, b, redAndGreen);
+            row[x] = (c & 0xFF000000u) | (toByte(multiplyAdd(level, r - luma, luma)) << 16) |
+                     (toByte(multiplyAdd(level, g - luma, luma)) << 8) |
+                     toByte(multiplyAdd(level, b - luma, luma));
+        }
+    }
+    return pixels;
+}
+
 }  // namespace quarzo::testing

@@ -638,6 +638,26 @@ class TestImagingAdjustments : public QObject {
         }
     }
 
+    void saturationIsThePlainBlendWithLuma_data() {
+        QTest::addColumn<Layout>("layout");
+        QTest::addColumn<int>("width");
+        for (Layout layout : {Layout::Rgb, Layout::Rgba})
+            for (int width : {1, 2, 3, 7, 15, 16, 17, 31, 33, 64, 67, 257})
+                QTest::addRow("%s %d", layoutName(layout), width) << layout << width;
+    }
+    void saturationIsThePlainBlendWithLuma() {
+        QFETCH(Layout, layout);
+        QFETCH(int, width);
+        const Image image = layoutImage(layout, width, 3);
+        for (double level : {0.0, 0.3, 1.5, 2.7, -1.0, 40.0}) {
+            const Image result =
+                run([level](const Image& i,
+                            ProgressReporter& p) { return saturationImage(i, level, p); },
+                    image);
+            QCOMPARE(result.pixels(), plainSaturation(image, float(level)));
+        }
+    }
+
     void convolutionOnAnyNumberOfThreads() {
         for (Layout layout : {Layout::Rgb, Layout::Gray16}) {
             const Image image = layoutImage(layout, 70, 150);
