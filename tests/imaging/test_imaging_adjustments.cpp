@@ -2,6 +2,7 @@
 #include "imaging/ImagingObject.h"
 #include "imaging/operations/filters/AdjustmentImages.h"
 #include "imaging/TypeConversion.h"
+#include "PlainFilters.h"
 #include "TestImages.h"
 
 #include <QThreadPool>
@@ -35,10 +36,125 @@ Image edgeImage() {
     return gray8(3, {0, 0, 90, 0, 0, 90, 0, 0, 90});
 }
 
+// Images of every sample layout the block and neighbourhood filters work on, with samples
+// varying over the whole range (16-bit ones too), a pure function of the position.
+enum class Layout { Gray8, Gray16, Gray16Alpha, Rgb, Rgba, Palette };
+
+Image layoutImage(Layout layout, int width, int height) {
+    const auto word = [](int x, int y) {
+        const QRgb c = noiseColour(x, y);
+        return quint16((qRed(c) << 8) | qGreen(c));
+    };
+    switch (layout) {
+        case Layout::Gray8:
+            return convertImageType(noise(width, height, ImageType::Rgb24), ImageType::Gray8)
+                .value();
+        case Layout::Gray16:
+            return makeGray16(width, height, word);
+        case Layout::Gray16Alpha:
+            return makeGray16(width, height, word, [](int x, int y) {
+                return quint16(qBlue(noiseColour(x, y)) * 250 + 7);
+            });
+        case Layout::Rgb:
+            return makeImage(width, height, ImageType::Rgb24, noiseColour);
+        case Layout::Rgba:
+            return makeImage(width, height, ImageType::Rgba32, noiseColour);
+        case Layout::Palette: {
+            QImage pixels(width, height, QImage::Format_Indexed8);
+            pixels.setColorTable({qRgb(10, 200, 30), qRgb(250, 0, 100), qRgb(1, 2, 3)});
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < width; ++x)
+                    pixels.scanLine(y)[x] = uchar((x * 7 + y * 3) % 3);
+            return Image(pixels, ImageType::Colormapped);
+        }
+    }
+    return {};
+}
+
+const char* layoutName(Layout layout) {
+    constexpr const char* kNames[] = {"gray8", "gray16", "gray16+alpha", "rgb", "rgba", "palette"};
+    return kNames[int(layout)];
+}
+
+constexpr Layout kLayouts[] = {Layout::Gray8, Layout::Gray16, Layout::Gray16Alpha,
+                               Layout::Rgb,   Layout::Rgba,   Layout::Palette};
+
+// Rows "<layout> <width>" for widths 1..67 and 257 (odd and even, shorter and longer than the
+// kernels' vectors).
+void addLayoutWidthRows() {
+    QTest::addColumn<Layout>("layout");
+    QTest::addColumn<int>("width");
+    for (Layout layout : kLayouts) {
+        QList<int> widths;
+        for (int w = 1; w <= 67; ++w)
+            widths.append(w);
+        widths.append(257);
+        for (int width : widths)
+            QTest::addRow("%s %d", layoutName(layout), width) << layout << width;
+    }
+}
+
+// The engine's result must be the plain version's, computed on the input in the result's type.
+void compareWithPlain(const Image& result, const Image& image,
+                      const std::function<QImage(const Image&)>& plain) {
+    const Image working = convertImageType(image, result.type()).value();
+    const QImage expected = plain(working);
+    QCOMPARE(result.pixels().format(), expected.format());
+    QCOMPARE(result.pixels(), expected);
+}
+
+struct MosaicCase {
+    int blockWidth;
+    int blockHeight;
+    int mask;
+};
+constexpr MosaicCase kMosaicCases[] = {{10, 10, 7}, {3, 2, 7}, {1, 1, 7},
+                                       {4, 3, 5},   {7, 1, 2}, {2, 300, 7}};
+
+struct ConvolutionCase {
+    std::vector<std::vector<double>> matrix;
+    double divisor;
+    double bias;
+};
+const std::vector<ConvolutionCase>& convolutionCases() {
+    static const std::vector<ConvolutionCase> cases = [] {
+        std::vector<ConvolutionCase> all;
+        // 5 columns x 3 rows of -3 -1 0 1 3, as the oil painting look.
+        std::vector<std::vector<double>> oil;
+        for (double v : {-3.0, -1.0, 0.0, 1.0, 3.0})
+            oil.push_back(std::vector<double>(3, v));
+        all.push_back({oil, -0.3, 0});
+        all.push_back({{{0.1, 0.2, -0.05}, {0.3, 1.7, 0.3}, {-0.05, 0.2, 0.1}}, 1.3, 10});
+        all.push_back({{{2.5}}, 0, -20});
+        // 5 x 5 with zeros and fractions; 7 x 1; 7 x 7 (more taps than one pass takes).
+        std::vector<std::vector<double>> mixed(5, std::vector<double>(5, 0.0));
+        for (int i = 0; i < 5; ++i)
+            for (int j = 0; j < 5; ++j)
+                if ((i + j) % 3 != 0)
+                    mixed[size_t(i)][size_t(j)] = (i - 2) * 0.7 + (j - 1) * 0.45;
+        all.push_back({mixed, 2.1, 128});
+        all.push_back({std::vector<std::vector<double>>(7, std::vector<double>{1.0 / 7}), 1, 0});
+        all.push_back({std::vector<std::vector<double>>(7, std::vector<double>(7, 0.02)), 1, 3});
+        all.push_back({std::vector<std::vector<double>>(3, std::vector<double>(3, 0.0)), 1, 200});
+        return all;
+    }();
+    return cases;
+}
+
+Image withThreads(int threads, const std::function<Image()>& work) {
+    QThreadPool& pool = *QThreadPool::globalInstance();
+    const int before = pool.maxThreadCount();
+    pool.setMaxThreadCount(threads);
+    const Image result = work();
+    pool.setMaxThreadCount(before);
+    return result;
+}
+
 }  // namespace
 
 Q_DECLARE_METATYPE(Operation)
 Q_DECLARE_METATYPE(quarzo::Image)
+Q_DECLARE_METATYPE(Layout)
 
 class TestImagingAdjustments : public QObject {
     Q_OBJECT
@@ -459,6 +575,173 @@ class TestImagingAdjustments : public QObject {
                     }
                 QVERIFY(found);
             }
+    }
+
+    void mosaicIsThePlainBlockMean_data() { addLayoutWidthRows(); }
+    void mosaicIsThePlainBlockMean() {
+        QFETCH(Layout, layout);
+        QFETCH(int, width);
+        for (int height : {1, 5}) {
+            const Image image = layoutImage(layout, width, height);
+            for (const MosaicCase& c : kMosaicCases) {
+                const Image result = run(
+                    [&](const Image& i, ProgressReporter& p) {
+                        return mosaicImage(i, c.blockWidth, c.blockHeight, c.mask, p);
+                    },
+                    image);
+                compareWithPlain(result, image, [&](const Image& working) {
+                    return plainMosaic(working, c.blockWidth, c.blockHeight, c.mask);
+                });
+            }
+        }
+    }
+
+    void mosaicOfTallBlocksAndManyBandsOnAnyNumberOfThreads() {
+        // 300 rows: byte sums of more than 257 rows, and blocks in several bands.
+        for (Layout layout : {Layout::Gray8, Layout::Rgba, Layout::Gray16Alpha}) {
+            const Image image = layoutImage(layout, 19, 300);
+            for (const MosaicCase& c : {MosaicCase{5, 280, 7}, MosaicCase{3, 1, 7},
+                                        MosaicCase{2, 290, layout == Layout::Rgba ? 6 : 7}}) {
+                const auto mosaic = [&] {
+                    return run(
+                        [&](const Image& i, ProgressReporter& p) {
+                            return mosaicImage(i, c.blockWidth, c.blockHeight, c.mask, p);
+                        },
+                        image);
+                };
+                const Image one = withThreads(1, mosaic);
+                compareWithPlain(one, image, [&](const Image& working) {
+                    return plainMosaic(working, c.blockWidth, c.blockHeight, c.mask);
+                });
+                for (int threads : {2, 3})
+                    QCOMPARE(withThreads(threads, mosaic).pixels(), one.pixels());
+            }
+        }
+    }
+
+    void convolutionIsThePlainWeightedSum_data() { addLayoutWidthRows(); }
+    void convolutionIsThePlainWeightedSum() {
+        QFETCH(Layout, layout);
+        QFETCH(int, width);
+        for (int height : {1, 4}) {
+            const Image image = layoutImage(layout, width, height);
+            for (const ConvolutionCase& c : convolutionCases()) {
+                const Image result = run(
+                    [&](const Image& i, ProgressReporter& p) {
+                        return convolveImage(i, c.matrix, c.divisor, c.bias, p);
+                    },
+                    image);
+                compareWithPlain(result, image, [&](const Image& working) {
+                    return plainConvolution(working, c.matrix, c.divisor, c.bias);
+                });
+            }
+        }
+    }
+
+    void saturationIsThePlainBlendWithLuma_data() {
+        QTest::addColumn<Layout>("layout");
+        QTest::addColumn<int>("width");
+        for (Layout layout : {Layout::Rgb, Layout::Rgba})
+            for (int width : {1, 2, 3, 7, 15, 16, 17, 31, 33, 64, 67, 257})
+                QTest::addRow("%s %d", layoutName(layout), width) << layout << width;
+    }
+    void saturationIsThePlainBlendWithLuma() {
+        QFETCH(Layout, layout);
+        QFETCH(int, width);
+        const Image image = layoutImage(layout, width, 3);
+        for (double level : {0.0, 0.3, 1.5, 2.7, -1.0, 40.0}) {
+            const Image result =
+                run([level](const Image& i,
+                            ProgressReporter& p) { return saturationImage(i, level, p); },
+                    image);
+            QCOMPARE(result.pixels(), plainSaturation(image, float(level)));
+        }
+    }
+
+    void convolutionOnAnyNumberOfThreads() {
+        for (Layout layout : {Layout::Rgb, Layout::Gray16}) {
+            const Image image = layoutImage(layout, 70, 150);
+            for (const ConvolutionCase& c : convolutionCases()) {
+                const auto convolve = [&] {
+                    return run(
+                        [&](const Image& i, ProgressReporter& p) {
+                            return convolveImage(i, c.matrix, c.divisor, c.bias, p);
+                        },
+                        image);
+                };
+                const Image one = withThreads(1, convolve);
+                compareWithPlain(one, image, [&](const Image& working) {
+                    return plainConvolution(working, c.matrix, c.divisor, c.bias);
+                });
+                for (int threads : {2, 3})
+                    QCOMPARE(withThreads(threads, convolve).pixels(), one.pixels());
+            }
+        }
+    }
+
+    // 16-bit gray through a table of every value: rows of every length against the formula.
+    void solarizeOfSixteenBitSamples_data() { intensityOfSixteenBitSamplesIsTheClampedSum_data(); }
+    void solarizeOfSixteenBitSamples() {
+        QFETCH(bool, alpha);
+        QFETCH(int, width);
+        const int height = 2;
+        const auto value = [width](int x, int y) {
+            return quint16((y * width + x) * 2654435761u >> 16);
+        };
+        const auto alphaOf = [](int x, int y) { return quint16(x * 1000 + y * 7); };
+        const Image image =
+            alpha ? makeGray16(width, height, value, alphaOf) : makeGray16(width, height, value);
+        for (int threshold : {1, 100, 128, 255}) {
+            const Image result =
+                run([threshold](const Image& i,
+                                ProgressReporter& p) { return solarizeImage(i, threshold, p); },
+                    image);
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < width; ++x) {
+                    const int v = value(x, y);
+                    const QRgba64 out = result.pixel64(x, y);
+                    QCOMPARE(int(out.red()), v >= threshold * 257 ? 65535 - v : v);
+                    QCOMPARE(int(out.alpha()), alpha ? int(alphaOf(x, y)) : 65535);
+                }
+        }
+    }
+
+    void intensityOfSixteenBitSamplesIsTheClampedSum_data() {
+        QTest::addColumn<bool>("alpha");
+        QTest::addColumn<int>("width");
+        for (bool alpha : {false, true})
+            for (int width : {1, 2, 3, 7, 16, 31, 33, 64, 67, 257})
+                QTest::addRow("%s %d", alpha ? "with alpha" : "gray", width) << alpha << width;
+    }
+    void intensityOfSixteenBitSamplesIsTheClampedSum() {
+        QFETCH(bool, alpha);
+        QFETCH(int, width);
+        const int height = 3;
+        // Every value near both ends and across the range.
+        const auto value = [width](int x, int y) {
+            const int i = y * width + x;
+            return quint16(i % 3 == 0   ? i % 700
+                           : i % 3 == 1 ? 65535 - i % 700
+                                        : i * 2654435761u >> 16);
+        };
+        const auto alphaOf = [](int x, int y) { return quint16(x * 1000 + y * 7); };
+        const Image image =
+            alpha ? makeGray16(width, height, value, alphaOf) : makeGray16(width, height, value);
+        for (int amount : {-300, -255, -100, -1, 1, 25, 100, 255, 300}) {
+            const Image result = withThreads(2, [&] {
+                return run([amount](const Image& i,
+                                    ProgressReporter& p) { return intensityImage(i, amount, p); },
+                           image);
+            });
+            QCOMPARE(result.pixels().format(), image.pixels().format());
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < width; ++x) {
+                    const QRgba64 out = result.pixel64(x, y);
+                    const int expected = std::clamp(int(value(x, y)) + amount * 257, 0, 65535);
+                    QCOMPARE(int(out.red()), expected);
+                    QCOMPARE(int(out.alpha()), alpha ? int(alphaOf(x, y)) : 65535);
+                }
+        }
     }
 
     void filtersThatChangeNothingRecordNoUndoStep() {

@@ -4,8 +4,8 @@
 #include "imaging/ImagingObject.h"
 #include "operations/colour/BrightContrastDialog.h"
 #include "operations/colour/ColorizeDialog.h"
-#include "operations/DialogErrorBox.h"
 #include "operations/colour/NegativeColorDialog.h"
+#include "operations/DialogErrorBox.h"
 #include "operations/filters/FiltersMenu.h"
 #include "operations/ParameterDialog.h"
 #include "workspace/quickactions/QuickActionPanel.h"
@@ -382,6 +382,45 @@ class TestFiltersMenu : public QObject {
         workspace().quickActions().button(QStringLiteral("lvButtons_H5"))->click();
         compareWith(before);
         QVERIFY(f().prompts().messages().isEmpty());
+    }
+
+    // An Apply the engine refuses (here: no image left to work on) shows the error box with
+    // the operation's source and changes neither the image nor the undo history.
+    void colourDialogApplyThatFailsShowsTheErrorBox_data() {
+        QTest::addColumn<QString>("dialog");
+        QTest::addColumn<QString>("source");
+        QTest::newRow("frmBrightContrast")
+            << QStringLiteral("frmBrightContrast") << QStringLiteral("Filters.BrightnessContrast");
+        QTest::newRow("frmColorize")
+            << QStringLiteral("frmColorize") << QStringLiteral("Filters.Colorize");
+        QTest::newRow("frmNegativeColor")
+            << QStringLiteral("frmNegativeColor") << QStringLiteral("Filters.Negative");
+    }
+    void colourDialogApplyThatFailsShowsTheErrorBox() {
+        QFETCH(QString, dialog);
+        QFETCH(QString, source);
+        // One real step in the history, which the failed Apply must leave alone.
+        QVERIFY(imaging().filters().intensity(10));
+        Snapshot atApply;
+        bool shown = false;
+        withColourDialog(dialog, [&](QDialog& window) {
+            shown = true;
+            if (auto* bar = window.findChild<QScrollBar*>(QStringLiteral("scrBrightness")))
+                bar->setValue(30);
+            QVERIFY(imaging().images().clear(QStringLiteral("no undo")));
+            atApply = snapshot();
+            press(window, "btnApply");
+            QVERIFY(!window.isVisible());
+        });
+        QVERIFY(shown);
+        QCOMPARE(f().prompts().messages().size(), 1);
+        const MessageRequest& box = f().prompts().messages()[0];
+        QCOMPARE(box.text, QStringLiteral("Error: 91\n\nNo image"));
+        QCOMPARE(box.title, source);
+        QCOMPARE(box.icon, MessageIcon::Exclamation);
+        QCOMPARE(box.buttons, MessageButtons::Ok);
+        QCOMPARE(atApply.undoCount, 1);
+        compareWith(atApply);
     }
 
     void brightnessApplyAtZeroRecordsNoStep() {

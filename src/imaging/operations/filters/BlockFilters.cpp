@@ -74,11 +74,15 @@ Result<Image> blockWorkingImage(const Image& image, bool needsColour) {
 }
 
 // columns[i] += in[i].
-template <typename T>
-QUARZO_KERNEL_INLINE void addRowOf(const T* __restrict in, quint32* __restrict columns,
+template <typename T, typename Sum>
+QUARZO_KERNEL_INLINE void addRowOf(const T* __restrict in, Sum* __restrict columns,
                                    qsizetype count) {
     for (qsizetype i = 0; i < count; ++i)
-        columns[i] += in[i];
+        columns[i] = Sum(columns[i] + in[i]);
+}
+QUARZO_VECTOR_CLONES
+void addRow(const quint8* in, quint16* columns, qsizetype count) {
+    addRowOf(in, columns, count);
 }
 QUARZO_VECTOR_CLONES
 void addRow(const quint8* in, quint32* columns, qsizetype count) {
@@ -87,6 +91,33 @@ void addRow(const quint8* in, quint32* columns, qsizetype count) {
 QUARZO_VECTOR_CLONES
 void addRow(const quint16* in, quint32* columns, qsizetype count) {
     addRowOf(in, columns, count);
+}
+
+// out[i] = (in[i] & keep) | means[i]: the samples a mask keeps, the block means in the others.
+template <typename Word>
+QUARZO_KERNEL_INLINE void keepOrMeanOf(const Word* __restrict in, const Word* __restrict means,
+                                       Word* __restrict out, qsizetype count, Word keep) {
+    for (qsizetype i = 0; i < count; ++i)
+        out[i] = Word((in[i] & keep) | means[i]);
+}
+QUARZO_VECTOR_CLONES
+void keepOrMean(const quint8* in, const quint8* means, quint8* out, qsizetype count, quint8 keep) {
+    keepOrMeanOf(in, means, out, count, keep);
+}
+QUARZO_VECTOR_CLONES
+void keepOrMean(const quint16* in, const quint16* means, quint16* out, qsizetype count,
+                quint16 keep) {
+    keepOrMeanOf(in, means, out, count, keep);
+}
+QUARZO_VECTOR_CLONES
+void keepOrMean(const quint32* in, const quint32* means, quint32* out, qsizetype count,
+                quint32 keep) {
+    keepOrMeanOf(in, means, out, count, keep);
+}
+QUARZO_VECTOR_CLONES
+void keepOrMean(const quint64* in, const quint64* means, quint64* out, qsizetype count,
+                quint64 keep) {
+    keepOrMeanOf(in, means, out, count, keep);
 }
 
 // Mean of every block in the channels selected, from 64-bit sums.
@@ -105,12 +136,25 @@ struct Mosaic {
 
     template <typename T, int Step>
     void blocks(const SampleRows<T>& rows, int blockRow) const {
+        const int top = blockRow * blockHeight;
+        const int bottom = int(std::min<qint64>(rows.height(), qint64(top) + blockHeight));
+        // Byte samples of up to 257 rows sum to at most 65535: 16-bit column sums halve the
+        // memory the rows are added into.
+        if constexpr (sizeof(T) == 1) {
+            if (bottom - top <= 257) {
+                blocksSummedIn<T, Step, quint16>(rows, top, bottom);
+                return;
+            }
+        }
+        blocksSummedIn<T, Step, quint32>(rows, top, bottom);
+    }
+
+    template <typename T, int Step, typename ColumnSum>
+    void blocksSummedIn(const SampleRows<T>& rows, int top, int bottom) const {
         // A whole pixel as one word, for the masked writes.
         using Word =
             std::conditional_t<Step == 1, T, std::conditional_t<sizeof(T) == 1, quint32, quint64>>;
         static_assert(sizeof(Word) == sizeof(T) * Step);
-        const int top = blockRow * blockHeight;
-        const int bottom = int(std::min<qint64>(rows.height(), qint64(top) + blockHeight));
         const int width = rows.width();
         const int count = int((qint64(width) + blockWidth - 1) / blockWidth);
         const auto rightOf = [&](int left) {
@@ -119,42 +163,39 @@ struct Mosaic {
         // Column sums of the block row first (one long vectorisable loop per row; a column of
         // at most 32767 samples fits 32 bits), then the blocks along them.
         const qsizetype samples = rows.samplesPerRow();
-        std::vector<quint32> columns(static_cast<size_t>(samples), 0);
+        std::vector<ColumnSum> columns(static_cast<size_t>(samples), 0);
         for (int y = top; y < bottom; ++y)
             addRow(rows.source(y), columns.data(), samples);
-        std::vector<quint64> sums(size_t(count) * Step, 0);
-        for (int b = 0; b < count; ++b) {
-            const int right = rightOf(b * blockWidth);
-            for (int x = b * blockWidth; x < right; ++x)
-                for (int s = 0; s < Step; ++s)
-                    sums[size_t(b) * Step + size_t(s)] += columns[size_t(x) * Step + size_t(s)];
-        }
         // Samples of the selected channels take the mean; a mask keeps the others.
         T keep[Step];
         for (int s = 0; s < Step; ++s)
             keep[s] = selected[size_t(s)] ? T(0) : T(~T(0));
         Word keepWord;
         std::memcpy(&keepWord, keep, sizeof(Word));
-        std::vector<Word> means(static_cast<size_t>(count));
+        // The means of the block row laid out as one row of pixels, written into every row.
+        std::vector<Word> means(static_cast<size_t>(width));
         for (int b = 0; b < count; ++b) {
             const int left = b * blockWidth;
-            const quint64 area = quint64(rightOf(left) - left) * quint64(bottom - top);
+            const int right = rightOf(left);
+            quint64 sums[Step] = {};
+            for (int x = left; x < right; ++x)
+                for (int s = 0; s < Step; ++s)
+                    sums[s] += columns[size_t(x) * Step + size_t(s)];
+            const quint64 area = quint64(right - left) * quint64(bottom - top);
             T mean[Step];
-            for (int s = 0; s < Step; ++s) {
-                const quint64 sum = sums[size_t(b) * Step + size_t(s)];
-                mean[s] = T(((sum + area / 2) / area) & ~quint64(keep[s]));
-            }
-            std::memcpy(&means[size_t(b)], mean, sizeof(Word));
+            for (int s = 0; s < Step; ++s)
+                mean[s] = T(((sums[s] + area / 2) / area) & ~quint64(keep[s]));
+            Word meanWord;
+            std::memcpy(&meanWord, mean, sizeof(Word));
+            std::fill(means.begin() + left, means.begin() + right, meanWord);
         }
         for (int y = top; y < bottom; ++y) {
-            const auto* in = reinterpret_cast<const Word*>(rows.source(y));
             auto* out = reinterpret_cast<Word*>(rows.target(y));
-            for (int b = 0; b < count; ++b) {
-                const Word mean = means[size_t(b)];
-                const int right = rightOf(b * blockWidth);
-                for (int x = b * blockWidth; x < right; ++x)
-                    out[x] = Word((in[x] & keepWord) | mean);
-            }
+            if (keepWord == 0)
+                std::memcpy(out, means.data(), size_t(width) * sizeof(Word));
+            else
+                keepOrMean(reinterpret_cast<const Word*>(rows.source(y)), means.data(), out, width,
+                           keepWord);
         }
     }
 };

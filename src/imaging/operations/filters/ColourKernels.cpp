@@ -13,8 +13,26 @@ QUARZO_KERNEL_INLINE float maxOf(float a, float b) {
 QUARZO_KERNEL_INLINE float minOf(float a, float b) {
     return a < b ? a : b;
 }
-QUARZO_KERNEL_INLINE quint32 toByte(float v) {
-    return quint32(int(minOf(maxOf(v, 0.0f), 255.0f) + 0.5f));
+// The bounds of a byte for toByte.
+struct ByteRange {
+    float low = 0.0f;
+    float high = 255.0f;
+};
+
+// v clamped to the range and rounded.
+QUARZO_KERNEL_INLINE quint32 toByte(float v, ByteRange range = {}) {
+    return quint32(int(minOf(maxOf(v, range.low), range.high) + 0.5f));
+}
+
+// 0 and 255 as values the optimiser cannot see through. With the constants in view GCC turns
+// the clamp and the rounding after it into blends of the constant results under mask registers,
+// several times slower than the plain minimum and maximum it keeps with these. Same values.
+QUARZO_KERNEL_INLINE ByteRange opaqueByteRange() {
+    ByteRange range;
+#if defined(__GNUC__) && defined(__x86_64__)
+    asm("" : "+x"(range.low), "+x"(range.high));
+#endif
+    return range;
 }
 
 // Share of the colour's range a channel takes at hue position t (sixths, -6 < t < 6): 1 within
@@ -41,12 +59,13 @@ QUARZO_KERNEL_INLINE quint32 pack(float low, float range, float hue, quint32 alp
 
 QUARZO_VECTOR_CLONES
 void saturate(const QRgb* __restrict in, QRgb* __restrict out, qsizetype count, float level) {
+    const ByteRange bytes = opaqueByteRange();
     for (qsizetype i = 0; i < count; ++i) {
         const quint32 c = in[i];
         const float r = float((c >> 16) & 0xFF), g = float((c >> 8) & 0xFF), b = float(c & 0xFF);
         const float y = 0.299f * r + 0.587f * g + 0.114f * b;
-        out[i] = (c & 0xFF000000u) | (toByte(y + level * (r - y)) << 16) |
-                 (toByte(y + level * (g - y)) << 8) | toByte(y + level * (b - y));
+        out[i] = (c & 0xFF000000u) | (toByte(y + level * (r - y), bytes) << 16) |
+                 (toByte(y + level * (g - y), bytes) << 8) | toByte(y + level * (b - y), bytes);
     }
 }
 

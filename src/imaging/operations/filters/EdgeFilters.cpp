@@ -12,7 +12,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
+#include <type_traits>
 #include <vector>
 
 namespace quarzo {
@@ -21,9 +23,14 @@ namespace {
 
 using namespace filter_pixels;
 
+// v rounded into 0..maxValue: T(clamp(v, 0, maxValue) + 0.5) for every v that is not NaN.
+// The clamp is done on the integer (v first bounded where the conversion cannot overflow), which
+// the vectoriser turns into plain minimum and maximum instead of blends under masks.
 template <typename T>
 QUARZO_KERNEL_INLINE T toSample(float v, float maxValue) {
-    return T(std::clamp(v, 0.0f, maxValue) + 0.5f);
+    constexpr float kBound = 16777216.0f;  // 2^24, far above any sample
+    const qint32 rounded = qint32(std::min(std::max(v, -kBound), kBound) + 0.5f);
+    return T(std::min(std::max(rounded, qint32(0)), qint32(maxValue)));
 }
 
 // Rows a, m, b point at the pixel of sample 0 in padded rows (one pixel of padding each side).
@@ -81,50 +88,105 @@ void embossRow(const quint16* ahead, const quint16* behind, const quint16* self,
 }
 
 template <typename T>
-QUARZO_KERNEL_INLINE void accumulateOf(const T* __restrict in, float* __restrict sums,
-                                       qsizetype count, float weight) {
+QUARZO_KERNEL_INLINE void toFloatsOf(const T* __restrict in, float* __restrict out,
+                                     qsizetype count) {
     for (qsizetype i = 0; i < count; ++i)
-        sums[i] += weight * float(in[i]);
+        out[i] = float(in[i]);
 }
 QUARZO_VECTOR_CLONES
-void accumulate(const quint8* in, float* sums, qsizetype count, float weight) {
-    accumulateOf(in, sums, count, weight);
+void toFloats(const quint8* in, float* out, qsizetype count) {
+    toFloatsOf(in, out, count);
 }
 QUARZO_VECTOR_CLONES
-void accumulate(const quint16* in, float* sums, qsizetype count, float weight) {
-    accumulateOf(in, sums, count, weight);
+void toFloats(const quint16* in, float* out, qsizetype count) {
+    toFloatsOf(in, out, count);
 }
 
-// One kernel row of `Columns` weights in one pass: sums[i] += sum of w[k] * in[i + k * step].
-template <int Columns, typename T>
-QUARZO_KERNEL_INLINE void accumulateRowOf(const T* __restrict in, float* __restrict sums,
-                                          qsizetype count, const float* __restrict weights,
-                                          int step) {
-    float w[Columns];
-    for (int k = 0; k < Columns; ++k)
-        w[k] = weights[k];
+// One output row from `Taps` weighted samples of rows turned into floats, the sum kept in a
+// register: out[i] = sample(sum of weights[t] * rows[offsets[t] + i], t = 0, 1, .., then
+// * scale + bias). Zero weights are left out of the taps: adding their products changes no sum.
+template <int Taps, typename T>
+QUARZO_KERNEL_INLINE void convolveRowOf(const float* __restrict rows, const qsizetype* offsets,
+                                        const float* weights, T* __restrict out, qsizetype count,
+                                        float scale, float bias) {
+    constexpr float kMax = float(std::numeric_limits<T>::max());
+    float w[Taps];
+    const float* tap[Taps];
+    for (int t = 0; t < Taps; ++t) {
+        w[t] = weights[t];
+        tap[t] = rows + offsets[t];
+    }
     for (qsizetype i = 0; i < count; ++i) {
-        float sum = sums[i];
-        for (int k = 0; k < Columns; ++k)
-            sum += w[k] * float(in[i + qsizetype(k) * step]);
-        sums[i] = sum;
+        float sum = 0.0f;
+        for (int t = 0; t < Taps; ++t)
+            sum += w[t] * tap[t][i];
+        out[i] = toSample<T>(sum * scale + bias, kMax);
     }
 }
-QUARZO_VECTOR_CLONES
-void accumulateRow3(const quint8* in, float* sums, qsizetype count, const float* w, int step) {
-    accumulateRowOf<3>(in, sums, count, w, step);
+
+template <typename T>
+using ConvolveRow = void (*)(const float*, const qsizetype*, const float*, T*, qsizetype, float,
+                             float);
+
+// A pass of its own for every count of taps up to a full 5 x 5 kernel.
+constexpr int kMaxTapsInOnePass = 25;
+
+#define QUARZO_CONVOLVE_ROW(N)                                                                     \
+    QUARZO_VECTOR_CLONES                                                                           \
+    void convolveRow##N(const float* rows, const qsizetype* offsets, const float* w, quint8* out,  \
+                        qsizetype count, float scale, float bias) {                                \
+        convolveRowOf<N>(rows, offsets, w, out, count, scale, bias);                               \
+    }                                                                                              \
+    QUARZO_VECTOR_CLONES                                                                           \
+    void convolveRow##N(const float* rows, const qsizetype* offsets, const float* w, quint16* out, \
+                        qsizetype count, float scale, float bias) {                                \
+        convolveRowOf<N>(rows, offsets, w, out, count, scale, bias);                               \
+    }
+QUARZO_CONVOLVE_ROW(1)
+QUARZO_CONVOLVE_ROW(2)
+QUARZO_CONVOLVE_ROW(3)
+QUARZO_CONVOLVE_ROW(4)
+QUARZO_CONVOLVE_ROW(5)
+QUARZO_CONVOLVE_ROW(6)
+QUARZO_CONVOLVE_ROW(7)
+QUARZO_CONVOLVE_ROW(8)
+QUARZO_CONVOLVE_ROW(9)
+QUARZO_CONVOLVE_ROW(10)
+QUARZO_CONVOLVE_ROW(11)
+QUARZO_CONVOLVE_ROW(12)
+QUARZO_CONVOLVE_ROW(13)
+QUARZO_CONVOLVE_ROW(14)
+QUARZO_CONVOLVE_ROW(15)
+QUARZO_CONVOLVE_ROW(16)
+QUARZO_CONVOLVE_ROW(17)
+QUARZO_CONVOLVE_ROW(18)
+QUARZO_CONVOLVE_ROW(19)
+QUARZO_CONVOLVE_ROW(20)
+QUARZO_CONVOLVE_ROW(21)
+QUARZO_CONVOLVE_ROW(22)
+QUARZO_CONVOLVE_ROW(23)
+QUARZO_CONVOLVE_ROW(24)
+QUARZO_CONVOLVE_ROW(25)
+#undef QUARZO_CONVOLVE_ROW
+
+// The pass for `taps` taps (1..kMaxTapsInOnePass).
+template <typename T>
+ConvolveRow<T> convolveRowFor(int taps) {
+    static constexpr ConvolveRow<T> kPasses[kMaxTapsInOnePass] = {
+        convolveRow1,  convolveRow2,  convolveRow3,  convolveRow4,  convolveRow5,
+        convolveRow6,  convolveRow7,  convolveRow8,  convolveRow9,  convolveRow10,
+        convolveRow11, convolveRow12, convolveRow13, convolveRow14, convolveRow15,
+        convolveRow16, convolveRow17, convolveRow18, convolveRow19, convolveRow20,
+        convolveRow21, convolveRow22, convolveRow23, convolveRow24, convolveRow25};
+    return kPasses[taps - 1];
 }
+
+// Other shapes a weight at a time: sums[i] += weight * in[i], then out[i] = sample(sums[i] *
+// scale + bias); the same operations in the same order as the passes above.
 QUARZO_VECTOR_CLONES
-void accumulateRow3(const quint16* in, float* sums, qsizetype count, const float* w, int step) {
-    accumulateRowOf<3>(in, sums, count, w, step);
-}
-QUARZO_VECTOR_CLONES
-void accumulateRow5(const quint8* in, float* sums, qsizetype count, const float* w, int step) {
-    accumulateRowOf<5>(in, sums, count, w, step);
-}
-QUARZO_VECTOR_CLONES
-void accumulateRow5(const quint16* in, float* sums, qsizetype count, const float* w, int step) {
-    accumulateRowOf<5>(in, sums, count, w, step);
+void accumulate(const float* __restrict in, float* __restrict sums, qsizetype count, float weight) {
+    for (qsizetype i = 0; i < count; ++i)
+        sums[i] += weight * in[i];
 }
 
 template <typename T>
@@ -143,17 +205,50 @@ void finish(const float* sums, quint16* out, qsizetype count, float scale, float
     finishOf(sums, out, count, scale, bias);
 }
 
+// out = the first three samples of `filtered` with the fourth of `in`, per 4-sample pixel.
+template <typename Pixel>
+QUARZO_KERNEL_INLINE void withFourthOf(const Pixel* __restrict in, Pixel* __restrict out,
+                                       qsizetype pixels) {
+    constexpr Pixel kFourth = Pixel(Pixel(~Pixel(0)) << (sizeof(Pixel) * 6));
+    for (qsizetype p = 0; p < pixels; ++p)
+        out[p] = Pixel((out[p] & ~kFourth) | (in[p] & kFourth));
+}
+QUARZO_VECTOR_CLONES
+void withFourth(const quint32* in, quint32* out, qsizetype pixels) {
+    withFourthOf(in, out, pixels);
+}
+QUARZO_VECTOR_CLONES
+void withFourth(const quint64* in, quint64* out, qsizetype pixels) {
+    withFourthOf(in, out, pixels);
+}
+
 // The fourth sample of a 4-sample pixel is alpha (ARGB32, RGBA64) or the constant 255 of RGB32:
 // neither is filtered.
 template <typename T>
 void keepFourthSample(const SampleRows<T>& rows, int y) {
     if (rows.layout().step != 4)
         return;
-    const T* in = rows.source(y);
-    T* out = rows.target(y);
-    const qsizetype count = rows.samplesPerRow();
-    for (qsizetype i = 3; i < count; i += 4)
-        out[i] = in[i];
+    using Pixel = std::conditional_t<sizeof(T) == 1, quint32, quint64>;
+    withFourth(reinterpret_cast<const Pixel*>(rows.source(y)),
+               reinterpret_cast<Pixel*>(rows.target(y)), rows.width());
+}
+
+// Row y padded with `radius` pixels mirrored at each end, as floats.
+template <typename T>
+void floatRow(const SampleRows<T>& rows, int y, int radius, float* padded) {
+    const int step = rows.layout().step;
+    const int width = rows.width();
+    toFloats(rows.source(y), padded + qsizetype(radius) * step, rows.samplesPerRow());
+    const size_t pixelBytes = size_t(step) * sizeof(float);
+    for (int r = 1; r <= radius; ++r) {
+        std::memcpy(padded + qsizetype(radius - r) * step,
+                    padded + qsizetype(radius + SampleRows<T>::mirrored(-r, width)) * step,
+                    pixelBytes);
+        std::memcpy(
+            padded + qsizetype(radius + width - 1 + r) * step,
+            padded + qsizetype(radius + SampleRows<T>::mirrored(width - 1 + r, width)) * step,
+            pixelBytes);
+    }
 }
 
 struct Sobel {
@@ -210,40 +305,52 @@ struct Convolution {
 
     template <typename T>
     void operator()(const SampleRows<T>& rows, int first, int end) const {
-        const int rowRadius = int(weights.size()) / 2;
+        const int kernelRows = int(weights.size());
         const int columnRadius = int(weights[0].size()) / 2;
+        const int rowRadius = kernelRows / 2;
         const int step = rows.layout().step;
         const qsizetype count = rows.samplesPerRow();
         const qsizetype length = rows.paddedLength(columnRadius);
-        const int kernelRows = int(weights.size());
-        // Padded rows y - rowRadius .. y + rowRadius in a ring: each row is padded once.
-        std::vector<T> ring(static_cast<size_t>(length * kernelRows));
+        // Rows y - rowRadius .. y + rowRadius padded and turned into floats once each, in a
+        // ring of slots.
+        std::vector<float> ring(static_cast<size_t>(length * kernelRows));
         const auto slot = [&](int y) {
-            return ring.data() + length * ((y % kernelRows + kernelRows) % kernelRows);
+            return length * ((y % kernelRows + kernelRows) % kernelRows);
         };
+        const auto load = [&](int y) { floatRow(rows, y, columnRadius, ring.data() + slot(y)); };
         for (int y = first - rowRadius; y < first + rowRadius; ++y)
-            rows.padRow(y, columnRadius, slot(y));
-        std::vector<float> sums(static_cast<size_t>(count));
+            load(y);
+        // The taps: the non-zero weights row by row, and where their samples lie in a slot.
+        std::vector<float> tapWeights;
+        std::vector<int> tapRows;
+        std::vector<qsizetype> tapColumns;
+        for (int j = 0; j < kernelRows; ++j)
+            for (size_t i = 0; i < weights[size_t(j)].size(); ++i)
+                if (weights[size_t(j)][i] != 0) {
+                    tapWeights.push_back(weights[size_t(j)][i]);
+                    tapRows.push_back(j);
+                    tapColumns.push_back(qsizetype(i) * step);
+                }
+        const int taps = int(tapWeights.size());
+        const ConvolveRow<T> pass =
+            taps >= 1 && taps <= kMaxTapsInOnePass ? convolveRowFor<T>(taps) : nullptr;
+        std::vector<float> sums(pass ? 0 : static_cast<size_t>(count));
+        std::vector<qsizetype> offsets(tapWeights.size());
         const float scaledBias = bias * float(std::numeric_limits<T>::max() / 255);
         for (int y = first; y < end; ++y) {
-            rows.padRow(y + kernelRows - 1 - rowRadius, columnRadius,
-                        slot(y + kernelRows - 1 - rowRadius));
-            std::fill(sums.begin(), sums.end(), 0.0f);
-            for (size_t j = 0; j < weights.size(); ++j) {
-                const T* padded = slot(y + int(j) - rowRadius);
-                // Rows of 3 or 5 weights in one pass; others one pass per weight.
-                if (weights[j].size() == 3) {
-                    accumulateRow3(padded, sums.data(), count, weights[j].data(), step);
-                } else if (weights[j].size() == 5) {
-                    accumulateRow5(padded, sums.data(), count, weights[j].data(), step);
-                } else {
-                    for (size_t i = 0; i < weights[j].size(); ++i)
-                        if (weights[j][i] != 0)
-                            accumulate(padded + qsizetype(i) * step, sums.data(), count,
-                                       weights[j][i]);
-                }
+            load(y + kernelRows - 1 - rowRadius);
+            for (size_t t = 0; t < offsets.size(); ++t)
+                offsets[t] = slot(y + tapRows[t] - rowRadius) + tapColumns[t];
+            if (pass) {
+                pass(ring.data(), offsets.data(), tapWeights.data(), rows.target(y), count, scale,
+                     scaledBias);
+            } else {
+                // No taps at all, or more than one pass holds: a tap at a time.
+                std::fill(sums.begin(), sums.end(), 0.0f);
+                for (size_t t = 0; t < offsets.size(); ++t)
+                    accumulate(ring.data() + offsets[t], sums.data(), count, tapWeights[t]);
+                finish(sums.data(), rows.target(y), count, scale, scaledBias);
             }
-            finish(sums.data(), rows.target(y), count, scale, scaledBias);
             keepFourthSample(rows, y);
         }
     }

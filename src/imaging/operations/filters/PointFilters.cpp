@@ -8,6 +8,7 @@
 #include "imaging/RowBands.h"
 #include "imaging/TypeConversion.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -44,6 +45,8 @@ ByteMap grayByteMap(const ToneMap& tone) {
 WordMap grayWordMap(const ToneMap& tone) {
     if (tone.inverts)
         return WordMap::flipping(0xFFFF);
+    if (tone.offset)
+        return WordMap::offsetting(qint32(std::clamp<qint64>(*tone.offset * 257, -65535, 65535)));
     std::vector<quint16> table(65536);
     constexpr int kEntriesPerRow = 256;
     forEachRowBand(65536 / kEntriesPerRow, [&](int first, int end) {

@@ -1,6 +1,8 @@
 #include "imaging/operations/filters/SampleTables.h"
 #include "imaging/operations/filters/VectorClones.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #if defined(__GNUC__) && defined(__x86_64__)
@@ -41,11 +43,44 @@ void flipWords(const quint16* in, quint16* out, qsizetype count, quint16 flip) {
         out[i] = quint16(in[i] ^ flip);
 }
 
-// One lookup per sample (AVX-512 and AVX2 gather them).
+// out = in + offset clamped to 0..65535, as saturating additions or subtractions (|offset| is
+// at most 65535 in effect: any larger one saturates every sample alike).
+template <bool KeepFourth>
+QUARZO_KERNEL_INLINE void offsetWordsOf(const quint16* __restrict in, quint16* __restrict out,
+                                        qsizetype count, qint32 offset) {
+    const quint16 amount = quint16(std::min<qint64>(std::abs(qint64(offset)), 65535));
+    for (qsizetype i = 0; i < count; ++i) {
+        const quint32 v = in[i];
+        const quint16 shifted = offset >= 0 ? quint16(std::min<quint32>(v + amount, 65535u))
+                                            : quint16(v > amount ? v - amount : 0u);
+        out[i] = KeepFourth && i % 4 == 3 ? in[i] : shifted;
+    }
+}
 QUARZO_VECTOR_CLONES
-void lookUpWords(const quint16* __restrict in, quint16* __restrict out, qsizetype count,
-                 const quint16* __restrict table) {
-    for (qsizetype i = 0; i < count; ++i)
+void offsetWords(const quint16* in, quint16* out, qsizetype count, qint32 offset) {
+    offsetWordsOf<false>(in, out, count, offset);
+}
+QUARZO_VECTOR_CLONES
+void offsetWordsKeepingFourth(const quint16* in, quint16* out, qsizetype count, qint32 offset) {
+    offsetWordsOf<true>(in, out, count, offset);
+}
+
+// One lookup per sample, four at a time. Kept scalar: the vectoriser's gathers of 16-bit entries
+// are slower than plain loads on the processors measured.
+__attribute__((optimize("no-tree-vectorize"))) void lookUpWords(const quint16* __restrict in,
+                                                                quint16* __restrict out,
+                                                                qsizetype count,
+                                                                const quint16* __restrict table) {
+    qsizetype i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const quint16 a = table[in[i]], b = table[in[i + 1]], c = table[in[i + 2]],
+                      d = table[in[i + 3]];
+        out[i] = a;
+        out[i + 1] = b;
+        out[i + 2] = c;
+        out[i + 3] = d;
+    }
+    for (; i < count; ++i)
         out[i] = table[in[i]];
 }
 
@@ -152,14 +187,26 @@ WordMap WordMap::flipping(quint16 bits) {
     return map;
 }
 
+WordMap WordMap::offsetting(qint32 offset) {
+    WordMap map;
+    map.m_offset = offset;
+    return map;
+}
+
 void WordMap::apply(const quint16* in, quint16* out, qsizetype count) const {
-    if (m_flip)
+    if (m_offset)
+        offsetWords(in, out, count, *m_offset);
+    else if (m_flip)
         flipWords(in, out, count, *m_flip);
     else
         lookUpWords(in, out, count, m_table.data());
 }
 
 void WordMap::applyKeepingAlpha(const quint16* in, quint16* out, qsizetype pixels) const {
+    if (m_offset) {
+        offsetWordsKeepingFourth(in, out, 4 * pixels, *m_offset);
+        return;
+    }
     if (m_flip) {
         const quint64 flip = quint64(*m_flip) * 0x0000000100010001ull;  // not the alpha
         for (qsizetype p = 0; p < pixels; ++p) {

@@ -34,6 +34,8 @@ class WordMap {
     explicit WordMap(std::vector<quint16> table);
     // v -> v ^ bits, without building the table.
     static WordMap flipping(quint16 bits);
+    // v -> v + offset clamped to 0..65535, without building the table.
+    static WordMap offsetting(qint32 offset);
 
     void apply(const quint16* in, quint16* out, qsizetype count) const;
     void applyKeepingAlpha(const quint16* in, quint16* out, qsizetype pixels) const;
@@ -43,6 +45,7 @@ class WordMap {
 
     std::vector<quint16> m_table;
     std::optional<quint16> m_flip;
+    std::optional<qint32> m_offset;
 };
 
 }  // namespace quarzo

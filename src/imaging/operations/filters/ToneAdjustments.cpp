@@ -152,6 +152,7 @@ Result<Image> intensityImage(const Image& image, int amount, ProgressReporter& p
     tone.map = [offset](int, quint32 value, quint32 maxValue) {
         return quint32(std::clamp<qint64>(qint64(value) + scaled(offset, maxValue), 0, maxValue));
     };
+    tone.offset = offset;
     return applyToneMap(image, tone, progress, QStringLiteral("Filters.Intensity"));
 }
 

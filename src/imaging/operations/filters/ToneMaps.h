@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 namespace quarzo {
 
@@ -18,6 +19,9 @@ struct ToneMap {
     bool neutral = true;
     // The map is max - value on every channel (the plain negative): no table needed.
     bool inverts = false;
+    // The map is value + offset (on the 8-bit scale, x 257 for 16 bits) clamped to the range on
+    // every channel: 16-bit samples are then added to directly instead of through a table.
+    std::optional<qint64> offset;
 };
 
 // Runs `tone` over every sample through tables of all sample values: palettes are mapped in

@@ -1,0 +1,183 @@
+#pragma once
+
+// The block and neighbourhood filters written out pixel by pixel, sample by sample, for exact
+// comparison with the engine's row kernels: the mean of every mosaic block and the general
+// convolution with mirrored borders. They work on the image in the type the filter gives back
+// (the caller converts it), on the samples as they lie in memory.
+
+#include "imaging/Image.h"
+
+#include <QImage>
+
+#include <cmath>
+#include <vector>
+
+namespace quarzo::testing {
+
+// The samples of an image's storage as they lie in memory: 8 or 16 bits, 1 or 4 per pixel
+// (blue, green, red, alpha for 8-bit colour; red, green, blue, alpha for RGBA64).
+class PlainSamples {
+  public:
+    explicit PlainSamples(const Image& image) : m_pixels(image.pixels().copy()) {
+        switch (m_pixels.format()) {
+            case QImage::Format_Grayscale16:
+                m_words = true;
+                break;
+            case QImage::Format_RGBA64:
+                m_words = true;
+                m_step = 4;
+                break;
+            case QImage::Format_RGB32:
+            case QImage::Format_ARGB32:
+                m_step = 4;
+                break;
+            default:
+                break;
+        }
+    }
+
+    int width() const { return m_pixels.width(); }
+    int height() const { return m_pixels.height(); }
+    int step() const { return m_step; }
+    quint32 maxValue() const { return m_words ? 65535u : 255u; }
+
+    quint32 at(int x, int y, int s) const {
+        const qsizetype i = qsizetype(x) * m_step + s;
+        if (m_words)
+            return reinterpret_cast<const quint16*>(m_pixels.constScanLine(y))[i];
+        return m_pixels.constScanLine(y)[i];
+    }
+    void set(int x, int y, int s, quint32 value) {
+        const qsizetype i = qsizetype(x) * m_step + s;
+        if (m_words)
+            reinterpret_cast<quint16*>(m_pixels.scanLine(y))[i] = quint16(value);
+        else
+            m_pixels.scanLine(y)[i] = quint8(value);
+    }
+    const QImage& pixels() const { return m_pixels; }
+
+  private:
+    QImage m_pixels;
+    bool m_words = false;
+    int m_step = 1;
+};
+
+// Index i of 0..n-1 mirrored about the first and last index (-1 -> 1, n -> n - 2).
+inline int mirroredIndex(int i, int n) {
+    if (n == 1)
+        return 0;
+    const int period = 2 * n - 2;
+    i %= period;
+    if (i < 0)
+        i += period;
+    return i < n ? i : period - i;
+}
+
+// Mosaic of `working` (already in the result's type): every sample of a selected channel takes
+// the rounded mean of its block; mask bits 1 red, 2 green, 4 blue; alpha is never averaged.
+inline QImage plainMosaic(const Image& working, int blockWidth, int blockHeight, int mask) {
+    PlainSamples image(working);
+    const PlainSamples in(working);
+    const auto selected = [&](int s) {
+        if (image.step() == 1)
+            return mask == 7;
+        constexpr int kMaskOfSample[4] = {4, 2, 1, 0};  // memory order blue, green, red, alpha
+        return (mask & kMaskOfSample[s]) != 0;
+    };
+    for (int top = 0; top < image.height(); top += blockHeight)
+        for (int left = 0; left < image.width(); left += blockWidth) {
+            const int bottom = std::min(image.height(), top + blockHeight);
+            const int right = std::min(image.width(), left + blockWidth);
+            const quint64 area = quint64(bottom - top) * quint64(right - left);
+            for (int s = 0; s < image.step(); ++s) {
+                if (!selected(s))
+                    continue;
+                quint64 sum = 0;
+                for (int y = top; y < bottom; ++y)
+                    for (int x = left; x < right; ++x)
+                        sum += in.at(x, y, s);
+                for (int y = top; y < bottom; ++y)
+                    for (int x = left; x < right; ++x)
+                        image.set(x, y, s, quint32((sum + area / 2) / area));
+            }
+        }
+    return image.pixels();
+}
+
+// The processor the engine's vector kernels run on contracts their multiply-adds (one rounding)
+// when it has FMA (the x86-64-v3 and v4 builds); the plain version does the same there.
+inline bool kernelsFuseMultiplyAdd() {
+#if defined(__GNUC__) && defined(__x86_64__)
+    static const bool fused = __builtin_cpu_supports("fma") && __builtin_cpu_supports("avx2");
+    return fused;
+#else
+    return false;
+#endif
+}
+
+// a * b + c, rounded as the engine's kernels round it.
+inline float multiplyAdd(float a, float b, float c) {
+    if (kernelsFuseMultiplyAdd())
+        return std::fma(a, b, c);
+    const volatile float product = a * b;  // rounded on its own
+    return product + c;
+}
+
+// General convolution of `working` (already in the result's type): matrix[i][j] is column i,
+// row j; for every sample the products are added column after column within each row, row after
+// row, from 0; then * (1 / divisor) + bias (bias on the 8-bit scale), rounded and clamped.
+// Alpha (and RGB32's fourth byte) stay.
+inline QImage plainConvolution(const Image& working, const std::vector<std::vector<double>>& matrix,
+                               double divisor, double bias) {
+    PlainSamples image(working);
+    const PlainSamples in(working);
+    const int columns = int(matrix.size());
+    const int rows = int(matrix[0].size());
+    const float scale = float(1.0 / (divisor == 0 ? 1.0 : divisor));
+    const float maxValue = float(image.maxValue());
+    const float scaledBias = float(bias) * float(image.maxValue() / 255);
+    const int colourSamples = image.step() == 4 ? 3 : 1;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            for (int s = 0; s < colourSamples; ++s) {
+                float sum = 0.0f;
+                for (int j = 0; j < rows; ++j)
+                    for (int i = 0; i < columns; ++i) {
+                        const int sx = mirroredIndex(x + i - columns / 2, image.width());
+                        const int sy = mirroredIndex(y + j - rows / 2, image.height());
+                        sum = multiplyAdd(float(matrix[size_t(i)][size_t(j)]),
+                                          float(in.at(sx, sy, s)), sum);
+                    }
+                const float v = multiplyAdd(sum, scale, scaledBias);
+                image.set(x, y, s, quint32(v < 0 ? 0.0f : v > maxValue ? maxValue : v + 0.5f));
+            }
+    return image.pixels();
+}
+
+// Saturation of an RGB or RGBA image, pixel by pixel: luma y = 0.299 r + 0.587 g + 0.114 b, each
+// channel y + level * (c - y), clamped and rounded. The multiply-adds are rounded as the engine's
+// kernel rounds them where it fuses them (GCC adds 0.299 r to the product 0.587 g first).
+inline QImage plainSaturation(const Image& working, float level) {
+    QImage pixels = working.pixels().copy();
+    const auto toByte = [](float v) {
+        return quint32(int((v < 0 ? 0.0f : v > 255.0f ? 255.0f : v) + 0.5f));
+    };
+    for (int y = 0; y < pixels.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(pixels.scanLine(y));
+        for (int x = 0; x < pixels.width(); ++x) {
+            const quint32 c = row[x];
+            const float r = float(qRed(c)), g = float(qGreen(c)), b = float(qBlue(c));
+            const volatile float greenPart = 0.587f * g;
+            const volatile float redPart = 0.299f * r;
+            const float redAndGreen =
+                kernelsFuseMultiplyAdd() ? std::fma(0.299f, r, greenPart) : redPart + greenPart;
+            const float luma = multiplyAdd(0.114f, b, redAndGreen);
+            row[x] = (c & 0xFF000000u) | (toByte(multiplyAdd(level, r - luma, luma)) << 16) |
+                     (toByte(multiplyAdd(level, g - luma, luma)) << 8) |
+                     toByte(multiplyAdd(level, b - luma, luma));
+        }
+    }
+    return pixels;
+}
+
+}  // namespace quarzo::testing
