@@ -99,7 +99,8 @@ class SqliteStatement {
     sqlite3_stmt* m_stmt = nullptr;
 };
 
-// One transaction that takes the write lock at once; rolled back unless committed.
+// One transaction that takes the write lock at once; rolled back unless committed. Begun
+// inside a transaction that is already open, it is part of that one.
 class WriteTransaction {
   public:
     explicit WriteTransaction(SqliteConnection& connection) : m_connection(connection) {}
