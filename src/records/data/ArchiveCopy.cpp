@@ -4,6 +4,8 @@
 
 #include <QCryptographicHash>
 
+#include <vector>
+
 namespace quarzo::archivecopy {
 
 using namespace patients;
@@ -30,6 +32,12 @@ void addTo(QCryptographicHash& hash, const FullRow& full) {
     const qint64 length = full.picture.size();
     hash.addData(QByteArrayView(reinterpret_cast<const char*>(&length), sizeof length));
     hash.addData(full.picture);
+}
+
+QByteArray recordChecksum(const FullRow& full) {
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    addTo(hash, full);
+    return hash.result();
 }
 
 RecordEdits editsOf(const FullRow& full) {
@@ -72,11 +80,15 @@ Result<Summary> copy(const QString& from, const QString& to, const ProgressRepor
 
     QCryptographicHash hash(QCryptographicHash::Sha256);
     Summary copied;
+    // Each record's own checksum, to name the first one that differs.
+    std::vector<std::pair<qint64, QByteArray>> records;
+    records.reserve(size_t(*total));
     const Status written = source.value()->forEachRow([&](const FullRow& full) -> Status {
         const Result<qint64> id = copyArchive.insert(full.row.values[kId].toLongLong(), editsOf(full));
         if (!id)
             return id.error();
         addTo(hash, full);
+        records.emplace_back(full.row.values[kId].toLongLong(), recordChecksum(full));
         ++copied.records;
         if (progress)
             progress(copied.records, *total);
@@ -89,14 +101,29 @@ Result<Summary> copy(const QString& from, const QString& to, const ProgressRepor
     const Result<Summary> readBack = summarize(copyArchive);
     if (!readBack)
         return readBack.error();
-    if (!(*readBack == copied))
+    if (!(*readBack == copied)) {
+        qint64 differing = 0;
+        size_t next = 0;
+        copyArchive.forEachRow([&](const FullRow& full) -> Status {
+            const qint64 id = full.row.values[kId].toLongLong();
+            if (next >= records.size() || records[next].first != id ||
+                records[next].second != recordChecksum(full)) {
+                differing = id;
+                return Error{};
+            }
+            ++next;
+            return {};
+        });
         return Error{dberrors::kArchiveLayout,
                      QStringLiteral("La copia dell'archivio \"%1\" non corrisponde all'originale "
-                                    "(%2 record copiati, %3 riletti): non viene tenuta.")
+                                    "(%2 record copiati, %3 riletti; primo record diverso: ID "
+                                    "n. %4): non viene tenuta.")
                          .arg(to)
                          .arg(copied.records)
-                         .arg(readBack->records),
+                         .arg(readBack->records)
+                         .arg(differing),
                      kSource};
+    }
     if (Status s = target.value()->keep(); !s)
         return s.error();
     return copied;

@@ -8,6 +8,8 @@
 #include "records/data/PictureCodec.h"
 #include "records/data/Sqlite.h"
 
+#include <QHash>
+
 #include <limits>
 #include <utility>
 
@@ -21,6 +23,30 @@ const QString kSource = QStringLiteral("Data1");
 
 // The key of a relative move: the current record once it has been written.
 constexpr qint64 kFromCurrent = -1;
+
+// What this program last wrote into each field of each record, per archive: the values that
+// its own cursors may find changed without another workstation having changed them.
+class OwnWrites {
+  public:
+    void note(const QString& archive, qint64 id, Field field, const QVariant& value) {
+        m_values.insert(key(archive, id, field), value);
+    }
+    bool holds(const QString& archive, qint64 id, Field field, const QVariant& value) const {
+        const auto found = m_values.constFind(key(archive, id, field));
+        return found != m_values.cend() && *found == value;
+    }
+
+  private:
+    static QString key(const QString& archive, qint64 id, Field field) {
+        return archive + u'\n' + QString::number(id) + u'\n' + QString::number(int(field));
+    }
+    QHash<QString, QVariant> m_values;
+};
+
+OwnWrites& ownWrites() {
+    static OwnWrites writes;
+    return writes;
+}
 
 Error cursorError(const QString& text) {
     return Error{dberrors::kInvalidOperation, text, kSource};
@@ -362,7 +388,17 @@ Status DataCursor::write() {
         return {};
     }
 
-    const Result<UpdateOutcome> updated = m_connection->update(m_anchor, edits, *m_row);
+    Result<UpdateOutcome> updated = m_connection->update(m_anchor, edits, *m_row);
+    // A field last written by this program (its card and workspace share records) is no
+    // conflict: the row is read as that write left it, and the write is tried again.
+    for (int retries = 0; updated && updated->kind == UpdateOutcome::Kind::ChangedElsewhere &&
+                          retries < kFieldCount &&
+                          ownWrites().holds(m_databaseName, m_anchor, updated->field,
+                                            updated->current);
+         ++retries) {
+        takeStored(updated->field, updated->current);
+        updated = m_connection->update(m_anchor, edits, *m_row);
+    }
     if (!updated)
         return fail(updated.error());
     switch (updated->kind) {
@@ -380,21 +416,29 @@ Status DataCursor::write() {
     }
     // The row now holds what was written: the next write compares with it.
     for (int f = 0; f < kPicture; ++f)
-        if (edits.fields[f])
+        if (edits.fields[f]) {
             m_row->values[f] = *edits.fields[f];
-    if (edits.picture)
+            ownWrites().note(m_databaseName, m_anchor, Field(f), *edits.fields[f]);
+        }
+    if (edits.picture) {
         m_row->pictureBytes = edits.picture->size();
+        ownWrites().note(m_databaseName, m_anchor, kPicture, m_row->pictureBytes);
+    }
     clearEdits();
     return {};
+}
+
+void DataCursor::takeStored(Field field, const QVariant& current) {
+    if (field == kPicture)
+        m_row->pictureBytes = current.toLongLong();
+    else
+        m_row->values[field] = current;
 }
 
 // Nothing was written; the typed values stay in the controls. The other workstation's value
 // becomes the one read, so that writing again (after this message) replaces it.
 Status DataCursor::reportChangedElsewhere(Field field, const QVariant& current) {
-    if (field == kPicture)
-        m_row->pictureBytes = current.toLongLong();
-    else
-        m_row->values[field] = current;
+    takeStored(field, current);
     const QString now =
         field == kPicture
             ? QString()

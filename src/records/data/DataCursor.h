@@ -136,6 +136,7 @@ class DataCursor : public QObject {
     Status leave(CursorAction action);
     Status write();
     Status reportChangedElsewhere(patients::Field field, const QVariant& current);
+    void takeStored(patients::Field field, const QVariant& current);
     Status moveTo(Go where, qint64 key, CursorAction action);
     Status reread();
     void placeOn(const std::optional<StoredRow>& row, Go where, qint64 key);

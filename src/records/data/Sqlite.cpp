@@ -205,6 +205,10 @@ int SqliteStatement::columnCount() const {
     return sqlite3_column_count(m_stmt);
 }
 
+int SqliteStatement::columnType(int column) const {
+    return sqlite3_column_type(m_stmt, column);
+}
+
 bool SqliteStatement::isNull(int column) const {
     return sqlite3_column_type(m_stmt, column) == SQLITE_NULL;
 }

@@ -89,6 +89,8 @@ class SqliteStatement {
     void reset();
 
     int columnCount() const;
+    // The engine's type code of a column of the current row (SQLITE_INTEGER, SQLITE_BLOB ...).
+    int columnType(int column) const;
     bool isNull(int column) const;
     qint64 integer(int column) const;
     QString text(int column) const;

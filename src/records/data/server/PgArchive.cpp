@@ -275,7 +275,9 @@ Status PgArchive::forEachRow(const RowVisitor& visit) {
     columns << QStringLiteral("octet_length(%1)::text").arg(quoted(kPicture))
             << quoted(kPicture);
     return m_connection->stream(
-        QStringLiteral("SELECT %1 FROM \"%2\" ORDER BY \"ID\"").arg(columns.join(u','), kTable),
+        // Ordered by the table's number, not by the text column of the same name.
+        QStringLiteral("SELECT %1 FROM \"%2\" ORDER BY \"%2\".\"ID\"")
+            .arg(columns.join(u','), kTable),
         [&](const PgResult& result) {
             FullRow full{pgarchive::rowOf(result, 0), {}};
             if (!result.isNull(0, kPicture + 1))
@@ -340,6 +342,13 @@ QString schemaSql() {
                       "CREATE TABLE \"%1\" (\n  %2\n);\n"
                       // The pictures are compressed already.
                       "ALTER TABLE \"%1\" ALTER COLUMN %3 SET STORAGE EXTERNAL;\n"
+                      // A record written with its own ID moves the counter past it, so
+                      // that the server never gives that ID again.
+                      "CREATE FUNCTION \"%1_id_follows\"() RETURNS trigger LANGUAGE plpgsql AS "
+                      "$$ BEGIN IF NEW.\"ID\" > (SELECT last_value FROM \"%1_ID_seq\") THEN "
+                      "PERFORM setval('\"%1_ID_seq\"', NEW.\"ID\"); END IF; RETURN NEW; END $$;\n"
+                      "CREATE TRIGGER \"%1_id_follows\" BEFORE INSERT ON \"%1\" FOR EACH ROW "
+                      "EXECUTE FUNCTION \"%1_id_follows\"();\n"
                       "INSERT INTO \"%1\" (\"ID\") VALUES (%4);\n"
                       "SELECT setval(pg_get_serial_sequence('\"%1\"', 'ID'), %4);\n")
                       .arg(kTable, columns.join(QStringLiteral(",\n  ")), quoted(kPicture))

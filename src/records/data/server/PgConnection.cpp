@@ -66,6 +66,10 @@ int PgResult::rows() const {
     return m_result ? PQntuples(m_result.get()) : 0;
 }
 
+int PgResult::columns() const {
+    return m_result ? PQnfields(m_result.get()) : 0;
+}
+
 bool PgResult::isNull(int row, int column) const {
     return PQgetisnull(m_result.get(), row, column) != 0;
 }
@@ -82,6 +86,30 @@ qint64 PgResult::integer(int row, int column) const {
 QByteArray PgResult::bytes(int row, int column) const {
     return QByteArray(PQgetvalue(m_result.get(), row, column),
                       PQgetlength(m_result.get(), row, column));
+}
+
+QVariant PgResult::value(int row, int column) const {
+    // Type numbers of the server's catalog.
+    constexpr Oid kBytea = 17, kInt8 = 20, kInt2 = 21, kInt4 = 23;
+    if (isNull(row, column))
+        return {};
+    switch (PQftype(m_result.get(), column)) {
+        case kInt8:
+        case kInt2:
+        case kInt4:
+            return integer(row, column);
+        case kBytea: {
+            size_t length = 0;
+            unsigned char* raw = PQunescapeBytea(
+                reinterpret_cast<const unsigned char*>(PQgetvalue(m_result.get(), row, column)),
+                &length);
+            const QByteArray bytes(reinterpret_cast<const char*>(raw), qsizetype(length));
+            PQfreemem(raw);
+            return bytes;
+        }
+        default:
+            return text(row, column);
+    }
 }
 
 QString describeServer(const QString& conninfo) {

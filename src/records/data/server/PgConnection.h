@@ -23,10 +23,14 @@ class PgResult {
     explicit PgResult(pg_result* result) : m_result(result, &release) {}
 
     int rows() const;
+    int columns() const;
     bool isNull(int row, int column) const;
     QString text(int row, int column) const;
     qint64 integer(int row, int column) const;
     QByteArray bytes(int row, int column) const;
+    // A text-form value by its column's type: a number, bytes for bytea, else text; null
+    // for NULL.
+    QVariant value(int row, int column) const;
 
   private:
     static void release(pg_result* result);
