@@ -4,6 +4,8 @@
 
 #include <QStringList>
 
+#include <vector>
+
 namespace quarzo {
 
 using namespace patients;
@@ -59,13 +61,18 @@ QString typeOf(FieldKind kind) {
 
 class PgRowReading : public RowReading {
   public:
-    PgRowReading(PgConnection& connection, const RecordSource& source)
-        : m_connection(connection), m_source(source) {
+    PgRowReading(PgConnection& connection, const RecordSource& source, const quint64& writes)
+        : m_connection(connection), m_source(source), m_writes(writes) {
         for (int i = 0; i < kReads; ++i)
-            m_sql[i] = sqlOf(RowReader::Read(i));
+            m_sql[i] = sqlOf(RowReader::Read(i), 1);
+        m_aheadSql = sqlOf(RowReader::Read::Next, kAhead);
     }
 
     Result<std::optional<StoredRow>> read(RowReader::Read which, qint64 key) override {
+        // A search goes forward through few, scattered rows: they come a batch at a time.
+        if (!m_source.isTable() &&
+            (which == RowReader::Read::Next || which == RowReader::Read::First))
+            return readAhead(which == RowReader::Read::First ? 0 : key);
         QList<QVariant> params{key};
         if (!m_source.isTable())
             params << likePatternOf(m_source.pattern());
@@ -79,7 +86,31 @@ class PgRowReading : public RowReading {
     }
 
   private:
-    QString sqlOf(RowReader::Read which) const {
+    // The next matching row after `key`, from the rows read ahead while they are valid: read
+    // after the same key range, and no write through this connection since.
+    Result<std::optional<StoredRow>> readAhead(qint64 key) {
+        const bool valid = m_aheadWrites == m_writes && key >= m_aheadAfter &&
+                           (m_aheadComplete ||
+                            (!m_ahead.empty() && key < m_ahead.back().values[kId].toLongLong()));
+        if (!valid) {
+            const Result<PgResult> answer =
+                m_connection.exec(m_aheadSql, {key, likePatternOf(m_source.pattern())});
+            if (!answer)
+                return answer.error();
+            m_ahead.clear();
+            for (int r = 0; r < answer->rows(); ++r)
+                m_ahead.push_back(pgarchive::rowOf(*answer, r));
+            m_aheadAfter = key;
+            m_aheadComplete = answer->rows() < kAhead;
+            m_aheadWrites = m_writes;
+        }
+        for (const StoredRow& row : m_ahead)
+            if (row.values[kId].toLongLong() > key)
+                return std::optional<StoredRow>(row);
+        return std::optional<StoredRow>();
+    }
+
+    QString sqlOf(RowReader::Read which, int limit) const {
         QStringList conditions;
         switch (which) {
             case RowReader::Read::Next:
@@ -100,15 +131,23 @@ class PgRowReading : public RowReading {
                               .arg(foldedColumn(*field), kFolding);
         const bool backwards =
             which == RowReader::Read::Last || which == RowReader::Read::Previous;
-        return QStringLiteral("SELECT %1 FROM \"%2\" WHERE %3 ORDER BY \"ID\"%4 LIMIT 1")
+        return QStringLiteral("SELECT %1 FROM \"%2\" WHERE %3 ORDER BY \"ID\"%4 LIMIT %5")
             .arg(columnList(), kTable, conditions.join(QStringLiteral(" AND ")),
-                 backwards ? QStringLiteral(" DESC") : QString());
+                 backwards ? QStringLiteral(" DESC") : QString())
+            .arg(limit);
     }
 
     static constexpr int kReads = 5;
+    static constexpr int kAhead = 128;
     PgConnection& m_connection;
     RecordSource m_source;
+    const quint64& m_writes;
     QString m_sql[kReads];
+    QString m_aheadSql;
+    std::vector<StoredRow> m_ahead;
+    qint64 m_aheadAfter = 0;
+    bool m_aheadComplete = false;
+    quint64 m_aheadWrites = ~quint64(0);
 };
 
 struct Assignments {
@@ -172,10 +211,12 @@ Status PgArchive::inTransaction(const std::function<Status()>& work) {
 }
 
 Result<std::unique_ptr<RowReading>> PgArchive::reader(const RecordSource& source) {
-    return std::unique_ptr<RowReading>(std::make_unique<PgRowReading>(*m_connection, source));
+    return std::unique_ptr<RowReading>(
+        std::make_unique<PgRowReading>(*m_connection, source, m_writes));
 }
 
 Result<qint64> PgArchive::insert(qint64 id, const RecordEdits& edits) {
+    ++m_writes;
     Assignments assignments = assignmentsOf(edits);
     if (id > 0) {
         assignments.columns.prepend(quoted(kId));
@@ -196,6 +237,7 @@ Result<qint64> PgArchive::insert(qint64 id, const RecordEdits& edits) {
 
 Result<UpdateOutcome> PgArchive::update(qint64 id, const RecordEdits& edits,
                                         const StoredRow& readBefore) {
+    ++m_writes;
     const Assignments assignments = assignmentsOf(edits);
     UpdateOutcome outcome;
     const Status s = inTransaction([&]() -> Status {
@@ -239,6 +281,7 @@ Result<UpdateOutcome> PgArchive::update(qint64 id, const RecordEdits& edits,
 }
 
 Status PgArchive::remove(qint64 id) {
+    ++m_writes;
     const Result<PgResult> removed = m_connection->exec(
         QStringLiteral("DELETE FROM \"%1\" WHERE \"ID\" = $1").arg(kTable), {id});
     return removed ? Status() : Status(removed.error());

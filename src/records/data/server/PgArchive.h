@@ -33,6 +33,8 @@ class PgArchive : public ArchiveConnection {
 
     std::unique_ptr<PgConnection> m_connection;
     bool m_all = false;
+    // Counts the writes through this connection: rows read ahead before one are read again.
+    quint64 m_writes = 0;
 };
 
 namespace pgarchive {
