@@ -88,10 +88,11 @@ class ArchiveFixture {
     // The table's fields in row order.
     QStringList columnNames() {
         TestStatement columns;
-        columns.prepare(sql(), onServer() ? QStringLiteral(
-                                                "SELECT column_name FROM information_schema.columns "
-                                                "WHERE table_name = 'Pazienti' ORDER BY ordinal_position")
-                                          : QStringLiteral("SELECT name FROM pragma_table_info('Pazienti')"));
+        columns.prepare(
+            sql(), onServer()
+                       ? QStringLiteral("SELECT column_name FROM information_schema.columns "
+                                        "WHERE table_name = 'Pazienti' ORDER BY ordinal_position")
+                       : QStringLiteral("SELECT name FROM pragma_table_info('Pazienti')"));
         QStringList names;
         while (columns.step().valueOr(false))
             names << columns.text(0);

@@ -1,8 +1,8 @@
 #include "TestDatabase.h"
 
 #include "records/data/ArchiveConnection.h"
-#include "records/data/Sqlite.h"
 #include "records/data/server/PgConnection.h"
+#include "records/data/Sqlite.h"
 
 #include <QAtomicInt>
 #include <QCoreApplication>
@@ -105,7 +105,7 @@ class ServerTestDatabase : public TestDatabase {
 
 Backend backendUnderTest() {
     return qEnvironmentVariable(kBackendVariable) == QLatin1String("postgres") ? Backend::Server
-                                                                              : Backend::File;
+                                                                               : Backend::File;
 }
 
 QString backendUnavailable() {
@@ -113,8 +113,9 @@ QString backendUnavailable() {
         return {};
     const QString server = qEnvironmentVariable(kServerVariable);
     if (server.isEmpty())
-        return QStringLiteral("no PostgreSQL server for the archive tests: %1 is not set (run "
-                              "them under scripts/with-postgres.sh)")
+        return QStringLiteral(
+                   "no PostgreSQL server for the archive tests: %1 is not set (run "
+                   "them under scripts/with-postgres.sh)")
             .arg(QLatin1String(kServerVariable));
     auto connected = PgConnection::connect(server);
     if (!connected)

@@ -76,12 +76,12 @@ class ServerDatabase {
 
 // In a test class's init(): skips each test (or fails it in CI) when the backend under test
 // cannot be used, saying why.
-#define QUARZO_REQUIRE_BACKEND()                                          \
-    do {                                                                  \
-        const QString why = ::quarzo::testing::backendUnavailable();      \
-        if (!why.isEmpty()) {                                             \
-            if (::quarzo::testing::serverRequired())                      \
-                QFAIL(qPrintable(why));                                   \
-            QSKIP(qPrintable(why));                                       \
-        }                                                                 \
+#define QUARZO_REQUIRE_BACKEND()                                     \
+    do {                                                             \
+        const QString why = ::quarzo::testing::backendUnavailable(); \
+        if (!why.isEmpty()) {                                        \
+            if (::quarzo::testing::serverRequired())                 \
+                QFAIL(qPrintable(why));                              \
+            QSKIP(qPrintable(why));                                  \
+        }                                                            \
     } while (false)

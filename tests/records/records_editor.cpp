@@ -23,7 +23,8 @@ int main(int argc, char* argv[]) {
     QObject::connect(&cursor, &DataCursor::dataError, [](const Error& error) {
         std::printf("%s\n", error.description.toUtf8().constData());
     });
-    if (!cursor.setIndex(QStringLiteral("PrimaryKey")) || !cursor.seek(QStringLiteral("="), args[2]))
+    if (!cursor.setIndex(QStringLiteral("PrimaryKey")) ||
+        !cursor.seek(QStringLiteral("="), args[2]))
         return 1;
     box.setText(args[4]);
     return cursor.update() ? 0 : 1;

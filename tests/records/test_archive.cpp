@@ -118,12 +118,14 @@ class TestArchive : public QObject {
         QTest::newRow("settings without the archive")
             << QByteArray("[Altro]\nChiave=1\n") << QString() << "<file>";
         QTest::newRow("server in the settings")
-            << QByteArray("[Archivio]\nConnessione=host=server.studio port=5432 dbname=quarzo "
-                          "user=studio\n")
+            << QByteArray(
+                   "[Archivio]\nConnessione=host=server.studio port=5432 dbname=quarzo "
+                   "user=studio\n")
             << QString() << "host=server.studio port=5432 dbname=quarzo user=studio";
         QTest::newRow("variable over the settings")
             << QByteArray("[Archivio]\nConnessione=host=server.studio dbname=quarzo\n")
-            << "host=prove dbname=prove" << "host=prove dbname=prove";
+            << "host=prove dbname=prove"
+            << "host=prove dbname=prove";
         QTest::newRow("variable naming a file") << QByteArray() << "/tmp/Altro.mdb"
                                                 << "/tmp/Altro.mdb";
     }
@@ -144,8 +146,8 @@ class TestArchive : public QObject {
             qunsetenv(archive::kOverrideVariable);
         else
             qputenv(archive::kOverrideVariable, saved);
-        QCOMPARE(chosen, expected == "<file>" ? QDir(folder.path()).filePath("Quarzo.mdb")
-                                              : expected);
+        QCOMPARE(chosen,
+                 expected == "<file>" ? QDir(folder.path()).filePath("Quarzo.mdb") : expected);
         QCOMPARE(archive::isServerName(chosen), expected != "<file>" && !expected.startsWith('/'));
     }
 

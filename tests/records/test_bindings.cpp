@@ -255,7 +255,9 @@ class TestBindings : public QObject {
         QCOMPARE(w.archived.text(), shortDate(QDate(2004, 3, 12)));
         QCOMPARE(w.id.text(), QStringLiteral("5"));
         w.notes.setPlainText("controllo a sei mesi");
-        QVERIFY(f.sql().execute("UPDATE \"Pazienti\" SET \"cognome\" = 'Rossini' WHERE \"ID\" = 5").ok());
+        QVERIFY(f.sql()
+                    .execute("UPDATE \"Pazienti\" SET \"cognome\" = 'Rossini' WHERE \"ID\" = 5")
+                    .ok());
         QVERIFY(w.cursor.moveFirst().ok());
         QCOMPARE(f.stored(5, "cognome").toString(), QStringLiteral("Rossini"));
         QCOMPARE(f.stored(5, "Diario clinico").toString(), QStringLiteral("controllo a sei mesi"));
@@ -293,7 +295,8 @@ class TestBindings : public QObject {
         QRandomGenerator(3).fillRange(reinterpret_cast<quint32*>(eightMegabytes.data()),
                                       eightMegabytes.size() / 4);
         TestStatement store;
-        QVERIFY(store.prepare(f.sql(), "UPDATE \"Pazienti\" SET \"TeleRX\" = ?1 WHERE \"ID\" = ?2").ok());
+        QVERIFY(store.prepare(f.sql(), "UPDATE \"Pazienti\" SET \"TeleRX\" = ?1 WHERE \"ID\" = ?2")
+                    .ok());
         store.bindBlob(1, eightMegabytes);
         store.bind(2, id);
         QVERIFY(store.run().ok());

@@ -33,8 +33,8 @@ struct Card {
 
 qint64 addWithId(ArchiveFixture& f, qint64 id, const QString& surname) {
     TestStatement insert;
-    insert.prepare(f.sql(),
-                   QStringLiteral("INSERT INTO \"Pazienti\" (\"ID\", \"cognome\") VALUES (?1, ?2)"));
+    insert.prepare(
+        f.sql(), QStringLiteral("INSERT INTO \"Pazienti\" (\"ID\", \"cognome\") VALUES (?1, ?2)"));
     insert.bind(1, id);
     insert.bind(2, surname);
     insert.run();
@@ -144,7 +144,8 @@ class TestCursor : public QObject {
     void fieldsAreReadByNameWithoutRegardToCase() {
         ArchiveFixture f;
         QVERIFY(f.sql()
-                    .execute("INSERT INTO \"Pazienti\" (\"ID\", \"cognome\", \"Data RX\", \"Data di nascita\")"
+                    .execute("INSERT INTO \"Pazienti\" (\"ID\", \"cognome\", \"Data RX\", \"Data "
+                             "di nascita\")"
                              " VALUES (7, 'Rossi', '2004-03-12', '1990-01-03')")
                     .ok());
         DataCursor cursor;

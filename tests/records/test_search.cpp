@@ -153,9 +153,8 @@ class TestSearch : public QObject {
         QFETCH(QString, typed);
         QFETCH(QStringList, found);
         ArchiveFixture f;
-        for (const char* surname :
-             {"Sconto 50%", "Sconto 500", "a_b", "axxb", "a%b", "c\\d", "cd", "O'Neil",
-              "Il \"x\" di", "nicolò"})
+        for (const char* surname : {"Sconto 50%", "Sconto 500", "a_b", "axxb", "a%b", "c\\d", "cd",
+                                    "O'Neil", "Il \"x\" di", "nicolò"})
             f.addPatient(QString::fromUtf8(surname));
         DataCursor cursor;
         cursor.setDatabaseName(f.path());
@@ -175,10 +174,13 @@ class TestSearch : public QObject {
         QFETCH(QString, idText);
         ArchiveFixture f;
         TestStatement insert;
-        QVERIFY(insert.prepare(f.sql(), "INSERT INTO \"Pazienti\" (\"ID\", \"cognome\", \"Nome\", \"Data RX\", "
-                                        "\"Operatore\") VALUES (?1, 'Rossi', 'Mario', '2004-03-12', "
-                                        "'Bianchi')")
-                    .ok());
+        QVERIFY(
+            insert
+                .prepare(f.sql(),
+                         "INSERT INTO \"Pazienti\" (\"ID\", \"cognome\", \"Nome\", \"Data RX\", "
+                         "\"Operatore\") VALUES (?1, 'Rossi', 'Mario', '2004-03-12', "
+                         "'Bianchi')")
+                .ok());
         insert.bind(1, id);
         QVERIFY(insert.run().ok());
         QVERIFY(f.sql().execute("INSERT INTO \"Pazienti\" (\"cognome\") VALUES ('Rossini')").ok());
@@ -193,9 +195,10 @@ class TestSearch : public QObject {
                            QString::number(id));
         QCOMPARE(patientlist::idTextOf(line), idText);
         QVERIFY(cursor.moveNext().ok());
-        QCOMPARE(patientlist::lineOf(cursor),
-                 QStringLiteral("Rossini,    ;     Data:      ;     Riferimento:      ;     ID:      ") +
-                     QString::number(id + 1));
+        QCOMPARE(
+            patientlist::lineOf(cursor),
+            QStringLiteral("Rossini,    ;     Data:      ;     Riferimento:      ;     ID:      ") +
+                QString::number(id + 1));
     }
 
     void theSourceChangesOnlyAtTheNextRefresh() {

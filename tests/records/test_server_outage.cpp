@@ -70,10 +70,11 @@ class TestServerOutage : public QObject {
         QCOMPARE(lost.error().number, dberrors::kServerUnreachable);
         QCOMPARE(errors.count(), 1);
         const QString message = lost.error().description;
-        QVERIFY2(message.contains(qEnvironmentVariable("QUARZO_TEST_POSTGRES").section(' ', 0, 0)
-                                      .section('=', 1)) &&
-                     message.contains("restano in memoria"),
-                 qPrintable(message));
+        QVERIFY2(
+            message.contains(
+                qEnvironmentVariable("QUARZO_TEST_POSTGRES").section(' ', 0, 0).section('=', 1)) &&
+                message.contains("restano in memoria"),
+            qPrintable(message));
         QCOMPARE(cursor.currentId(), first);
         QCOMPARE(surname.text(), QStringLiteral("Russo"));
         QVERIFY(cursor.isChanged());

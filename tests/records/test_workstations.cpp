@@ -82,10 +82,18 @@ class TestWorkstations : public QObject {
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("theirs");
         QTest::addColumn<QString>("ours");
-        QTest::newRow("surname") << "cognome" << "Rossini" << "Russo";
-        QTest::newRow("address") << "Indirizzo" << "Via Roma 1" << "Piazza Dante 3";
-        QTest::newRow("date") << "Data di nascita" << "3/1/1990" << "4/2/1991";
-        QTest::newRow("emptied elsewhere") << "Nome" << "" << "Marco";
+        QTest::newRow("surname") << "cognome"
+                                 << "Rossini"
+                                 << "Russo";
+        QTest::newRow("address") << "Indirizzo"
+                                 << "Via Roma 1"
+                                 << "Piazza Dante 3";
+        QTest::newRow("date") << "Data di nascita"
+                              << "3/1/1990"
+                              << "4/2/1991";
+        QTest::newRow("emptied elsewhere") << "Nome"
+                                           << ""
+                                           << "Marco";
     }
     void aFieldChangedElsewhereIsReportedAndTheTypedValueKept() {
         QFETCH(QString, field);
@@ -94,8 +102,8 @@ class TestWorkstations : public QObject {
         ArchiveFixture f;
         const qint64 id = f.addPatient("Rossi", "Mario");
         Card card(f.path());
-        QLineEdit* box = field == "cognome" ? &card.surname
-                         : field == "Nome"  ? &card.name
+        QLineEdit* box = field == "cognome"     ? &card.surname
+                         : field == "Nome"      ? &card.name
                          : field == "Indirizzo" ? &card.address
                                                 : &card.birth;
         QVERIFY(card.cursor.seek("=", QString::number(id)).ok());

@@ -71,7 +71,8 @@ qint64 WindowsFixture::addPatientWithImage(const QString& surname, const QString
                                            const QImage& image) {
     const qint64 id = addPatient(surname, name);
     TestStatement update;
-    update.prepare(sql(), QStringLiteral("UPDATE \"Pazienti\" SET \"TeleRX\" = ?1 WHERE \"ID\" = ?2"));
+    update.prepare(sql(),
+                   QStringLiteral("UPDATE \"Pazienti\" SET \"TeleRX\" = ?1 WHERE \"ID\" = ?2"));
     update.bind(1, picturecodec::encode(image));
     update.bind(2, id);
     const Status s = update.run();
@@ -82,8 +83,8 @@ qint64 WindowsFixture::addPatientWithImage(const QString& surname, const QString
 
 void WindowsFixture::setStored(qint64 id, const QString& column, const QString& value) {
     TestStatement update;
-    update.prepare(sql(),
-                   QStringLiteral("UPDATE \"Pazienti\" SET \"%1\" = ?1 WHERE \"ID\" = ?2").arg(column));
+    update.prepare(
+        sql(), QStringLiteral("UPDATE \"Pazienti\" SET \"%1\" = ?1 WHERE \"ID\" = ?2").arg(column));
     update.bind(1, value);
     update.bind(2, id);
     const Status s = update.run();

@@ -2,8 +2,8 @@
 
 #include "records/data/ArchiveConnection.h"
 #include "records/data/PatientFields.h"
-#include "records/data/Sqlite.h"
 #include "records/data/server/PgArchive.h"
+#include "records/data/Sqlite.h"
 
 #include <QDir>
 #include <QFile>

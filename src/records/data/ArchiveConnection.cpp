@@ -1,8 +1,8 @@
 #include "records/data/ArchiveConnection.h"
 
 #include "records/data/ArchiveCopy.h"
-#include "records/data/SqliteArchive.h"
 #include "records/data/server/PgArchive.h"
+#include "records/data/SqliteArchive.h"
 
 #include <QRegularExpression>
 

@@ -84,7 +84,8 @@ Result<Summary> copy(const QString& from, const QString& to, const ProgressRepor
     std::vector<std::pair<qint64, QByteArray>> records;
     records.reserve(size_t(*total));
     const Status written = source.value()->forEachRow([&](const FullRow& full) -> Status {
-        const Result<qint64> id = copyArchive.insert(full.row.values[kId].toLongLong(), editsOf(full));
+        const Result<qint64> id =
+            copyArchive.insert(full.row.values[kId].toLongLong(), editsOf(full));
         if (!id)
             return id.error();
         addTo(hash, full);

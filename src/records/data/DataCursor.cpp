@@ -2,8 +2,8 @@
 
 #include "records/data/Archive.h"
 #include "records/data/ArchiveConnection.h"
-#include "records/data/FieldValues.h"
 #include "records/data/FieldBinding.h"
+#include "records/data/FieldValues.h"
 #include "records/data/PatientTable.h"
 #include "records/data/PictureCodec.h"
 #include "records/data/Sqlite.h"
@@ -391,10 +391,10 @@ Status DataCursor::write() {
     Result<UpdateOutcome> updated = m_connection->update(m_anchor, edits, *m_row);
     // A field last written by this program (its card and workspace share records) is no
     // conflict: the row is read as that write left it, and the write is tried again.
-    for (int retries = 0; updated && updated->kind == UpdateOutcome::Kind::ChangedElsewhere &&
-                          retries < kFieldCount &&
-                          ownWrites().holds(m_databaseName, m_anchor, updated->field,
-                                            updated->current);
+    for (int retries = 0;
+         updated && updated->kind == UpdateOutcome::Kind::ChangedElsewhere &&
+         retries < kFieldCount &&
+         ownWrites().holds(m_databaseName, m_anchor, updated->field, updated->current);
          ++retries) {
         takeStored(updated->field, updated->current);
         updated = m_connection->update(m_anchor, edits, *m_row);

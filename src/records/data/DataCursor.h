@@ -56,7 +56,8 @@ class DataCursor : public QObject {
     explicit DataCursor(QObject* parent = nullptr);
     ~DataCursor() override;
 
-    // The archive (a file path or a server connection string); takes effect at the next opening (refresh, or the first use).
+    // The archive (a file path or a server connection string); takes effect at the next opening
+    // (refresh, or the first use).
     void setDatabaseName(const QString& path) { m_databaseName = path; }
     const QString& databaseName() const { return m_databaseName; }
     // The rows the cursor reads; takes effect at the next refresh.

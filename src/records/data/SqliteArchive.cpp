@@ -57,8 +57,8 @@ Result<UpdateOutcome> SqliteArchive::update(qint64 id, const RecordEdits& edits,
     if (const auto changed = firstChangedField(edits, readBefore, **now)) {
         outcome.kind = UpdateOutcome::Kind::ChangedElsewhere;
         outcome.field = *changed;
-        outcome.current = *changed == kPicture ? QVariant((*now)->pictureBytes)
-                                               : (*now)->values[*changed];
+        outcome.current =
+            *changed == kPicture ? QVariant((*now)->pictureBytes) : (*now)->values[*changed];
         return outcome;
     }
     const Result<bool> updated = patienttable::update(*m_connection, id, edits);
@@ -109,8 +109,8 @@ Status SqliteArchive::forEachRow(const RowVisitor& visit) {
 
 Result<qint64> SqliteArchive::rowCount() {
     SqliteStatement count;
-    if (Status s = count.prepare(*m_connection,
-                                 QStringLiteral("SELECT count(*) FROM \"%1\"").arg(kTable));
+    if (Status s =
+            count.prepare(*m_connection, QStringLiteral("SELECT count(*) FROM \"%1\"").arg(kTable));
         !s)
         return s.error();
     const Result<bool> row = count.step();

@@ -129,8 +129,7 @@ class PgRowReading : public RowReading {
         if (const auto field = m_source.filterField())
             conditions << QStringLiteral("%1 LIKE lower($2::text COLLATE %2)")
                               .arg(foldedColumn(*field), kFolding);
-        const bool backwards =
-            which == RowReader::Read::Last || which == RowReader::Read::Previous;
+        const bool backwards = which == RowReader::Read::Last || which == RowReader::Read::Previous;
         return QStringLiteral("SELECT %1 FROM \"%2\" WHERE %3 ORDER BY \"ID\"%4 LIMIT %5")
             .arg(columnList(), kTable, conditions.join(QStringLiteral(" AND ")),
                  backwards ? QStringLiteral(" DESC") : QString())
@@ -243,10 +242,10 @@ Result<UpdateOutcome> PgArchive::update(qint64 id, const RecordEdits& edits,
     const Status s = inTransaction([&]() -> Status {
         // The row is locked until the end of the transaction: the comparison holds for the
         // write.
-        const Result<PgResult> now = m_connection->exec(
-            QStringLiteral("SELECT %1 FROM \"%2\" WHERE \"ID\" = $1 FOR UPDATE")
-                .arg(columnList(), kTable),
-            {id});
+        const Result<PgResult> now =
+            m_connection->exec(QStringLiteral("SELECT %1 FROM \"%2\" WHERE \"ID\" = $1 FOR UPDATE")
+                                   .arg(columnList(), kTable),
+                               {id});
         if (!now)
             return now.error();
         if (now->rows() == 0) {
@@ -268,11 +267,11 @@ Result<UpdateOutcome> PgArchive::update(qint64 id, const RecordEdits& edits,
             sets << QStringLiteral("%1 = $%2").arg(assignments.columns[i]).arg(i + 1);
         QList<QVariant> params = assignments.values;
         params << id;
-        const Result<PgResult> written = m_connection->exec(
-            QStringLiteral("UPDATE \"%1\" SET %2 WHERE \"ID\" = $%3")
-                .arg(kTable, sets.join(u','))
-                .arg(params.size()),
-            params);
+        const Result<PgResult> written =
+            m_connection->exec(QStringLiteral("UPDATE \"%1\" SET %2 WHERE \"ID\" = $%3")
+                                   .arg(kTable, sets.join(u','))
+                                   .arg(params.size()),
+                               params);
         return written ? Status() : Status(written.error());
     });
     if (!s)
@@ -315,8 +314,7 @@ Status PgArchive::forEachRow(const RowVisitor& visit) {
                         ? QStringLiteral("to_char(%1, 'YYYY-MM-DD')").arg(quoted(field))
                         : QStringLiteral("%1::text").arg(quoted(field)));
     }
-    columns << QStringLiteral("octet_length(%1)::text").arg(quoted(kPicture))
-            << quoted(kPicture);
+    columns << QStringLiteral("octet_length(%1)::text").arg(quoted(kPicture)) << quoted(kPicture);
     return m_connection->stream(
         // Ordered by the table's number, not by the text column of the same name.
         QStringLiteral("SELECT %1 FROM \"%2\" ORDER BY \"%2\".\"ID\"")
@@ -398,8 +396,9 @@ QString schemaSql() {
                       .arg(kReservedId);
     // The searches of the patient list find their rows through trigram indexes.
     for (const Field field : {kSurname, kName})
-        sql += QStringLiteral("CREATE INDEX \"%1_%2_trgm\" ON \"%1\" USING gin (%3 "
-                              "gin_trgm_ops);\n")
+        sql += QStringLiteral(
+                   "CREATE INDEX \"%1_%2_trgm\" ON \"%1\" USING gin (%3 "
+                   "gin_trgm_ops);\n")
                    .arg(kTable, info(field).name, foldedColumn(field));
     return sql;
 }
@@ -409,8 +408,8 @@ Status create(const QString& conninfo) {
     if (!connected)
         return connected.error();
     PgConnection& server = *connected.value();
-    const Result<PgResult> exists = server.exec(
-        QStringLiteral("SELECT to_regclass('\"%1\"') IS NOT NULL").arg(kTable));
+    const Result<PgResult> exists =
+        server.exec(QStringLiteral("SELECT to_regclass('\"%1\"') IS NOT NULL").arg(kTable));
     if (!exists)
         return exists.error();
     if (exists->text(0, 0) == QLatin1String("t"))
@@ -420,8 +419,8 @@ Status create(const QString& conninfo) {
                          .arg(server.serverName()),
                      kSource};
     // A script of several statements without parameters runs as one transaction.
-    const Result<PgResult> made = server.exec(QStringLiteral("BEGIN;\n") + schemaSql() +
-                                              QStringLiteral("COMMIT;"));
+    const Result<PgResult> made =
+        server.exec(QStringLiteral("BEGIN;\n") + schemaSql() + QStringLiteral("COMMIT;"));
     return made ? Status() : Status(made.error());
 }
 
@@ -430,11 +429,11 @@ Status check(const QString& conninfo) {
     if (!connected)
         return connected.error();
     PgConnection& server = *connected.value();
-    const Result<PgResult> columns = server.exec(
-        QStringLiteral("SELECT column_name, data_type FROM information_schema.columns "
-                       "WHERE table_schema = current_schema() AND table_name = $1 "
-                       "ORDER BY ordinal_position"),
-        {kTable});
+    const Result<PgResult> columns =
+        server.exec(QStringLiteral("SELECT column_name, data_type FROM information_schema.columns "
+                                   "WHERE table_schema = current_schema() AND table_name = $1 "
+                                   "ORDER BY ordinal_position"),
+                    {kTable});
     if (!columns)
         return columns.error();
     if (columns->rows() == 0)

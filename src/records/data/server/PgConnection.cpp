@@ -18,8 +18,7 @@ QString lastMessage(const pg_conn* connection) {
 }
 
 QString unreachableText(const QString& server, const QString& cause) {
-    return QStringLiteral(
-               "Il server dell'archivio dei pazienti \"%1\" non è raggiungibile: %2")
+    return QStringLiteral("Il server dell'archivio dei pazienti \"%1\" non è raggiungibile: %2")
         .arg(server, cause);
 }
 
@@ -143,8 +142,8 @@ QString describeServer(const QString& conninfo) {
 Result<std::unique_ptr<PgConnection>> PgConnection::connect(const QString& conninfo) {
     const QByteArray info = conninfo.toUtf8();
     // The program's defaults first: the connection string given last overrides them.
-    const char* keywords[] = {"connect_timeout", "client_encoding", "application_name",
-                              "dbname", nullptr};
+    const char* keywords[] = {"connect_timeout", "client_encoding", "application_name", "dbname",
+                              nullptr};
     const char* values[] = {"5", "UTF8", "Quarzo", info.constData(), nullptr};
     pg_conn* connection = PQconnectdbParams(keywords, values, 1);
     const QString server = describeServer(conninfo);
