@@ -23,6 +23,8 @@ PACKAGES=(
   libbenchmark-dev googletest sqlite3
   # patient archive: the SQLite library, zstd for the stored pictures
   libsqlite3-dev libzstd-dev
+  # patient archive on a PostgreSQL server: the client library, and a server for the tests
+  libpq-dev postgresql-15 postgresql-contrib
   # JPEG and PNG coding of the imaging engine (libjpeg-turbo, libpng, libspng)
   libjpeg-dev libpng-dev libspng-dev
   poppler-utils  # pdftoppm: the measurement tests rasterise the window's printout

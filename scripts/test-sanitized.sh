@@ -13,4 +13,4 @@ export ASAN_OPTIONS="detect_leaks=1:detect_stack_use_after_return=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export LSAN_OPTIONS="suppressions=$PWD/tests/sanitizers/lsan.supp:print_suppressions=0"
 cd build-sanitize
-ctest --output-on-failure --parallel "$(nproc)" "$@"
+../scripts/with-postgres.sh ctest --output-on-failure --parallel "$(nproc)" "$@"

@@ -8,7 +8,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 scripts/build.sh
-(cd build && ctest --output-on-failure --parallel "$(nproc)" "$@")
+# The archive tests also run against a throwaway PostgreSQL server.
+(cd build && ../scripts/with-postgres.sh ctest --output-on-failure --parallel "$(nproc)" "$@")
 
 if [ "${QUARZO_SANITIZERS:-1}" != 0 ]; then
   scripts/test-sanitized.sh "$@"

@@ -4,6 +4,7 @@
 #include "BenchArchive.h"
 
 #include "records/data/Archive.h"
+#include "records/data/ArchiveConnection.h"
 #include "records/data/DataCursor.h"
 #include "records/data/PictureCodec.h"
 #include "records/data/PictureSurface.h"
@@ -173,12 +174,16 @@ void BM_SurnameSearch500Rows(benchmark::State& state) {
 BENCHMARK(BM_SurnameSearch500Rows)->Unit(benchmark::kMillisecond);
 
 // Writing a record that holds a 20 MB picture, into a small archive beside the large one (which
-// stays as it is). Arg 0: 20 MB of RGB noise; arg 1: a 16-bit radiograph of 20 MB.
+// stays as it is); on a server, into the server's archive (the records written are removed
+// again). Arg 0: 20 MB of RGB noise; arg 1: a 16-bit radiograph of 20 MB.
 void BM_WriteRecordWith20MBPicture(benchmark::State& state) {
-    QTemporaryDir folder(QFileInfo(bencharchive::defaultPath()).absolutePath() +
-                         QStringLiteral("/write-XXXXXX"));
-    const QString path = QDir(folder.path()).filePath(QStringLiteral("Quarzo.mdb"));
-    if (!archive::create(path))
+    const bool onServer = archive::isServerName(bencharchive::defaultPath());
+    QTemporaryDir folder(onServer ? QDir::tempPath() + QStringLiteral("/write-XXXXXX")
+                                  : QFileInfo(bencharchive::defaultPath()).absolutePath() +
+                                        QStringLiteral("/write-XXXXXX"));
+    const QString path = onServer ? bencharchive::defaultPath()
+                                  : QDir(folder.path()).filePath(QStringLiteral("Quarzo.mdb"));
+    if (!onServer && !archive::create(path))
         state.SkipWithError("cannot create the archive");
     QImage picture;
     QRandomGenerator random(20);
@@ -216,6 +221,8 @@ void BM_WriteRecordWith20MBPicture(benchmark::State& state) {
         check(state, cursor.update());  // the write: encoding, one transaction, commit
         state.PauseTiming();
         bytes = cursor.value(u"TeleRX").toByteArray().size();
+        if (onServer)
+            check(state, cursor.deleteRecord());
         state.ResumeTiming();
     }
     state.counters["stored_MB"] = double(bytes) / 1e6;
@@ -231,7 +238,8 @@ BENCHMARK(BM_WriteRecordWith20MBPicture)
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    if (!QFileInfo::exists(bencharchive::defaultPath())) {
+    if (!archive::isServerName(bencharchive::defaultPath()) &&
+        !QFileInfo::exists(bencharchive::defaultPath())) {
         std::fprintf(stderr, "Build the benchmark archive first: bench_db_archive %s\n",
                      qPrintable(bencharchive::defaultPath()));
         return 1;

@@ -4,6 +4,7 @@
 #include "platform/ScriptedPrompts.h"
 #include "records/data/Archive.h"
 #include "records/data/Sqlite.h"
+#include "TestDatabase.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -15,11 +16,17 @@
 namespace quarzo::testing {
 
 // A temporary application folder with a fresh archive, scripted prompts and a fixed clock
-// (13 December 2026).
+// (13 December 2026). With the server backend under test, the archive is a fresh database on
+// the test server, which the application folder is pointed at (QUARZO_ARCHIVE).
 class ArchiveFixture {
   public:
     ArchiveFixture() : m_clock(QDateTime(QDate(2026, 12, 13), QTime(10, 0))) {
         QVERIFY(m_folder.isValid());
+        if (backendUnderTest() == Backend::Server) {
+            m_server = std::make_unique<ServerDatabase>();
+            QVERIFY2(m_server->ok(), "no database on the test server");
+            qputenv(archive::kOverrideVariable, m_server->connectionString().toUtf8());
+        }
         const Status created = archive::create(path());
         QVERIFY2(created.ok(), qPrintable(created.ok() ? QString() : created.error().description));
         installPrompts(&m_prompts);
@@ -28,7 +35,11 @@ class ArchiveFixture {
     ~ArchiveFixture() {
         installPrompts(nullptr);
         installClock(nullptr);
+        m_sql.reset();
+        if (m_server)
+            qunsetenv(archive::kOverrideVariable);
     }
+    bool onServer() const { return m_server != nullptr; }
 
     QString folder() const { return m_folder.path(); }
     QString path() const { return archive::pathIn(m_folder.path()); }
@@ -36,34 +47,34 @@ class ArchiveFixture {
     FixedClock& clock() { return m_clock; }
 
     // A connection of the test's own, to set up rows and to look at them.
-    SqliteConnection& sql() {
-        if (!m_sql) {
-            auto opened = SqliteConnection::open(path(), SqliteConnection::Mode::ReadWrite);
-            if (opened)
-                m_sql = opened.value();
-        }
+    TestDatabase& sql() {
+        if (!m_sql)
+            m_sql = TestDatabase::open(path());
         return *m_sql;
     }
     void closeSql() { m_sql.reset(); }
 
     // Adds a patient with a surname and a name; returns its ID.
     qint64 addPatient(const QString& surname, const QString& name = QStringLiteral("Mario")) {
-        SqliteStatement insert;
-        insert.prepare(sql(),
-                       QStringLiteral("INSERT INTO Pazienti (cognome, Nome) VALUES (?1, ?2)"));
+        TestStatement insert;
+        insert.prepare(sql(), QStringLiteral("INSERT INTO \"Pazienti\" (\"cognome\", \"Nome\") "
+                                             "VALUES (?1, ?2) RETURNING \"ID\""));
         insert.bind(1, surname);
         insert.bind(2, name);
-        const Status s = insert.run();
-        if (!s)
-            qWarning("%s", qPrintable(s.error().description));
-        return sql().lastInsertId();
+        const Result<bool> row = insert.step();
+        if (!row)
+            qWarning("%s", qPrintable(row.error().description));
+        return row && *row ? insert.integer(0) : 0;
     }
 
     // One column of one row, as stored; null when the row or value is missing.
     QVariant stored(qint64 id, const QString& column) {
-        SqliteStatement read;
-        read.prepare(sql(),
-                     QStringLiteral("SELECT \"%1\" FROM Pazienti WHERE ID = ?1").arg(column));
+        TestStatement read;
+        const QString quoted = u'"' + column + u'"';
+        read.prepare(sql(), QStringLiteral("SELECT %1 FROM \"Pazienti\" WHERE \"ID\" = ?1")
+                                .arg(column == QLatin1String("TeleRX")
+                                         ? quoted
+                                         : QStringLiteral("CAST(%1 AS TEXT)").arg(quoted)));
         read.bind(1, id);
         QVariant value;
         const Result<bool> row = read.step();
@@ -74,9 +85,38 @@ class ArchiveFixture {
         return value;
     }
 
+    // The table's fields in row order.
+    QStringList columnNames() {
+        TestStatement columns;
+        columns.prepare(
+            sql(), onServer()
+                       ? QStringLiteral("SELECT column_name FROM information_schema.columns "
+                                        "WHERE table_name = 'Pazienti' ORDER BY ordinal_position")
+                       : QStringLiteral("SELECT name FROM pragma_table_info('Pazienti')"));
+        QStringList names;
+        while (columns.step().valueOr(false))
+            names << columns.text(0);
+        return names;
+    }
+
+    // "ok" when the archive is sound: the file's own integrity check; on a server (which keeps
+    // its own files sound) every row and picture can be read.
+    QString integrity() {
+        TestStatement check;
+        check.prepare(sql(), onServer()
+                                 ? QStringLiteral("SELECT CASE WHEN count(*) > 0 AND "
+                                                  "sum(coalesce(octet_length(\"TeleRX\"), 0)) >= 0 "
+                                                  "THEN 'ok' ELSE 'empty' END FROM \"Pazienti\"")
+                                 : QStringLiteral("PRAGMA integrity_check"));
+        const Result<bool> row = check.step();
+        if (!row)
+            return row.error().description;
+        return *row ? check.text(0) : QStringLiteral("no answer");
+    }
+
     qint64 rowCount() {
-        SqliteStatement count;
-        count.prepare(sql(), QStringLiteral("SELECT count(*) FROM Pazienti"));
+        TestStatement count;
+        count.prepare(sql(), QStringLiteral("SELECT count(*) FROM \"Pazienti\""));
         const Result<bool> row = count.step();
         const qint64 n = row && *row ? count.integer(0) : -1;
         count.reset();
@@ -87,7 +127,8 @@ class ArchiveFixture {
     QTemporaryDir m_folder;
     ScriptedPrompts m_prompts;
     FixedClock m_clock;
-    std::shared_ptr<SqliteConnection> m_sql;
+    std::unique_ptr<ServerDatabase> m_server;
+    std::unique_ptr<TestDatabase> m_sql;
 };
 
 // Makes a file unwritable for the duration of a test, also for root (immutable attribute).

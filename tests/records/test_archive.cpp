@@ -1,5 +1,6 @@
 #include "ArchiveFixture.h"
 
+#include "records/data/ArchiveConnection.h"
 #include "records/data/Sqlite.h"
 
 #include <QFile>
@@ -27,6 +28,8 @@ void makeDatabase(const QString& path, const char* sql) {
 class TestArchive : public QObject {
     Q_OBJECT
   private Q_SLOTS:
+    void init() { QUARZO_REQUIRE_BACKEND(); }
+
     void createdArchiveHoldsOnlyTheReservedRecordAndPassesTheCheck() {
         ArchiveFixture f;
         QVERIFY(archive::check(f.folder()).ok());
@@ -34,13 +37,7 @@ class TestArchive : public QObject {
         QCOMPARE(f.stored(1, QStringLiteral("ID")).toString(), QStringLiteral("1"));
         QVERIFY(f.stored(1, QStringLiteral("cognome")).isNull());
         // Field order: the picture comes last in the row.
-        SqliteStatement columns;
-        QVERIFY(columns.prepare(f.sql(), QStringLiteral("PRAGMA table_info(Pazienti)")).ok());
-        QStringList names;
-        while (*columns.step())
-            names << columns.text(1);
-        columns.reset();
-        QCOMPARE(names,
+        QCOMPARE(f.columnNames(),
                  (QStringList{"ID", "cognome", "Nome", "Indirizzo", "Data di nascita", "Operatore",
                               "Data RX", "Teluff", "Diario clinico", "TeleRX"}));
     }
@@ -111,6 +108,67 @@ class TestArchive : public QObject {
         QVERIFY2(status.error().description.contains(path), qPrintable(status.error().description));
         QVERIFY2(status.error().description.contains(cause),
                  qPrintable(status.error().description));
+    }
+
+    void theArchiveIsTheFileUnlessASettingNamesAServer_data() {
+        QTest::addColumn<QByteArray>("settings");
+        QTest::addColumn<QString>("variable");
+        QTest::addColumn<QString>("expected");  // "<file>" for Quarzo.mdb in the folder
+        QTest::newRow("no settings") << QByteArray() << QString() << "<file>";
+        QTest::newRow("settings without the archive")
+            << QByteArray("[Altro]\nChiave=1\n") << QString() << "<file>";
+        QTest::newRow("server in the settings")
+            << QByteArray(
+                   "[Archivio]\nConnessione=host=server.studio port=5432 dbname=quarzo "
+                   "user=studio\n")
+            << QString() << "host=server.studio port=5432 dbname=quarzo user=studio";
+        QTest::newRow("variable over the settings")
+            << QByteArray("[Archivio]\nConnessione=host=server.studio dbname=quarzo\n")
+            << "host=prove dbname=prove"
+            << "host=prove dbname=prove";
+        QTest::newRow("variable naming a file") << QByteArray() << "/tmp/Altro.mdb"
+                                                << "/tmp/Altro.mdb";
+    }
+    void theArchiveIsTheFileUnlessASettingNamesAServer() {
+        QFETCH(QByteArray, settings);
+        QFETCH(QString, variable);
+        QFETCH(QString, expected);
+        QTemporaryDir folder;
+        if (!settings.isEmpty())
+            writeFile(QDir(folder.path()).filePath("Quarzo.ini"), settings);
+        const QByteArray saved = qgetenv(archive::kOverrideVariable);
+        if (variable.isEmpty())
+            qunsetenv(archive::kOverrideVariable);
+        else
+            qputenv(archive::kOverrideVariable, variable.toUtf8());
+        const QString chosen = archive::pathIn(folder.path());
+        if (saved.isEmpty())
+            qunsetenv(archive::kOverrideVariable);
+        else
+            qputenv(archive::kOverrideVariable, saved);
+        QCOMPARE(chosen,
+                 expected == "<file>" ? QDir(folder.path()).filePath("Quarzo.mdb") : expected);
+        QCOMPARE(archive::isServerName(chosen), expected != "<file>" && !expected.startsWith('/'));
+    }
+
+    void anUnreachableServerIsNamedWithTheCause() {
+        QTemporaryDir folder;
+        const QString socketFolder = folder.filePath("nessun-server");
+        writeFile(QDir(folder.path()).filePath("Quarzo.ini"),
+                  QStringLiteral("[Archivio]\nConnessione=host=%1 port=5499 dbname=quarzo\n")
+                      .arg(socketFolder)
+                      .toUtf8());
+        const QByteArray saved = qgetenv(archive::kOverrideVariable);
+        qunsetenv(archive::kOverrideVariable);
+        const Status status = archive::check(folder.path());
+        if (!saved.isEmpty())
+            qputenv(archive::kOverrideVariable, saved);
+        QVERIFY(!status.ok());
+        QCOMPARE(status.error().number, dberrors::kServerUnreachable);
+        const QString message = status.error().description;
+        QVERIFY2(message.contains(socketFolder + ":5499/quarzo") &&
+                     message.contains("non è raggiungibile") && message.contains(".s.PGSQL.5499"),
+                 qPrintable(message));
     }
 
     void toolCreatesAnArchiveOnceAndChecksIt() {

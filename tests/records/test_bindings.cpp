@@ -89,6 +89,8 @@ struct Workspace {
 class TestBindings : public QObject {
     Q_OBJECT
   private Q_SLOTS:
+    void init() { QUARZO_REQUIRE_BACKEND(); }
+
     void encodingKeepsEveryPixelAndTheFormat_data() {
         QTest::addColumn<int>("format");
         for (QImage::Format format :
@@ -244,7 +246,7 @@ class TestBindings : public QObject {
     void labelsShowAndNeverWrite() {
         ArchiveFixture f;
         QVERIFY(f.sql()
-                    .execute("INSERT INTO Pazienti (ID, cognome, \"Data RX\") "
+                    .execute("INSERT INTO \"Pazienti\" (\"ID\", \"cognome\", \"Data RX\") "
                              "VALUES (5, 'Rossi', '2004-03-12')")
                     .ok());
         Workspace w(f.path());
@@ -253,7 +255,9 @@ class TestBindings : public QObject {
         QCOMPARE(w.archived.text(), shortDate(QDate(2004, 3, 12)));
         QCOMPARE(w.id.text(), QStringLiteral("5"));
         w.notes.setPlainText("controllo a sei mesi");
-        QVERIFY(f.sql().execute("UPDATE Pazienti SET cognome = 'Rossini' WHERE ID = 5").ok());
+        QVERIFY(f.sql()
+                    .execute("UPDATE \"Pazienti\" SET \"cognome\" = 'Rossini' WHERE \"ID\" = 5")
+                    .ok());
         QVERIFY(w.cursor.moveFirst().ok());
         QCOMPARE(f.stored(5, "cognome").toString(), QStringLiteral("Rossini"));
         QCOMPARE(f.stored(5, "Diario clinico").toString(), QStringLiteral("controllo a sei mesi"));
@@ -290,8 +294,9 @@ class TestBindings : public QObject {
         QByteArray eightMegabytes(8 << 20, Qt::Uninitialized);
         QRandomGenerator(3).fillRange(reinterpret_cast<quint32*>(eightMegabytes.data()),
                                       eightMegabytes.size() / 4);
-        SqliteStatement store;
-        QVERIFY(store.prepare(f.sql(), "UPDATE Pazienti SET TeleRX = ?1 WHERE ID = ?2").ok());
+        TestStatement store;
+        QVERIFY(store.prepare(f.sql(), "UPDATE \"Pazienti\" SET \"TeleRX\" = ?1 WHERE \"ID\" = ?2")
+                    .ok());
         store.bindBlob(1, eightMegabytes);
         store.bind(2, id);
         QVERIFY(store.run().ok());
@@ -300,6 +305,8 @@ class TestBindings : public QObject {
         DataCursor search;
         search.setDatabaseName(f.path());
         Workspace w(f.path());
+        if (f.onServer())
+            QSKIP("what a server sends is not counted among the process's reads");
         const qint64 before = bytesRead();
         QVERIFY(before >= 0);
         search.setRecordSource(patientsearch::surnameContains("ross"));

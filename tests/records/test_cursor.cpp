@@ -32,8 +32,9 @@ struct Card {
 };
 
 qint64 addWithId(ArchiveFixture& f, qint64 id, const QString& surname) {
-    SqliteStatement insert;
-    insert.prepare(f.sql(), QStringLiteral("INSERT INTO Pazienti (ID, cognome) VALUES (?1, ?2)"));
+    TestStatement insert;
+    insert.prepare(
+        f.sql(), QStringLiteral("INSERT INTO \"Pazienti\" (\"ID\", \"cognome\") VALUES (?1, ?2)"));
     insert.bind(1, id);
     insert.bind(2, surname);
     insert.run();
@@ -45,9 +46,11 @@ qint64 addWithId(ArchiveFixture& f, qint64 id, const QString& surname) {
 class TestCursor : public QObject {
     Q_OBJECT
   private Q_SLOTS:
+    void init() { QUARZO_REQUIRE_BACKEND(); }
+
     void emptyTableHasBothFlagsAndMovesStayHarmless() {
         ArchiveFixture f;
-        QVERIFY(f.sql().execute("DELETE FROM Pazienti").ok());
+        QVERIFY(f.sql().execute("DELETE FROM \"Pazienti\"").ok());
         Card card(f.path());
         QVERIFY(card.cursor.refresh().ok());
         QVERIFY(card.cursor.isBof() && card.cursor.isEof());
@@ -141,7 +144,8 @@ class TestCursor : public QObject {
     void fieldsAreReadByNameWithoutRegardToCase() {
         ArchiveFixture f;
         QVERIFY(f.sql()
-                    .execute("INSERT INTO Pazienti (ID, cognome, \"Data RX\", \"Data di nascita\")"
+                    .execute("INSERT INTO \"Pazienti\" (\"ID\", \"cognome\", \"Data RX\", \"Data "
+                             "di nascita\")"
                              " VALUES (7, 'Rossi', '2004-03-12', '1990-01-03')")
                     .ok());
         DataCursor cursor;
@@ -193,7 +197,7 @@ class TestCursor : public QObject {
     void idsAreNeverReusedAfterADelete() {
         ArchiveFixture f;
         const qint64 last = f.addPatient("Ultimo");
-        QVERIFY(f.sql().execute("DELETE FROM Pazienti WHERE ID = 2").ok());
+        QVERIFY(f.sql().execute("DELETE FROM \"Pazienti\" WHERE \"ID\" = 2").ok());
         Card card(f.path());
         QVERIFY(card.cursor.addNew().ok());
         card.surname.setText("Nuovo");
@@ -426,11 +430,7 @@ class TestCursor : public QObject {
         QCOMPARE(
             f.stored(id, "Diario clinico").toString(),
             cardFirst ? QStringLiteral("dall'area di lavoro") : QStringLiteral("dalla scheda"));
-        SqliteStatement check;
-        QVERIFY(check.prepare(f.sql(), "PRAGMA integrity_check").ok());
-        QVERIFY(*check.step());
-        QCOMPARE(check.text(0), QStringLiteral("ok"));
-        check.reset();
+        QCOMPARE(f.integrity(), QStringLiteral("ok"));
     }
 
     void textsAreStoredAndReadBackExactly_data() {

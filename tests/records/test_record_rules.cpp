@@ -12,6 +12,8 @@ using namespace quarzo::testing;
 class TestRecordRules : public QObject {
     Q_OBJECT
   private Q_SLOTS:
+    void init() { QUARZO_REQUIRE_BACKEND(); }
+
     void numbersAsAWhole_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("number");

@@ -41,13 +41,7 @@ int recordGeneration(ArchiveFixture& f, qint64 id) {
 }
 
 QString integrity(ArchiveFixture& f) {
-    SqliteStatement check;
-    if (!check.prepare(f.sql(), "PRAGMA integrity_check"))
-        return QStringLiteral("cannot check");
-    const Result<bool> row = check.step();
-    const QString result = row && *row ? check.text(0) : QStringLiteral("no answer");
-    check.reset();
-    return result;
+    return f.integrity();
 }
 
 }  // namespace
@@ -55,6 +49,8 @@ QString integrity(ArchiveFixture& f) {
 class TestReliability : public QObject {
     Q_OBJECT
   private Q_SLOTS:
+    void init() { QUARZO_REQUIRE_BACKEND(); }
+
     // The writer is killed while it writes a record with a large picture: the archive always
     // opens, passes the integrity check, and holds the record wholly as before or as after.
     void killedWhileWritingLeavesAWholeRecord() {

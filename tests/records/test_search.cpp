@@ -29,6 +29,8 @@ QStringList search(DataCursor& cursor, const RecordSource& source, const char* f
 class TestSearch : public QObject {
     Q_OBJECT
   private Q_SLOTS:
+    void init() { QUARZO_REQUIRE_BACKEND(); }
+
     void patterns_data() {
         QTest::addColumn<QString>("pattern");
         QTest::addColumn<QString>("text");
@@ -133,6 +135,33 @@ class TestSearch : public QObject {
         QCOMPARE(f.rowCount(), 3);
     }
 
+    void signsInTheSearchTextAreOnlyText_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("found");
+        QTest::newRow("percent") << "50%" << QStringList{"Sconto 50%"};
+        QTest::newRow("underscore") << "a_b" << QStringList{"a_b"};
+        QTest::newRow("backslash") << "c\\d" << QStringList{"c\\d"};
+        QTest::newRow("quotes") << "O'Ne" << QStringList{"O'Neil"};
+        QTest::newRow("double quotes") << "\"x\"" << QStringList{"Il \"x\" di"};
+        QTest::newRow("star is a wildcard") << "a*b" << QStringList{"a_b", "axxb", "a%b"};
+        QTest::newRow("question mark is one character") << "a?b" << QStringList{"a_b", "a%b"};
+        QTest::newRow("percent is no wildcard") << "a%b" << QStringList{"a%b"};
+        QTest::newRow("statement") << "x'); DELETE FROM \"Pazienti\"; --" << QStringList{};
+        QTest::newRow("accented capital") << "NICOLÒ" << QStringList{"nicolò"};
+    }
+    void signsInTheSearchTextAreOnlyText() {
+        QFETCH(QString, typed);
+        QFETCH(QStringList, found);
+        ArchiveFixture f;
+        for (const char* surname : {"Sconto 50%", "Sconto 500", "a_b", "axxb", "a%b", "c\\d", "cd",
+                                    "O'Neil", "Il \"x\" di", "nicolò"})
+            f.addPatient(QString::fromUtf8(surname));
+        DataCursor cursor;
+        cursor.setDatabaseName(f.path());
+        QCOMPARE(search(cursor, patientsearch::surnameContains(typed)), found);
+        QCOMPARE(f.rowCount(), 11);
+    }
+
     void listLinesAndTheIdTakenBackFromThem_data() {
         QTest::addColumn<qint64>("id");
         QTest::addColumn<QString>("idText");
@@ -144,14 +173,17 @@ class TestSearch : public QObject {
         QFETCH(qint64, id);
         QFETCH(QString, idText);
         ArchiveFixture f;
-        SqliteStatement insert;
-        QVERIFY(insert.prepare(f.sql(), "INSERT INTO Pazienti (ID, cognome, Nome, \"Data RX\", "
-                                        "Operatore) VALUES (?1, 'Rossi', 'Mario', '2004-03-12', "
-                                        "'Bianchi')")
-                    .ok());
+        TestStatement insert;
+        QVERIFY(
+            insert
+                .prepare(f.sql(),
+                         "INSERT INTO \"Pazienti\" (\"ID\", \"cognome\", \"Nome\", \"Data RX\", "
+                         "\"Operatore\") VALUES (?1, 'Rossi', 'Mario', '2004-03-12', "
+                         "'Bianchi')")
+                .ok());
         insert.bind(1, id);
         QVERIFY(insert.run().ok());
-        QVERIFY(f.sql().execute("INSERT INTO Pazienti (cognome) VALUES ('Rossini')").ok());
+        QVERIFY(f.sql().execute("INSERT INTO \"Pazienti\" (\"cognome\") VALUES ('Rossini')").ok());
         DataCursor cursor;
         cursor.setDatabaseName(f.path());
         cursor.setRecordSource(patientsearch::surnameContains("Ross"));
@@ -163,9 +195,10 @@ class TestSearch : public QObject {
                            QString::number(id));
         QCOMPARE(patientlist::idTextOf(line), idText);
         QVERIFY(cursor.moveNext().ok());
-        QCOMPARE(patientlist::lineOf(cursor),
-                 QStringLiteral("Rossini,    ;     Data:      ;     Riferimento:      ;     ID:      ") +
-                     QString::number(id + 1));
+        QCOMPARE(
+            patientlist::lineOf(cursor),
+            QStringLiteral("Rossini,    ;     Data:      ;     Riferimento:      ;     ID:      ") +
+                QString::number(id + 1));
     }
 
     void theSourceChangesOnlyAtTheNextRefresh() {

@@ -70,8 +70,9 @@ void WindowsFixture::clickWorkspaceButton(const char* name) {
 qint64 WindowsFixture::addPatientWithImage(const QString& surname, const QString& name,
                                            const QImage& image) {
     const qint64 id = addPatient(surname, name);
-    SqliteStatement update;
-    update.prepare(sql(), QStringLiteral("UPDATE Pazienti SET TeleRX = ?1 WHERE ID = ?2"));
+    TestStatement update;
+    update.prepare(sql(),
+                   QStringLiteral("UPDATE \"Pazienti\" SET \"TeleRX\" = ?1 WHERE \"ID\" = ?2"));
     update.bind(1, picturecodec::encode(image));
     update.bind(2, id);
     const Status s = update.run();
@@ -81,9 +82,9 @@ qint64 WindowsFixture::addPatientWithImage(const QString& surname, const QString
 }
 
 void WindowsFixture::setStored(qint64 id, const QString& column, const QString& value) {
-    SqliteStatement update;
-    update.prepare(sql(),
-                   QStringLiteral("UPDATE Pazienti SET \"%1\" = ?1 WHERE ID = ?2").arg(column));
+    TestStatement update;
+    update.prepare(
+        sql(), QStringLiteral("UPDATE \"Pazienti\" SET \"%1\" = ?1 WHERE \"ID\" = ?2").arg(column));
     update.bind(1, value);
     update.bind(2, id);
     const Status s = update.run();

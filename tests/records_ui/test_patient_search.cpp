@@ -51,6 +51,8 @@ class TestPatientSearch : public QObject {
     }
 
   private Q_SLOTS:
+    void init() { QUARZO_REQUIRE_BACKEND(); }
+
     void layout() {
         WindowsFixture f;
         SearchWindow& search = openSearch(f);

@@ -23,6 +23,8 @@ class TestPatientWorkflow : public QObject {
     Q_OBJECT
 
   private Q_SLOTS:
+    void init() { QUARZO_REQUIRE_BACKEND(); }
+
     // The road of every day: a new record with an image, then finding it again.
     void newRecordWithImageThenFindItAgain() {
         WindowsFixture f;

@@ -54,6 +54,8 @@ class TestRecordCard : public QObject {
     }
 
   private Q_SLOTS:
+    void init() { QUARZO_REQUIRE_BACKEND(); }
+
     void layout() {
         WindowsFixture f;
         RecordCardWindow& card = f.card();

@@ -52,6 +52,8 @@ class TestRecordPanel : public QObject {
     }
 
   private Q_SLOTS:
+    void init() { QUARZO_REQUIRE_BACKEND(); }
+
     void layoutAndStartState() {
         WindowsFixture f;
         f.start().chooseWorkspace();
@@ -106,9 +108,9 @@ class TestRecordPanel : public QObject {
     void aLineCarriesItsWholeId() {
         WindowsFixture f;
         const qint64 shortId = 23456;
-        QVERIFY(
-            f.sql().execute("INSERT INTO Pazienti (ID, cognome, Nome) VALUES (23456, "
-                            "'Corto', 'Uno'), (123456, 'Lungo', 'Due')"));
+        QVERIFY(f.sql().execute(
+            "INSERT INTO \"Pazienti\" (\"ID\", \"cognome\", \"Nome\") VALUES (23456, "
+            "'Corto', 'Uno'), (123456, 'Lungo', 'Due')"));
         listPatients(f, {shortId, 123456});
         QVERIFY(f.list()->item(1)->text().endsWith(QStringLiteral("23456")));
         f.clickLine(1);

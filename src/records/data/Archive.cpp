@@ -1,11 +1,14 @@
 #include "records/data/Archive.h"
 
+#include "records/data/ArchiveConnection.h"
 #include "records/data/PatientFields.h"
+#include "records/data/server/PgArchive.h"
 #include "records/data/Sqlite.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSettings>
 
 #include <sqlite3.h>
 
@@ -131,10 +134,22 @@ Error checkFailure(const Error& engine, const QString& path) {
 }  // namespace
 
 QString pathIn(const QString& applicationFolder) {
-    return QDir(applicationFolder).filePath(kFileName);
+    if (const QString chosen = qEnvironmentVariable(kOverrideVariable); !chosen.isEmpty())
+        return chosen;
+    const QDir folder(applicationFolder);
+    if (folder.exists(kSettingsFileName)) {
+        const QSettings settings(folder.filePath(kSettingsFileName), QSettings::IniFormat);
+        // A connection string with commas reads back as a list.
+        const QString server = settings.value(kConnectionKey).toStringList().join(u',').trimmed();
+        if (!server.isEmpty())
+            return server;
+    }
+    return folder.filePath(kFileName);
 }
 
 Status create(const QString& path) {
+    if (isServerName(path))
+        return pgarchive::create(path);
     if (QFileInfo::exists(path))
         return problem(dberrors::kArchiveExists,
                        QStringLiteral("Il file \"%1\" esiste già: non viene sostituito.")
@@ -170,6 +185,8 @@ Status check(const QString& applicationFolder) {
 }
 
 Status checkFile(const QString& path) {
+    if (isServerName(path))
+        return pgarchive::check(path);
     const QString file = nativePath(path);
     const QFileInfo fileInfo(path);
     if (!fileInfo.exists())

@@ -6,16 +6,24 @@
 
 namespace quarzo {
 
-// The patient archive: the file Quarzo.mdb in the application folder.
+// The patient archive: the file Quarzo.mdb in the application folder, or a PostgreSQL server
+// named in Quarzo.ini beside the program:
+//     [Archivio]
+//     Connessione=host=server.studio port=5432 dbname=quarzo user=studio
+// The environment variable QUARZO_ARCHIVE (a file path or a connection string) overrides both.
 namespace archive {
 
 inline const QString kFileName = QStringLiteral("Quarzo.mdb");
+inline const QString kSettingsFileName = QStringLiteral("Quarzo.ini");
+inline const QString kConnectionKey = QStringLiteral("Archivio/Connessione");
+inline const char kOverrideVariable[] = "QUARZO_ARCHIVE";
 
-// The archive file of an application folder.
+// The archive of an application folder: a file path or a server connection string.
 QString pathIn(const QString& applicationFolder);
 
-// Creates an empty archive holding only the reserved record. Refuses to replace a file that
-// exists. The file appears whole or not at all.
+// Creates an empty archive holding only the reserved record: a file, or the table in a
+// server's database. Refuses to replace one that exists. The archive appears whole or not at
+// all.
 Status create(const QString& path);
 
 // Checks that the archive of an application folder can be used: it exists, is a database,
@@ -24,7 +32,7 @@ Status create(const QString& path);
 // and the cause; the error number is one of dberrors::kArchive...
 Status check(const QString& applicationFolder);
 
-// The same check on an archive file given by its path.
+// The same check on an archive given by its path or connection string.
 Status checkFile(const QString& path);
 
 }  // namespace archive

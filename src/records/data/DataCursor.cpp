@@ -1,11 +1,14 @@
 #include "records/data/DataCursor.h"
 
 #include "records/data/Archive.h"
+#include "records/data/ArchiveConnection.h"
 #include "records/data/FieldBinding.h"
+#include "records/data/FieldValues.h"
 #include "records/data/PatientTable.h"
 #include "records/data/PictureCodec.h"
 #include "records/data/Sqlite.h"
-#include "records/data/WildcardPattern.h"
+
+#include <QHash>
 
 #include <limits>
 #include <utility>
@@ -20,6 +23,30 @@ const QString kSource = QStringLiteral("Data1");
 
 // The key of a relative move: the current record once it has been written.
 constexpr qint64 kFromCurrent = -1;
+
+// What this program last wrote into each field of each record, per archive: the values that
+// its own cursors may find changed without another workstation having changed them.
+class OwnWrites {
+  public:
+    void note(const QString& archive, qint64 id, Field field, const QVariant& value) {
+        m_values.insert(key(archive, id, field), value);
+    }
+    bool holds(const QString& archive, qint64 id, Field field, const QVariant& value) const {
+        const auto found = m_values.constFind(key(archive, id, field));
+        return found != m_values.cend() && *found == value;
+    }
+
+  private:
+    static QString key(const QString& archive, qint64 id, Field field) {
+        return archive + u'\n' + QString::number(id) + u'\n' + QString::number(int(field));
+    }
+    QHash<QString, QVariant> m_values;
+};
+
+OwnWrites& ownWrites() {
+    static OwnWrites writes;
+    return writes;
+}
 
 Error cursorError(const QString& text) {
     return Error{dberrors::kInvalidOperation, text, kSource};
@@ -104,16 +131,15 @@ Status DataCursor::failOpening(const Error& engine) {
 }
 
 Status DataCursor::open() {
-    auto opened = SqliteConnection::open(m_databaseName, SqliteConnection::Mode::ReadWrite);
+    auto opened = ArchiveConnection::open(m_databaseName);
     if (!opened)
         return failOpening(opened.error());
-    registerWildcardFunction(opened.value()->handle());
-    auto reader = std::make_unique<RowReader>();
-    if (Status s = reader->prepare(*opened.value(), m_nextSource); !s)
-        return failOpening(s.error());
+    auto reader = opened.value()->reader(m_nextSource);
+    if (!reader)
+        return failOpening(reader.error());
     m_reader.reset();
     m_connection = opened.value();
-    m_reader = std::move(reader);
+    m_reader = std::move(reader).value();
     m_source = m_nextSource;
     m_place = Place::BeforeFirst;
     return {};
@@ -286,7 +312,7 @@ Status DataCursor::deleteRecord() {
     }
     if (m_place != Place::Row)
         return fail(cursorError(QStringLiteral("Nessun record corrente da eliminare.")));
-    if (Status s = patienttable::remove(*m_connection, m_anchor); !s)
+    if (Status s = m_connection->remove(m_anchor); !s)
         return fail(s.error());
     clearEdits();
     m_place = Place::NoCurrent;
@@ -352,7 +378,7 @@ Status DataCursor::write() {
 
     if (isNewRecord()) {
         const Result<qint64> inserted =
-            patienttable::insert(*m_connection, m_row->values[kId].toLongLong(), edits);
+            m_connection->insert(m_row->values[kId].toLongLong(), edits);
         if (!inserted)
             return fail(inserted.error());
         m_anchor = *inserted;
@@ -362,16 +388,71 @@ Status DataCursor::write() {
         return {};
     }
 
-    const Result<bool> updated = patienttable::update(*m_connection, m_anchor, edits);
+    Result<UpdateOutcome> updated = m_connection->update(m_anchor, edits, *m_row);
+    // A field last written by this program (its card and workspace share records) is no
+    // conflict: the row is read as that write left it, and the write is tried again.
+    for (int retries = 0;
+         updated && updated->kind == UpdateOutcome::Kind::ChangedElsewhere &&
+         retries < kFieldCount &&
+         ownWrites().holds(m_databaseName, m_anchor, updated->field, updated->current);
+         ++retries) {
+        takeStored(updated->field, updated->current);
+        updated = m_connection->update(m_anchor, edits, *m_row);
+    }
     if (!updated)
         return fail(updated.error());
+    switch (updated->kind) {
+        case UpdateOutcome::Kind::ChangedElsewhere:
+            return reportChangedElsewhere(updated->field, updated->current);
+        case UpdateOutcome::Kind::Missing:
+            clearEdits();
+            Q_EMIT dataError(cursorError(
+                QStringLiteral("Il record ID n. %1 non è più nell'archivio: è stato eliminato e "
+                               "le modifiche non sono state salvate.")
+                    .arg(m_anchor)));
+            return {};
+        case UpdateOutcome::Kind::Written:
+            break;
+    }
+    // The row now holds what was written: the next write compares with it.
+    for (int f = 0; f < kPicture; ++f)
+        if (edits.fields[f]) {
+            m_row->values[f] = *edits.fields[f];
+            ownWrites().note(m_databaseName, m_anchor, Field(f), *edits.fields[f]);
+        }
+    if (edits.picture) {
+        m_row->pictureBytes = edits.picture->size();
+        ownWrites().note(m_databaseName, m_anchor, kPicture, m_row->pictureBytes);
+    }
     clearEdits();
-    if (!*updated)
-        Q_EMIT dataError(cursorError(
-            QStringLiteral("Il record ID n. %1 non è più nell'archivio: è stato eliminato e le "
-                           "modifiche non sono state salvate.")
-                .arg(m_anchor)));
     return {};
+}
+
+void DataCursor::takeStored(Field field, const QVariant& current) {
+    if (field == kPicture)
+        m_row->pictureBytes = current.toLongLong();
+    else
+        m_row->values[field] = current;
+}
+
+// Nothing was written; the typed values stay in the controls. The other workstation's value
+// becomes the one read, so that writing again (after this message) replaces it.
+Status DataCursor::reportChangedElsewhere(Field field, const QVariant& current) {
+    takeStored(field, current);
+    const QString now =
+        field == kPicture
+            ? QString()
+            : QStringLiteral(" (ora contiene \"%1\")").arg(displayText(field, current));
+    return fail(Error{
+        dberrors::kChangedElsewhere,
+        QStringLiteral("Il campo \"%1\" del record ID n. %2 è stato modificato da un'altra "
+                       "postazione dopo che questa lo aveva letto%3. Le modifiche non sono state "
+                       "salvate e il valore digitato è rimasto sullo schermo: salvare di nuovo "
+                       "per sostituire l'altro valore, oppure annullare le modifiche.")
+            .arg(info(field).name)
+            .arg(m_anchor)
+            .arg(now),
+        kSource});
 }
 
 void DataCursor::clearEdits() {
@@ -393,7 +474,7 @@ bool DataCursor::noteEdit() {
 // shown) before the record is inserted. If the archive cannot be written, the engine gives the
 // ID at insertion instead.
 void DataCursor::drawNewId() {
-    const Result<qint64> id = patienttable::reserveId(*m_connection);
+    const Result<qint64> id = m_connection->reserveId();
     if (!id)
         return;
     m_row->values[kId] = *id;
@@ -421,7 +502,7 @@ void DataCursor::showIn(FieldBinding& binding) {
 Result<QByteArray> DataCursor::readPictureBytes(qint64 id) const {
     if (!m_connection)
         return cursorError(QStringLiteral("L'archivio non è aperto."));
-    return patienttable::readPicture(*m_connection, id);
+    return m_connection->readPicture(id);
 }
 
 void DataCursor::addBinding(std::unique_ptr<FieldBinding> binding) {

@@ -19,8 +19,8 @@ namespace quarzo {
 
 class FieldBinding;
 class PictureSurface;
-class RowReader;
-class SqliteConnection;
+class ArchiveConnection;
+class RowReading;
 struct StoredRow;
 
 // Why a cursor is about to leave or write its current record.
@@ -42,8 +42,12 @@ enum class CursorAction {
 // controls and the write-on-leave rule.
 //
 // Moving, seeking, adding, refreshing and closing first write the current record when a bound
-// control changed it; each write is one transaction. When a write or a read fails, the cursor
-// stays where it was, keeps the pending changes, emits dataError() and returns the error.
+// control changed it; each write is one transaction and sends only the changed fields. When a
+// write or a read fails, the cursor stays where it was, keeps the pending changes, emits
+// dataError() and returns the error; the next write tries them again.
+// When a changed field was changed by someone else since the cursor read it, nothing is
+// written: the message names the field, the typed value stays, and the next write (the user
+// has been told) replaces the other value.
 // Statements never stay open between two calls, so several cursors (and programs) can share
 // the file.
 class DataCursor : public QObject {
@@ -52,7 +56,8 @@ class DataCursor : public QObject {
     explicit DataCursor(QObject* parent = nullptr);
     ~DataCursor() override;
 
-    // The archive file; takes effect at the next opening (refresh, or the first use).
+    // The archive (a file path or a server connection string); takes effect at the next opening
+    // (refresh, or the first use).
     void setDatabaseName(const QString& path) { m_databaseName = path; }
     const QString& databaseName() const { return m_databaseName; }
     // The rows the cursor reads; takes effect at the next refresh.
@@ -131,6 +136,8 @@ class DataCursor : public QObject {
     Status ensureOpen();
     Status leave(CursorAction action);
     Status write();
+    Status reportChangedElsewhere(patients::Field field, const QVariant& current);
+    void takeStored(patients::Field field, const QVariant& current);
     Status moveTo(Go where, qint64 key, CursorAction action);
     Status reread();
     void placeOn(const std::optional<StoredRow>& row, Go where, qint64 key);
@@ -146,8 +153,8 @@ class DataCursor : public QObject {
     QString m_databaseName;
     RecordSource m_source = RecordSource::table();
     RecordSource m_nextSource = RecordSource::table();
-    std::shared_ptr<SqliteConnection> m_connection;
-    std::unique_ptr<RowReader> m_reader;
+    std::shared_ptr<ArchiveConnection> m_connection;
+    std::unique_ptr<RowReading> m_reader;
 
     Place m_place = Place::Closed;
     qint64 m_anchor = 0;  // the row's ID, the key sought, or the row before a new record

@@ -205,6 +205,10 @@ int SqliteStatement::columnCount() const {
     return sqlite3_column_count(m_stmt);
 }
 
+int SqliteStatement::columnType(int column) const {
+    return sqlite3_column_type(m_stmt, column);
+}
+
 bool SqliteStatement::isNull(int column) const {
     return sqlite3_column_type(m_stmt, column) == SQLITE_NULL;
 }
@@ -233,12 +237,17 @@ WriteTransaction::~WriteTransaction() {
 }
 
 Status WriteTransaction::begin() {
+    // Inside a transaction that is already open, the writes become part of it.
+    if (!sqlite3_get_autocommit(m_connection.handle()))
+        return {};
     Status status = m_connection.execute("BEGIN IMMEDIATE");
     m_open = status.ok();
     return status;
 }
 
 Status WriteTransaction::commit() {
+    if (!m_open)
+        return {};
     Status status = m_connection.execute("COMMIT");
     if (status.ok())
         m_open = false;

@@ -89,6 +89,8 @@ class SqliteStatement {
     void reset();
 
     int columnCount() const;
+    // The engine's type code of a column of the current row (SQLITE_INTEGER, SQLITE_BLOB ...).
+    int columnType(int column) const;
     bool isNull(int column) const;
     qint64 integer(int column) const;
     QString text(int column) const;
@@ -99,7 +101,8 @@ class SqliteStatement {
     sqlite3_stmt* m_stmt = nullptr;
 };
 
-// One transaction that takes the write lock at once; rolled back unless committed.
+// One transaction that takes the write lock at once; rolled back unless committed. Begun
+// inside a transaction that is already open, it is part of that one.
 class WriteTransaction {
   public:
     explicit WriteTransaction(SqliteConnection& connection) : m_connection(connection) {}

@@ -1,0 +1,45 @@
+#include "records/data/ArchiveConnection.h"
+
+#include "records/data/ArchiveCopy.h"
+#include "records/data/server/PgArchive.h"
+#include "records/data/SqliteArchive.h"
+
+#include <QRegularExpression>
+
+namespace quarzo {
+
+using namespace patients;
+
+Result<std::shared_ptr<ArchiveConnection>> ArchiveConnection::open(const QString& name) {
+    if (archive::isServerName(name))
+        return PgArchive::open(name);
+    return SqliteArchive::open(name);
+}
+
+Result<std::unique_ptr<ArchiveTarget>> ArchiveTarget::createEmpty(const QString& name) {
+    if (archive::isServerName(name))
+        return pgarchive::createTarget(name);
+    return sqlitearchive::createTarget(name);
+}
+
+namespace archive {
+
+bool isServerName(const QString& name) {
+    static const QRegularExpression keyword(QStringLiteral("^\\s*[a-z_]+\\s*="));
+    return name.startsWith(QLatin1String("postgresql://")) ||
+           name.startsWith(QLatin1String("postgres://")) || keyword.match(name).hasMatch();
+}
+
+}  // namespace archive
+
+std::optional<Field> firstChangedField(const RecordEdits& edits, const StoredRow& readBefore,
+                                       const StoredRow& storedNow) {
+    for (int f = 0; f < kPicture; ++f)
+        if (f != kId && edits.fields[f] && readBefore.values[f] != storedNow.values[f])
+            return Field(f);
+    if (edits.picture && readBefore.pictureBytes != storedNow.pictureBytes)
+        return kPicture;
+    return std::nullopt;
+}
+
+}  // namespace quarzo

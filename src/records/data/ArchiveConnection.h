@@ -1,0 +1,94 @@
+#pragma once
+
+#include "core/Error.h"
+#include "records/data/PatientTable.h"
+#include "records/data/RecordSource.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace quarzo {
+
+// Error numbers of the archive on a server (beside dberrors in Sqlite.h).
+namespace dberrors {
+// The server cannot be reached, or the connection broke during an operation.
+constexpr qint64 kServerUnreachable = 3910;
+// A field that this cursor is writing was changed by another workstation since it was read.
+constexpr qint64 kChangedElsewhere = 3911;
+}  // namespace dberrors
+
+// The reads of one cursor on one source: the first, last, next and previous row in table
+// order, and the row with a given ID.
+class RowReading {
+  public:
+    virtual ~RowReading() = default;
+    // The row, or nothing when none is there; `key` is the ID to go on from or to find.
+    virtual Result<std::optional<StoredRow>> read(RowReader::Read which, qint64 key) = 0;
+};
+
+// How an update of a record ended.
+struct UpdateOutcome {
+    enum class Kind { Written, Missing, ChangedElsewhere };
+    Kind kind = Kind::Written;
+    // With ChangedElsewhere: the first field found changed, and its value now in the archive
+    // (for the picture, its size in bytes).
+    patients::Field field = patients::kId;
+    QVariant current;
+};
+
+// A whole record as it is copied from one archive to another.
+struct FullRow {
+    StoredRow row;
+    QByteArray picture;  // encoded, as stored
+};
+
+// One open connection to the patient archive, a file or a server. The cursors, the copy and
+// the checks use only this; the two kinds of archive differ only behind it.
+class ArchiveConnection {
+  public:
+    virtual ~ArchiveConnection() = default;
+
+    // Opens the archive named by `name`: a file path or a server connection string.
+    static Result<std::shared_ptr<ArchiveConnection>> open(const QString& name);
+
+    virtual Result<std::unique_ptr<RowReading>> reader(const RecordSource& source) = 0;
+
+    // Inserts a record; `id` 0 lets the archive give the ID. Returns the record's ID.
+    virtual Result<qint64> insert(qint64 id, const RecordEdits& edits) = 0;
+    // Writes the edits into a record in one transaction, unless one of the edited fields no
+    // longer holds the value it had in `readBefore` (then nothing is written).
+    virtual Result<UpdateOutcome> update(qint64 id, const RecordEdits& edits,
+                                         const StoredRow& readBefore) = 0;
+    virtual Status remove(qint64 id) = 0;
+    // Takes the next ID from the archive's counter, so that no other record will get it.
+    virtual Result<qint64> reserveId() = 0;
+    // The stored picture bytes of a record; empty when it has none.
+    virtual Result<QByteArray> readPicture(qint64 id) = 0;
+
+    // Every record in ID order, pictures included; stops at the first failing visit.
+    using RowVisitor = std::function<Status(const FullRow&)>;
+    virtual Status forEachRow(const RowVisitor& visit) = 0;
+    virtual Result<qint64> rowCount() = 0;
+
+    // One transaction around many writes: the writes inside it take no transaction of their
+    // own. Rolled back when the connection goes without commitAll().
+    virtual Status beginAll() = 0;
+    virtual Status commitAll() = 0;
+};
+
+namespace archive {
+// True when an archive name is a server connection string ("host=... dbname=..." or a
+// postgresql:// address) rather than a file path.
+bool isServerName(const QString& name);
+}  // namespace archive
+
+// The edited fields compared with a row read before: the first one whose stored value differs.
+std::optional<patients::Field> firstChangedField(const RecordEdits& edits,
+                                                 const StoredRow& readBefore,
+                                                 const StoredRow& storedNow);
+
+}  // namespace quarzo

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "records/data/ArchiveConnection.h"
+#include "records/data/server/PgConnection.h"
+
+namespace quarzo {
+
+// The archive on a PostgreSQL server: the same table, fields in the same order, IDs from the
+// table's identity sequence, pictures as bytea (compressed as in the file).
+class PgArchive : public ArchiveConnection {
+  public:
+    static Result<std::shared_ptr<ArchiveConnection>> open(const QString& conninfo);
+    explicit PgArchive(std::unique_ptr<PgConnection> connection)
+        : m_connection(std::move(connection)) {}
+
+    Result<std::unique_ptr<RowReading>> reader(const RecordSource& source) override;
+    Result<qint64> insert(qint64 id, const RecordEdits& edits) override;
+    Result<UpdateOutcome> update(qint64 id, const RecordEdits& edits,
+                                 const StoredRow& readBefore) override;
+    Status remove(qint64 id) override;
+    Result<qint64> reserveId() override;
+    Result<QByteArray> readPicture(qint64 id) override;
+    Status forEachRow(const RowVisitor& visit) override;
+    Result<qint64> rowCount() override;
+    Status beginAll() override;
+    Status commitAll() override;
+
+    PgConnection& connection() { return *m_connection; }
+
+  private:
+    // Runs `work` in a transaction unless beginAll() opened one.
+    Status inTransaction(const std::function<Status()>& work);
+
+    std::unique_ptr<PgConnection> m_connection;
+    bool m_all = false;
+    // Counts the writes through this connection: rows read ahead before one are read again.
+    quint64 m_writes = 0;
+};
+
+namespace pgarchive {
+
+// The SQL that makes the patient table (with its search indexes and the reserved record) in
+// the current database. Refused by the server when the table is there already.
+QString schemaSql();
+// Creates the archive in the server's database named by the connection string, in one
+// transaction: all of it or nothing.
+Status create(const QString& conninfo);
+// Checks that the server is reachable and holds the patient table with all its fields; the
+// error description is an Italian message that names the server and the cause.
+Status check(const QString& conninfo);
+// The row as the server's text columns give it (the columns of the archive's row list).
+StoredRow rowOf(const PgResult& result, int row);
+
+}  // namespace pgarchive
+}  // namespace quarzo
+
+namespace quarzo {
+class ArchiveTarget;
+namespace pgarchive {
+// A new archive in the server's database, made and filled in one transaction that is committed
+// when kept.
+Result<std::unique_ptr<ArchiveTarget>> createTarget(const QString& conninfo);
+}  // namespace pgarchive
+}  // namespace quarzo
