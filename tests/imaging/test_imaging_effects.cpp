@@ -4,6 +4,7 @@
 #include "imaging/operations/effects/EffectImages.h"
 #include "imaging/operations/geometry/Rotate.h"
 #include "imaging/TypeConversion.h"
+#include "PlainEffects.h"
 #include "TestImages.h"
 
 #include <QThreadPool>
@@ -33,7 +34,6 @@ std::unique_ptr<ImagingObject> holding(const Image& image) {
     return object;
 }
 
-
 // Gray test samples (0..65535 or 0..255): extremes, values around the middle gray and noise.
 int graySample(int x, int y, bool words) {
     const int maxValue = words ? 65535 : 255;
@@ -62,17 +62,25 @@ Image grayOfKind(int kind, int width, int height) {
         [](int x, int y) { return quint16((x * 977 + y * 31) % 65536); });
 }
 
+// Images of every working format of the effects: 0 8-bit gray, 1 16-bit gray, 2 RGB, 3 RGBA,
+// 4 16-bit gray with alpha.
+Image workingKind(int kind, int width, int height) {
+    if (kind == 2 || kind == 3)
+        return makeImage(width, height, kind == 2 ? ImageType::Rgb24 : ImageType::Rgba32,
+                         noiseColour);
+    return grayOfKind(kind == 4 ? 2 : kind, width, height);
+}
+
 int graySampleOf(const Image& image, int x, int y, bool words) {
     return words ? int(image.pixel64(x, y).red()) : image.pixel(x, y).red;
 }
 
 // One channel moved by the plain formula of the channel dialogs.
 int plainLevel(int v, double amount, AdjustMode mode, int maxValue) {
-    const double value = mode == AdjustMode::Exact ? v + amount * (maxValue / 255.0)
-                                                   : v * (1.0 + amount / 100.0);
+    const double value =
+        mode == AdjustMode::Exact ? v + amount * (maxValue / 255.0) : v * (1.0 + amount / 100.0);
     return int(std::lround(std::clamp(value, 0.0, double(maxValue))));
 }
-
 
 // Colours that exercise HSL: every order of extreme and middle values (ties included), the grays
 // and noise.
@@ -349,6 +357,88 @@ class TestImagingEffects : public QObject {
         QVERIFY(dots < w * h / 3);
     }
 
+    void stippleMatchesThePlainFilter_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("filter");
+        const QStringList kinds{"gray 8", "gray 16", "RGB", "RGBA", "gray 16 with alpha"};
+        const QStringList filters{"mean", "minimum", "maximum", "geometric mean", "Yp mean"};
+        for (int k = 0; k < kinds.size(); ++k)
+            for (int f = 0; f < filters.size(); ++f)
+                QTest::newRow(qPrintable(kinds[k] + QStringLiteral(", ") + filters[f])) << k << f;
+    }
+    void stippleMatchesThePlainFilter() {
+        QFETCH(int, kind);
+        QFETCH(int, filter);
+        QThreadPool* pool = QThreadPool::globalInstance();
+        const int threads = pool->maxThreadCount();
+        // Every width from 1 to 67 and one of 257; heights from one row to several bands;
+        // windows from one pixel to 21, dots before and after, one and two threads.
+        constexpr int kSizes[] = {20, 100, 35, 5};
+        for (int i = 1; i <= 68; ++i) {
+            const int width = i == 68 ? 257 : i;
+            const int height = i == 68 ? 67 : 1 + (i * 37) % 140;
+            const int size = kSizes[i % 4];
+            const bool filterFirst = (i / 4) % 2 == 0;
+            const Image image = workingKind(kind, width, height);
+            pool->setMaxThreadCount(1 + i % 2);
+            const Result<Image> out = stippleImage(image, size, filter, filterFirst, silent());
+            QVERIFY(out);
+            QCOMPARE(out->pixels().format(), image.pixels().format());
+            const QImage expected = plainStipple(image.pixels(), size, filter, filterFirst);
+            QVERIFY2(
+                out->pixels() == expected,
+                qPrintable(QStringLiteral("%1 x %2, size %3").arg(width).arg(height).arg(size)));
+        }
+        pool->setMaxThreadCount(threads);
+    }
+
+    // Effects that take long on large pictures move the progress window band by band, and a
+    // cancel stops them within a band or two, the image left as it was.
+    void longEffectsReportProgressBandByBand_data() {
+        QTest::addColumn<std::function<Status(Effects&)>>("run");
+        QTest::newRow("stipple, minimum")
+            << std::function<Status(Effects&)>([](Effects& e) { return e.stipple(20, 1, true); });
+        QTest::newRow("stipple, mean, dots first")
+            << std::function<Status(Effects&)>([](Effects& e) { return e.stipple(50, 0, false); });
+        QTest::newRow("radial blur") << std::function<Status(Effects&)>(
+            [](Effects& e) { return e.motionBlur(40, 1, 0, 1); });
+        QTest::newRow("zoom blur") << std::function<Status(Effects&)>(
+            [](Effects& e) { return e.motionBlur(40, 1, 0, 2); });
+    }
+    void longEffectsReportProgressBandByBand() {
+        QFETCH(std::function<Status(Effects&)>, run);
+        QThreadPool* pool = QThreadPool::globalInstance();
+        const int threads = pool->maxThreadCount();
+        pool->setMaxThreadCount(2);
+        // 63 bands of 64 rows.
+        const Image source = makeImage(9, 4000, ImageType::Rgb24, noiseColour);
+        for (const bool cancelling : {false, true}) {
+            const std::unique_ptr<ImagingObject> object = holding(source);
+            const Image before = object->image();
+            QList<int> reported;
+            object->setProgressCallback([&](int percent, const QString&, bool& cancel) {
+                reported.append(percent);
+                cancel = cancelling && percent > 10;
+            });
+            const Status status = run(object->effects());
+            if (!cancelling) {
+                QVERIFY(status.ok());
+                // A report every two bands, always forwards.
+                QVERIFY2(reported.size() >= 25, qPrintable(QString::number(reported.size())));
+                QVERIFY(std::is_sorted(reported.begin(), reported.end()));
+                QVERIFY(object->image().pixels() != source.pixels());
+                continue;
+            }
+            QVERIFY(!status.ok());
+            QCOMPARE(status.error().number, imaging_errors::kCancelled);
+            // Stopped at the first report past the start, not at the end of a long stretch.
+            QVERIFY2(reported.last() <= 20, qPrintable(QString::number(reported.last())));
+            QVERIFY(object->image().sharesPixelsWith(before));
+            QCOMPARE(object->image().pixels(), source.pixels());
+        }
+        pool->setMaxThreadCount(threads);
+    }
+
     void geometricMeanOfZerosIsZero() {
         const Image image = makeGray16(9, 9, [](int, int) { return quint16(0); });
         const Result<Image> out = stippleImage(image, 100, 3, true, silent());
@@ -590,13 +680,14 @@ class TestImagingEffects : public QObject {
 
         // Colour replacement: a sample is replaced when every channel of the old colour is
         // within the tolerance of it.
-        const Color olds[] = {{128, 128, 128, 255, -1}, {120, 130, 140, 255, -1},
-                              {0, 0, 0, 255, -1},       {255, 250, 255, 255, -1}};
+        const Color olds[] = {{128, 128, 128, 255, -1},
+                              {120, 130, 140, 255, -1},
+                              {0, 0, 0, 255, -1},
+                              {255, 250, 255, 255, -1}};
         for (const Color& old : olds)
             for (const double tolerance : {0.0, 3.0, 10.0, 100.0}) {
-                const Result<Image> replaced =
-                    replaceColorImage(image, old, Color{0, 0, 0, 255, -1}, tolerance, true,
-                                      silent());
+                const Result<Image> replaced = replaceColorImage(
+                    image, old, Color{0, 0, 0, 255, -1}, tolerance, true, silent());
                 QVERIFY(replaced);
                 QCOMPARE(replaced->type(), image.type());
                 const int scale = words ? 257 : 1;
@@ -604,12 +695,10 @@ class TestImagingEffects : public QObject {
                 for (int y = 0; y < height; ++y)
                     for (int x = 0; x < width; ++x) {
                         const int v = graySampleOf(image, x, y, words);
-                        const qint64 difference =
-                            std::max({std::abs(v - old.red * scale),
-                                      std::abs(v - old.green * scale),
-                                      std::abs(v - old.blue * scale)});
-                        QCOMPARE(graySampleOf(*replaced, x, y, words),
-                                 difference <= limit ? 0 : v);
+                        const qint64 difference = std::max({std::abs(v - old.red * scale),
+                                                            std::abs(v - old.green * scale),
+                                                            std::abs(v - old.blue * scale)});
+                        QCOMPARE(graySampleOf(*replaced, x, y, words), difference <= limit ? 0 : v);
                     }
             }
     }
@@ -647,9 +736,8 @@ class TestImagingEffects : public QObject {
         const struct {
             QSize size;
             int repeatEvery;  // 0: no repeats
-        } cases[] = {{{1, 1}, 0},   {{1, 3}, 0},   {{7, 3}, 0},  {{63, 2}, 0},
-                     {{65, 3}, 0},  {{257, 16}, 0}, {{33, 40}, 61}, {{129, 70}, 97},
-                     {{1, 9}, 2}};
+        } cases[] = {{{1, 1}, 0},    {{1, 3}, 0},    {{7, 3}, 0},     {{63, 2}, 0}, {{65, 3}, 0},
+                     {{257, 16}, 0}, {{33, 40}, 61}, {{129, 70}, 97}, {{1, 9}, 2}};
         for (const auto& [size, repeatEvery] : cases) {
             const auto index = [&](int x, int y) {
                 return repeatEvery ? (x + 3 * y) % repeatEvery
@@ -660,8 +748,8 @@ class TestImagingEffects : public QObject {
                 for (int x = 0; x < size.width(); ++x)
                     reinterpret_cast<QRgb*>(pixels.scanLine(y))[x] = colours[index(x, y)];
             const Result<Image> changed =
-                adjustHslImage(Image(pixels, alpha ? ImageType::Rgba32 : ImageType::Rgb24),
-                               amounts, mode, silent());
+                adjustHslImage(Image(pixels, alpha ? ImageType::Rgba32 : ImageType::Rgb24), amounts,
+                               mode, silent());
             QVERIFY(changed);
             for (int y = 0; y < size.height(); ++y)
                 for (int x = 0; x < size.width(); ++x) {

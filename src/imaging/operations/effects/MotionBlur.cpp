@@ -143,7 +143,8 @@ bool centredBlur(const QImage& pixels, QImage& result, const ChannelOrder& order
     const int channels = order.step;
     uchar* out = result.bits();
     const qsizetype outStride = result.bytesPerLine();
-    return forEachRowBand(
+    // Many samples per pixel: progress after every few bands.
+    return forEachRowBandStepwise(
         height,
         [&](int first, int end) {
             std::vector<quint64> sums(static_cast<size_t>(channels));
@@ -181,7 +182,7 @@ bool centredBlur(const QImage& pixels, QImage& result, const ChannelOrder& order
                 }
             }
         },
-        &progress);
+        progress);
 }
 
 }  // namespace
