@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <vector>
 
 namespace quarzo::testing {
@@ -134,6 +135,56 @@ inline QImage plainStipple(const QImage& pixels, int size, int filter, bool filt
         return plain_detail::neighbourhood<T>(dotted, radius, filter);
     };
     return order.words ? run(quint16{}) : run(quint8{});
+}
+
+// Linear motion blur (style 0) on an image of a working format: each pixel the rounded mean of
+// the samples every `offset` pixels along its digital line (rounded steps of the slope along the
+// major axis) within the streak, those outside the image left out; alpha copied.
+inline QImage plainLinearBlur(const QImage& pixels, double distance, int offset, double angle) {
+    const effect_pixels::ChannelOrder order = effect_pixels::channelOrder(pixels.format());
+    const int width = pixels.width(), height = pixels.height(), channels = order.step;
+    const int step = std::max(1, offset);
+    const double length = std::clamp(distance, 0.0, std::hypot(double(width), double(height)));
+    if (length < 1)
+        return pixels;
+    const double radians = angle * std::numbers::pi / 180.0;
+    const double dx = std::cos(radians), dy = -std::sin(radians);
+    const bool alongX = std::abs(dx) >= std::abs(dy);
+    const double slope = alongX ? dy / dx : dx / dy;
+    const int half = int(std::lround(length * std::max(std::abs(dx), std::abs(dy)) / 2 / step));
+    const int major = alongX ? width : height, minor = alongX ? height : width;
+    const auto shift = [&](int i) { return int(std::lround(i * slope)); };
+    QImage result(pixels.size(), pixels.format());
+    const auto run = [&](auto sample) {
+        using T = decltype(sample);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const int i = alongX ? x : y;
+                const int k = (alongX ? y : x) - shift(i);
+                T* q = reinterpret_cast<T*>(result.scanLine(y)) + qsizetype(x) * channels;
+                for (int c = 0; c < channels; ++c) {
+                    quint64 sum = 0, count = 0;
+                    for (int t = -half; t <= half; ++t) {
+                        const int j = i + t * step;
+                        if (j < 0 || j >= major || shift(j) + k < 0 || shift(j) + k >= minor)
+                            continue;
+                        const int sx = alongX ? j : shift(j) + k;
+                        const int sy = alongX ? shift(j) + k : j;
+                        sum += reinterpret_cast<const T*>(
+                            pixels.constScanLine(sy))[qsizetype(sx) * channels + c];
+                        ++count;
+                    }
+                    const T own = reinterpret_cast<const T*>(
+                        pixels.constScanLine(y))[qsizetype(x) * channels + c];
+                    q[c] = c == order.alpha ? own : T((sum + count / 2) / count);
+                }
+            }
+    };
+    if (order.words)
+        run(quint16{});
+    else
+        run(quint8{});
+    return result;
 }
 
 }  // namespace quarzo::testing

@@ -298,6 +298,42 @@ class TestImagingEffects : public QObject {
                 QCOMPARE(blurred->pixel(x, y).toRgba(), qRgb(40, 150, 220));
     }
 
+    void linearBlurMatchesThePlainMean_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<double>("angle");
+        const QStringList kinds{"gray 8", "gray 16", "RGB", "RGBA", "gray 16 with alpha"};
+        for (int k = 0; k < kinds.size(); ++k)
+            for (double angle : {0.0, 30.0, 90.0, -135.0, 200.0, 63.4})
+                QTest::newRow(qPrintable(kinds[k] + QStringLiteral(" at %1").arg(angle)))
+                    << k << angle;
+    }
+    void linearBlurMatchesThePlainMean() {
+        QFETCH(int, kind);
+        QFETCH(double, angle);
+        QThreadPool* pool = QThreadPool::globalInstance();
+        const int threads = pool->maxThreadCount();
+        // Every width from 1 to 67 and one of 257, with short and long streaks and offsets.
+        constexpr double kDistances[] = {10, 3, 200, 1e9};
+        for (int i = 1; i <= 68; ++i) {
+            const int width = i == 68 ? 257 : i;
+            const int height = i == 68 ? 70 : 1 + (i * 29) % 90;
+            const double distance = kDistances[i % 4];
+            const int offset = 1 + (i / 4) % 3;
+            const Image image = workingKind(kind, width, height);
+            pool->setMaxThreadCount(1 + i % 2);
+            const Result<Image> out = motionBlurImage(image, distance, offset, angle, 0, silent());
+            QVERIFY(out);
+            const QImage expected = plainLinearBlur(image.pixels(), distance, offset, angle);
+            QVERIFY2(out->pixels() == expected,
+                     qPrintable(QStringLiteral("%1 x %2, distance %3, offset %4")
+                                    .arg(width)
+                                    .arg(height)
+                                    .arg(distance)
+                                    .arg(offset)));
+        }
+        pool->setMaxThreadCount(threads);
+    }
+
     void hugeDistanceIsBoundedByTheDiagonal() {
         const Image image = makeImage(64, 48, ImageType::Rgb24, noiseColour);
         const Result<Image> huge = motionBlurImage(image, 1e9, 0, 17, 0, silent());
