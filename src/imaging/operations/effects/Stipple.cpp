@@ -335,32 +335,70 @@ QUARZO_VECTOR_CLONES void dotRow(quint8* dots, int width, int y) {
         dots[x] = quint8(pixelHash(quint32(x), quint32(y), kSeed) % kDotOneIn == 0);
 }
 
-// Darkens about one pixel in kDotOneIn of rows [first, end) to half its value, chosen by a hash
-// of its position.
-template <typename T>
-void setDots(const TargetRows& image, int width, const ChannelOrder& order, int first, int end,
-             std::vector<quint8>& dots) {
-    dots.resize(size_t(width));
-    for (int y = first; y < end; ++y) {
-        dotRow(dots.data(), width, y);
-        T* row = image.row<T>(y);
-        // Selections by masks, which the vectoriser takes without variable shifts.
-        const auto halved = [](T v, quint8 dot) {
-            const T mask = T(T(0) - T(dot));
-            return T((v & T(~mask)) | (T(v >> 1) & mask));
-        };
-        if (order.step == 1) {
-            for (int x = 0; x < width; ++x)
-                row[x] = halved(row[x], dots[size_t(x)]);
-            continue;
-        }
-        for (int x = 0; x < width; ++x)
-            for (int c = 0; c < order.colours; ++c) {
-                T& v = row[qsizetype(x) * order.step + order.rgb[size_t(c)]];
-                v = halved(v, dots[size_t(x)]);
-            }
+// Samples, or whole pixels of four samples (colours in the first three, alpha or RGB32's
+// constant byte last), halved where `dots` is 1: the selections are masks, which the vectoriser
+// takes without variable shifts.
+template <typename W>
+QUARZO_KERNEL_INLINE void halveDotted(W* row, int count, const quint8* dots, W halving, W kept) {
+    for (int x = 0; x < count; ++x) {
+        const W v = row[x];
+        const W mask = W(W(0) - W(dots[x]));
+        row[x] = W((v & W(~mask)) | (((W(v >> 1) & halving) | (v & kept)) & mask));
     }
 }
+
+QUARZO_VECTOR_CLONES void halveDotted8(quint8* row, int count, const quint8* dots) {
+    halveDotted<quint8>(row, count, dots, 0x7F, 0);
+}
+QUARZO_VECTOR_CLONES void halveDotted16(quint16* row, int count, const quint8* dots) {
+    halveDotted<quint16>(row, count, dots, 0x7FFF, 0);
+}
+QUARZO_VECTOR_CLONES void halveDottedPixels8(quint32* row, int count, const quint8* dots) {
+    halveDotted<quint32>(row, count, dots, 0x007F7F7Fu, 0xFF000000u);
+}
+QUARZO_VECTOR_CLONES void halveDottedPixels16(quint64* row, int count, const quint8* dots) {
+    halveDotted<quint64>(row, count, dots, 0x00007FFF7FFF7FFFull, 0xFFFF000000000000ull);
+}
+
+// Copies rows of `source` into `target` (or works in place when they are the same) with about
+// one pixel in kDotOneIn darkened to half its value, chosen by a hash of its position.
+class DotSetter {
+  public:
+    DotSetter(const uchar* source, qsizetype sourceStride, const TargetRows& target, int width,
+              const ChannelOrder& order)
+        : m_source(source),
+          m_sourceStride(sourceStride),
+          m_target(target),
+          m_width(width),
+          m_order(order) {}
+
+    void run(int first, int end) const {
+        std::vector<quint8> dots(static_cast<size_t>(m_width));
+        for (int y = first; y < end; ++y) {
+            dotRow(dots.data(), m_width, y);
+            const uchar* in = m_source + m_sourceStride * y;
+            uchar* out = m_target.row<uchar>(y);
+            if (in != out)
+                std::memcpy(out, in,
+                            size_t(m_width) * size_t(m_order.step) * (m_order.words ? 2 : 1));
+            if (m_order.step == 4 && m_order.words)
+                halveDottedPixels16(reinterpret_cast<quint64*>(out), m_width, dots.data());
+            else if (m_order.step == 4)
+                halveDottedPixels8(reinterpret_cast<quint32*>(out), m_width, dots.data());
+            else if (m_order.words)
+                halveDotted16(reinterpret_cast<quint16*>(out), m_width, dots.data());
+            else
+                halveDotted8(out, m_width, dots.data());
+        }
+    }
+
+  private:
+    const uchar* m_source;
+    qsizetype m_sourceStride;
+    TargetRows m_target;
+    int m_width;
+    ChannelOrder m_order;
+};
 
 // The neighbourhood filter of one band of rows, from `pixels` into `result`.
 template <typename T>
@@ -430,25 +468,30 @@ Result<Image> stippleImage(const Image& image, int size, int filter, bool filter
         return cancelled(source);
     const TargetRows target(result);
     const int width = pixels.width();
+    // Dots before the filter go into a copy first, as the filter reads them in its neighbours.
+    QImage dotted;
+    if (!filterFirst) {
+        Result<QImage> copy = allocateLike(pixels, source);
+        if (!copy)
+            return copy.error();
+        dotted = std::move(copy).value();
+    }
     const bool done = withSampleType(order, [&](auto sample) {
         using T = decltype(sample);
         const NeighbourhoodFilter<T> neighbourhood(order, radius, filter);
-        if (filterFirst)
+        if (filterFirst) {
+            const DotSetter dots(target.bits, target.stride, target, width, order);
             return forEachRowBandStepwise(
                 pixels.height(),
                 [&](int first, int end) {
-                    std::vector<quint8> dots;
                     neighbourhood.run(pixels, target, first, end);
-                    setDots<T>(target, width, order, first, end, dots);
+                    dots.run(first, end);
                 },
                 progress, 10, 90);
-        // The dots go into a copy first, as the filter reads them in its neighbours.
-        QImage dotted = pixels.copy();
-        const TargetRows dottedRows(dotted);
-        forEachRowBand(dotted.height(), [&](int first, int end) {
-            std::vector<quint8> dots;
-            setDots<T>(dottedRows, width, order, first, end, dots);
-        });
+        }
+        const DotSetter dots(pixels.constBits(), pixels.bytesPerLine(), TargetRows(dotted), width,
+                             order);
+        forEachRowBand(dotted.height(), [&](int first, int end) { dots.run(first, end); });
         return forEachRowBandStepwise(
             pixels.height(),
             [&](int first, int end) { neighbourhood.run(dotted, target, first, end); }, progress,
