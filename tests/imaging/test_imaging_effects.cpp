@@ -660,7 +660,9 @@ class TestImagingEffects : public QObject {
         QTest::addColumn<int>("width");
         QTest::addColumn<int>("height");
         const char* kinds[] = {"gray8", "gray16", "gray16 alpha"};
-        const QSize sizes[] = {{1, 1}, {1, 4}, {7, 3}, {33, 5}, {64, 2}};
+        // Widths around the vector lengths of every clone (16 to 64 bytes), and one long row.
+        const QSize sizes[] = {{1, 1},  {1, 4},  {7, 3},  {15, 2}, {17, 3},  {33, 5},
+                               {63, 2}, {64, 2}, {65, 1}, {67, 3}, {257, 2}};
         for (int kind = 0; kind < 3; ++kind)
             for (const QSize size : sizes)
                 QTest::addRow("%s %dx%d", kinds[kind], size.width(), size.height())
