@@ -18,7 +18,7 @@
 // 1 opaque() with a fuzz of 10 %, 2 shadow (sigma 8), 3 motionBlur() of radius 10 at 30
 // degrees, 5 statistic() minimum 5 x 5, 6 and 7 statistic() mean 21 x 21 (no geometric mean
 // either), 10 modulate() for the HSL change. Run with the bench's own resource policy (see
-// bench_geometry).
+// bench_geometry). Its statistics take tens of seconds per run; filter them out when in a hurry.
 
 #include "imaging/Image.h"
 #include "imaging/operations/channels/ChannelImages.h"

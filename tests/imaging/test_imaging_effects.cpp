@@ -34,6 +34,7 @@ std::unique_ptr<ImagingObject> holding(const Image& image) {
     return object;
 }
 
+
 // Gray test samples (0..65535 or 0..255): extremes, values around the middle gray and noise.
 int graySample(int x, int y, bool words) {
     const int maxValue = words ? 65535 : 255;
@@ -77,10 +78,11 @@ int graySampleOf(const Image& image, int x, int y, bool words) {
 
 // One channel moved by the plain formula of the channel dialogs.
 int plainLevel(int v, double amount, AdjustMode mode, int maxValue) {
-    const double value =
-        mode == AdjustMode::Exact ? v + amount * (maxValue / 255.0) : v * (1.0 + amount / 100.0);
+    const double value = mode == AdjustMode::Exact ? v + amount * (maxValue / 255.0)
+                                                   : v * (1.0 + amount / 100.0);
     return int(std::lround(std::clamp(value, 0.0, double(maxValue))));
 }
+
 
 // Colours that exercise HSL: every order of extreme and middle values (ties included), the grays
 // and noise.
@@ -718,14 +720,13 @@ class TestImagingEffects : public QObject {
 
         // Colour replacement: a sample is replaced when every channel of the old colour is
         // within the tolerance of it.
-        const Color olds[] = {{128, 128, 128, 255, -1},
-                              {120, 130, 140, 255, -1},
-                              {0, 0, 0, 255, -1},
-                              {255, 250, 255, 255, -1}};
+        const Color olds[] = {{128, 128, 128, 255, -1}, {120, 130, 140, 255, -1},
+                              {0, 0, 0, 255, -1},       {255, 250, 255, 255, -1}};
         for (const Color& old : olds)
             for (const double tolerance : {0.0, 3.0, 10.0, 100.0}) {
-                const Result<Image> replaced = replaceColorImage(
-                    image, old, Color{0, 0, 0, 255, -1}, tolerance, true, silent());
+                const Result<Image> replaced =
+                    replaceColorImage(image, old, Color{0, 0, 0, 255, -1}, tolerance, true,
+                                      silent());
                 QVERIFY(replaced);
                 QCOMPARE(replaced->type(), image.type());
                 const int scale = words ? 257 : 1;
@@ -733,10 +734,12 @@ class TestImagingEffects : public QObject {
                 for (int y = 0; y < height; ++y)
                     for (int x = 0; x < width; ++x) {
                         const int v = graySampleOf(image, x, y, words);
-                        const qint64 difference = std::max({std::abs(v - old.red * scale),
-                                                            std::abs(v - old.green * scale),
-                                                            std::abs(v - old.blue * scale)});
-                        QCOMPARE(graySampleOf(*replaced, x, y, words), difference <= limit ? 0 : v);
+                        const qint64 difference =
+                            std::max({std::abs(v - old.red * scale),
+                                      std::abs(v - old.green * scale),
+                                      std::abs(v - old.blue * scale)});
+                        QCOMPARE(graySampleOf(*replaced, x, y, words),
+                                 difference <= limit ? 0 : v);
                     }
             }
     }
@@ -774,8 +777,9 @@ class TestImagingEffects : public QObject {
         const struct {
             QSize size;
             int repeatEvery;  // 0: no repeats
-        } cases[] = {{{1, 1}, 0},    {{1, 3}, 0},    {{7, 3}, 0},     {{63, 2}, 0}, {{65, 3}, 0},
-                     {{257, 16}, 0}, {{33, 40}, 61}, {{129, 70}, 97}, {{1, 9}, 2}};
+        } cases[] = {{{1, 1}, 0},   {{1, 3}, 0},   {{7, 3}, 0},  {{63, 2}, 0},
+                     {{65, 3}, 0},  {{257, 16}, 0}, {{33, 40}, 61}, {{129, 70}, 97},
+                     {{1, 9}, 2}};
         for (const auto& [size, repeatEvery] : cases) {
             const auto index = [&](int x, int y) {
                 return repeatEvery ? (x + 3 * y) % repeatEvery
@@ -786,8 +790,8 @@ class TestImagingEffects : public QObject {
                 for (int x = 0; x < size.width(); ++x)
                     reinterpret_cast<QRgb*>(pixels.scanLine(y))[x] = colours[index(x, y)];
             const Result<Image> changed =
-                adjustHslImage(Image(pixels, alpha ? ImageType::Rgba32 : ImageType::Rgb24), amounts,
-                               mode, silent());
+                adjustHslImage(Image(pixels, alpha ? ImageType::Rgba32 : ImageType::Rgb24),
+                               amounts, mode, silent());
             QVERIFY(changed);
             for (int y = 0; y < size.height(); ++y)
                 for (int x = 0; x < size.width(); ++x) {

@@ -1,11 +1,11 @@
 #include "imaging/HslMath.h"
 #include "imaging/ImageLimits.h"
 #include "imaging/ImagingErrors.h"
+#include "imaging/PixelMath.h"
 #include "imaging/operations/channels/ChannelImages.h"
 #include "imaging/operations/channels/GrayToColourKernels.h"
 #include "imaging/operations/effects/EffectPixels.h"
 #include "imaging/operations/filters/SampleTables.h"
-#include "imaging/PixelMath.h"
 #include "imaging/RowBands.h"
 #include "imaging/TypeConversion.h"
 
@@ -201,10 +201,13 @@ constexpr int kHslChunk = 64;
 
 // One chunk of pixels whose channels are already doubles 0..1; the results are 0..255 doubles.
 template <bool percent>
-[[gnu::always_inline]] inline void hslChunkKernel(
-    const double* __restrict red, const double* __restrict green, const double* __restrict blue,
-    double* __restrict outRed, double* __restrict outGreen, double* __restrict outBlue, int count,
-    const HslRowParameters& k) {
+[[gnu::always_inline]] inline void hslChunkKernel(const double* __restrict red,
+                                                  const double* __restrict green,
+                                                  const double* __restrict blue,
+                                                  double* __restrict outRed,
+                                                  double* __restrict outGreen,
+                                                  double* __restrict outBlue, int count,
+                                                  const HslRowParameters& k) {
     const double hueShift = k.hue;
     const double sAdd = k.saturationAdd, sScale = k.saturationScale;
     const double lAdd = k.luminanceAdd, lScale = k.luminanceScale;
@@ -370,6 +373,7 @@ bool finite(const auto& amounts) {
     return std::all_of(amounts.begin(), amounts.end(), [](double a) { return std::isfinite(a); });
 }
 
+
 // The constant k when `table` is v -> clamp(v + k) over 0..65535, so rows can be moved by
 // saturating arithmetic instead of lookups.
 std::optional<int> constantOffset(const std::vector<quint16>& table) {
@@ -417,8 +421,9 @@ Result<Image> adjustGrayToColour(const Image& image, const std::array<double, 4>
     std::array<QRgb, 256> table;
     for (size_t v = 0; v < table.size(); ++v)
         table[v] = qRgb(r[v], g[v], b[v]);
-    Result<QImage> allocated = allocateImage(pixels.width(), pixels.height(), QImage::Format_RGB32,
-                                             imaging_errors::kInvalidValue, kRgbaSource);
+    Result<QImage> allocated = allocateImage(pixels.width(), pixels.height(),
+                                             QImage::Format_RGB32, imaging_errors::kInvalidValue,
+                                             kRgbaSource);
     if (!allocated)
         return allocated.error();
     QImage result = std::move(allocated).value();

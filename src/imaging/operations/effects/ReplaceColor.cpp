@@ -60,18 +60,19 @@ Result<Image> replaceColorImage(const Image& image, const Color& from, const Col
 #if defined(__SSE2__)
                     // Four pixels at a time: absolute byte differences from both saturating
                     // subtractions, their largest colour byte, one compare.
-                    const __m128i targetWord =
-                        _mm_set1_epi32(int((quint32(tr) << 16) | (quint32(tg) << 8) | quint32(tb)));
+                    const __m128i targetWord = _mm_set1_epi32(int((quint32(tr) << 16) |
+                                                                  (quint32(tg) << 8) | quint32(tb)));
                     const __m128i colourMask = _mm_set1_epi32(0x00FFFFFF);
                     const __m128i byteMask = _mm_set1_epi32(0xFF);
                     const __m128i limitWord = _mm_set1_epi32(bound8 + 1);
                     const __m128i colourWord = _mm_set1_epi32(int(colour));
                     const __m128i alphaWord = _mm_set1_epi32(int(keptAlpha));
                     for (; x + 4 <= width; x += 4) {
-                        const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x));
-                        const __m128i d = _mm_and_si128(_mm_or_si128(_mm_subs_epu8(p, targetWord),
-                                                                     _mm_subs_epu8(targetWord, p)),
-                                                        colourMask);
+                        const __m128i p =
+                            _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x));
+                        const __m128i d = _mm_and_si128(
+                            _mm_or_si128(_mm_subs_epu8(p, targetWord), _mm_subs_epu8(targetWord, p)),
+                            colourMask);
                         __m128i m = _mm_max_epu8(d, _mm_srli_epi32(d, 8));
                         m = _mm_and_si128(_mm_max_epu8(m, _mm_srli_epi32(d, 16)), byteMask);
                         const __m128i match = _mm_cmpgt_epi32(limitWord, m);
