@@ -12,8 +12,13 @@
 // 6 stipple of size 100 (geometric mean), 7 stipple of size 100 (arithmetic mean), 8 exact RGBA
 // adjustment, 9 RGBA adjustment in percent, 10 HSL adjustment.
 // OpenCV (argument "op" likewise): 2 GaussianBlur of an alpha plane (sigma 8) plus a blend,
-// 3 and 4 filter2D with a line kernel of 11 and 1001 taps, 5 erode 5 x 5, 6 blur 21 x 21,
-// 7 dilate 21 x 21.
+// 3 and 4 filter2D with a line kernel of 11 and 1001 taps, 5 erode 5 x 5, 6 and 7 blur 21 x 21
+// (OpenCV has no geometric mean; the box mean is the nearest).
+// ImageMagick (Magick++, when installed), the operations it has: 0 border of 10 pixels,
+// 1 opaque() with a fuzz of 10 %, 2 shadow (sigma 8), 3 motionBlur() of radius 10 at 30
+// degrees, 5 statistic() minimum 5 x 5, 6 and 7 statistic() mean 21 x 21 (no geometric mean
+// either), 10 modulate() for the HSL change. Run with the bench's own resource policy (see
+// bench_geometry). Its statistics take tens of seconds per run; filter them out when in a hurry.
 
 #include "imaging/Image.h"
 #include "imaging/operations/channels/ChannelImages.h"
@@ -29,6 +34,10 @@
 #ifdef QUARZO_BENCH_OPENCV
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
+#endif
+
+#ifdef QUARZO_BENCH_MAGICK
+#include <Magick++.h>
 #endif
 
 #include "SideBySide.h"  // after the libraries' headers
@@ -165,7 +174,7 @@ void BM_OpenCv(benchmark::State& state) {
                 cv::blur(source, result, cv::Size(21, 21));
                 break;
             case kStippleLargeMean:
-                cv::dilate(source, result, cv::Mat::ones(21, 21, CV_8U));
+                cv::blur(source, result, cv::Size(21, 21));
                 break;
             default:
                 break;
@@ -188,6 +197,102 @@ BENCHMARK(BM_OpenCv)
     ->UseRealTime();
 #endif
 
+#ifdef QUARZO_BENCH_MAGICK
+Magick::Image magickImage(const Image& image) {
+    const QImage& p = image.pixels();
+    if (p.format() == QImage::Format_Grayscale16)
+        return Magick::Image(std::size_t(p.width()), std::size_t(p.height()), "I",
+                             Magick::ShortPixel, p.constBits());
+    return Magick::Image(std::size_t(p.width()), std::size_t(p.height()), "BGRP", Magick::CharPixel,
+                         p.constBits());
+}
+
+// Magick++ 6 has no wrapper of StatisticImage.
+void statistic(Magick::Image& image, MagickCore::StatisticType type, std::size_t size) {
+    MagickCore::ExceptionInfo* exception = MagickCore::AcquireExceptionInfo();
+    MagickCore::Image* filtered =
+        MagickCore::StatisticImage(image.constImage(), type, size, size, exception);
+    MagickCore::DestroyExceptionInfo(exception);
+    if (!filtered)
+        throw Magick::ErrorUndefined("StatisticImage failed");
+    image.replaceImage(filtered);
+}
+
+void runMagick(Magick::Image& result, Operation op) {
+    using MagickCore::Quantum;  // for QuantumRange
+    switch (op) {
+        case kBorder:
+            result.borderColor(Magick::Color(0, 0, 0));
+            result.border(Magick::Geometry(10, 10));
+            break;
+        case kReplaceColour:
+            result.colorFuzz(0.1 * QuantumRange);
+            result.opaque(Magick::Color("gray50"), Magick::Color("black"));
+            break;
+        case kDropShadow:
+            result.shadow(50, 8, 10, 10);
+            break;
+        case kMotionShort:
+            result.motionBlur(10, 10 / 3.0, 30);
+            break;
+        case kStippleSmall:
+            statistic(result, MagickCore::MinimumStatistic, 5);
+            break;
+        case kStippleLargeGeometric:
+        case kStippleLargeMean:
+            statistic(result, MagickCore::MeanStatistic, 21);
+            break;
+        case kHsl:
+            result.modulate(98, 104, 114);
+            break;
+        default:
+            break;
+    }
+}
+
+void BM_Magick(benchmark::State& state) {
+    const Operation op = Operation(state.range(0));
+    const Image& image = picture(int(state.range(1)));
+    bench::useThreads(int(state.range(2)));
+    const Magick::Image source = magickImage(image);
+    for (auto _ : state) {
+        state.PauseTiming();
+        Magick::Image result = source;
+        result.modifyImage();  // the copy of the pixels is not part of the operation
+        state.ResumeTiming();
+        try {
+            runMagick(result, op);
+        } catch (const Magick::Exception& e) {
+            state.SkipWithError(e.what());
+            break;
+        }
+        benchmark::DoNotOptimize(result);
+    }
+    label(state, image);
+}
+BENCHMARK(BM_Magick)
+    ->ArgsProduct({{kBorder, kReplaceColour, kDropShadow, kMotionShort, kStippleSmall,
+                    kStippleLargeGeometric, kStippleLargeMean, kHsl},
+                   {0, 1},
+                   {1, 2}})
+    ->ArgNames({"op", "image", "threads"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+#endif
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+#ifdef QUARZO_BENCH_MAGICK
+    // Our resource limits, unless the caller chose others.
+    if (qEnvironmentVariableIsEmpty("MAGICK_CONFIGURE_PATH"))
+        qputenv("MAGICK_CONFIGURE_PATH", QUARZO_BENCH_MAGICK_POLICY);
+    Magick::InitializeMagick(*argv);
+#endif
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

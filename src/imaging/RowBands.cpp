@@ -45,4 +45,24 @@ bool forEachRowBand(int height, const std::function<void(int, int)>& work,
     return true;
 }
 
+bool forEachRowBandStepwise(int height, const std::function<void(int, int)>& work,
+                            ProgressReporter& progress, int firstPercent, int lastPercent) {
+    if (!progress.active())
+        return forEachRowBand(height, work);
+    // Groups of as many bands as the pool has threads, each group over the pool.
+    const int groupRows =
+        kRowsPerBand * std::max(1, QThreadPool::globalInstance()->maxThreadCount());
+    for (int first = 0; first < height; first += groupRows) {
+        const int end = std::min(height, first + groupRows);
+        forEachRowBand(end - first, [&](int from, int to) { work(first + from, first + to); });
+        if (end < height) {
+            const int percent =
+                firstPercent + int(qint64(lastPercent - firstPercent) * end / height);
+            if (!progress.report(percent))
+                return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace quarzo

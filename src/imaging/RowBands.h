@@ -13,4 +13,10 @@ namespace quarzo {
 bool forEachRowBand(int height, const std::function<void(int, int)>& work,
                     ProgressReporter* progress = nullptr);
 
+// The same for long operations: progress is reported after every few bands (as many as the
+// pool has threads), moving from `firstPercent` to `lastPercent`, so the progress window moves
+// steadily and a cancel is seen within a band or two. The bands are the same as above.
+bool forEachRowBandStepwise(int height, const std::function<void(int, int)>& work,
+                            ProgressReporter& progress, int firstPercent = 1, int lastPercent = 99);
+
 }  // namespace quarzo

@@ -4,6 +4,7 @@
 #include "imaging/operations/effects/EffectImages.h"
 #include "imaging/operations/geometry/Rotate.h"
 #include "imaging/TypeConversion.h"
+#include "PlainEffects.h"
 #include "TestImages.h"
 
 #include <QThreadPool>
@@ -60,6 +61,15 @@ Image grayOfKind(int kind, int width, int height) {
     return makeGray16(
         width, height, [](int x, int y) { return quint16(graySample(x, y, true)); },
         [](int x, int y) { return quint16((x * 977 + y * 31) % 65536); });
+}
+
+// Images of every working format of the effects: 0 8-bit gray, 1 16-bit gray, 2 RGB, 3 RGBA,
+// 4 16-bit gray with alpha.
+Image workingKind(int kind, int width, int height) {
+    if (kind == 2 || kind == 3)
+        return makeImage(width, height, kind == 2 ? ImageType::Rgb24 : ImageType::Rgba32,
+                         noiseColour);
+    return grayOfKind(kind == 4 ? 2 : kind, width, height);
 }
 
 int graySampleOf(const Image& image, int x, int y, bool words) {
@@ -290,6 +300,42 @@ class TestImagingEffects : public QObject {
                 QCOMPARE(blurred->pixel(x, y).toRgba(), qRgb(40, 150, 220));
     }
 
+    void linearBlurMatchesThePlainMean_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<double>("angle");
+        const QStringList kinds{"gray 8", "gray 16", "RGB", "RGBA", "gray 16 with alpha"};
+        for (int k = 0; k < kinds.size(); ++k)
+            for (double angle : {0.0, 30.0, 90.0, -135.0, 200.0, 63.4})
+                QTest::newRow(qPrintable(kinds[k] + QStringLiteral(" at %1").arg(angle)))
+                    << k << angle;
+    }
+    void linearBlurMatchesThePlainMean() {
+        QFETCH(int, kind);
+        QFETCH(double, angle);
+        QThreadPool* pool = QThreadPool::globalInstance();
+        const int threads = pool->maxThreadCount();
+        // Every width from 1 to 67 and one of 257, with short and long streaks and offsets.
+        constexpr double kDistances[] = {10, 3, 200, 1e9};
+        for (int i = 1; i <= 68; ++i) {
+            const int width = i == 68 ? 257 : i;
+            const int height = i == 68 ? 70 : 1 + (i * 29) % 90;
+            const double distance = kDistances[i % 4];
+            const int offset = 1 + (i / 4) % 3;
+            const Image image = workingKind(kind, width, height);
+            pool->setMaxThreadCount(1 + i % 2);
+            const Result<Image> out = motionBlurImage(image, distance, offset, angle, 0, silent());
+            QVERIFY(out);
+            const QImage expected = plainLinearBlur(image.pixels(), distance, offset, angle);
+            QVERIFY2(out->pixels() == expected,
+                     qPrintable(QStringLiteral("%1 x %2, distance %3, offset %4")
+                                    .arg(width)
+                                    .arg(height)
+                                    .arg(distance)
+                                    .arg(offset)));
+        }
+        pool->setMaxThreadCount(threads);
+    }
+
     void hugeDistanceIsBoundedByTheDiagonal() {
         const Image image = makeImage(64, 48, ImageType::Rgb24, noiseColour);
         const Result<Image> huge = motionBlurImage(image, 1e9, 0, 17, 0, silent());
@@ -347,6 +393,88 @@ class TestImagingEffects : public QObject {
             }
         QVERIFY(dots > 0);
         QVERIFY(dots < w * h / 3);
+    }
+
+    void stippleMatchesThePlainFilter_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("filter");
+        const QStringList kinds{"gray 8", "gray 16", "RGB", "RGBA", "gray 16 with alpha"};
+        const QStringList filters{"mean", "minimum", "maximum", "geometric mean", "Yp mean"};
+        for (int k = 0; k < kinds.size(); ++k)
+            for (int f = 0; f < filters.size(); ++f)
+                QTest::newRow(qPrintable(kinds[k] + QStringLiteral(", ") + filters[f])) << k << f;
+    }
+    void stippleMatchesThePlainFilter() {
+        QFETCH(int, kind);
+        QFETCH(int, filter);
+        QThreadPool* pool = QThreadPool::globalInstance();
+        const int threads = pool->maxThreadCount();
+        // Every width from 1 to 67 and one of 257; heights from one row to several bands;
+        // windows from one pixel to 21, dots before and after, one and two threads.
+        constexpr int kSizes[] = {20, 100, 35, 5};
+        for (int i = 1; i <= 68; ++i) {
+            const int width = i == 68 ? 257 : i;
+            const int height = i == 68 ? 67 : 1 + (i * 37) % 140;
+            const int size = kSizes[i % 4];
+            const bool filterFirst = (i / 4) % 2 == 0;
+            const Image image = workingKind(kind, width, height);
+            pool->setMaxThreadCount(1 + i % 2);
+            const Result<Image> out = stippleImage(image, size, filter, filterFirst, silent());
+            QVERIFY(out);
+            QCOMPARE(out->pixels().format(), image.pixels().format());
+            const QImage expected = plainStipple(image.pixels(), size, filter, filterFirst);
+            QVERIFY2(
+                out->pixels() == expected,
+                qPrintable(QStringLiteral("%1 x %2, size %3").arg(width).arg(height).arg(size)));
+        }
+        pool->setMaxThreadCount(threads);
+    }
+
+    // Effects that take long on large pictures move the progress window band by band, and a
+    // cancel stops them within a band or two, the image left as it was.
+    void longEffectsReportProgressBandByBand_data() {
+        QTest::addColumn<std::function<Status(Effects&)>>("run");
+        QTest::newRow("stipple, minimum")
+            << std::function<Status(Effects&)>([](Effects& e) { return e.stipple(20, 1, true); });
+        QTest::newRow("stipple, mean, dots first")
+            << std::function<Status(Effects&)>([](Effects& e) { return e.stipple(50, 0, false); });
+        QTest::newRow("radial blur") << std::function<Status(Effects&)>(
+            [](Effects& e) { return e.motionBlur(40, 1, 0, 1); });
+        QTest::newRow("zoom blur") << std::function<Status(Effects&)>(
+            [](Effects& e) { return e.motionBlur(40, 1, 0, 2); });
+    }
+    void longEffectsReportProgressBandByBand() {
+        QFETCH(std::function<Status(Effects&)>, run);
+        QThreadPool* pool = QThreadPool::globalInstance();
+        const int threads = pool->maxThreadCount();
+        pool->setMaxThreadCount(2);
+        // 63 bands of 64 rows.
+        const Image source = makeImage(9, 4000, ImageType::Rgb24, noiseColour);
+        for (const bool cancelling : {false, true}) {
+            const std::unique_ptr<ImagingObject> object = holding(source);
+            const Image before = object->image();
+            QList<int> reported;
+            object->setProgressCallback([&](int percent, const QString&, bool& cancel) {
+                reported.append(percent);
+                cancel = cancelling && percent > 10;
+            });
+            const Status status = run(object->effects());
+            if (!cancelling) {
+                QVERIFY(status.ok());
+                // A report every two bands, always forwards.
+                QVERIFY2(reported.size() >= 25, qPrintable(QString::number(reported.size())));
+                QVERIFY(std::is_sorted(reported.begin(), reported.end()));
+                QVERIFY(object->image().pixels() != source.pixels());
+                continue;
+            }
+            QVERIFY(!status.ok());
+            QCOMPARE(status.error().number, imaging_errors::kCancelled);
+            // Stopped at the first report past the start, not at the end of a long stretch.
+            QVERIFY2(reported.last() <= 20, qPrintable(QString::number(reported.last())));
+            QVERIFY(object->image().sharesPixelsWith(before));
+            QCOMPARE(object->image().pixels(), source.pixels());
+        }
+        pool->setMaxThreadCount(threads);
     }
 
     void geometricMeanOfZerosIsZero() {
@@ -534,7 +662,9 @@ class TestImagingEffects : public QObject {
         QTest::addColumn<int>("width");
         QTest::addColumn<int>("height");
         const char* kinds[] = {"gray8", "gray16", "gray16 alpha"};
-        const QSize sizes[] = {{1, 1}, {1, 4}, {7, 3}, {33, 5}, {64, 2}};
+        // Widths around the vector lengths of every clone (16 to 64 bytes), and one long row.
+        const QSize sizes[] = {{1, 1},  {1, 4},  {7, 3},  {15, 2}, {17, 3},  {33, 5},
+                               {63, 2}, {64, 2}, {65, 1}, {67, 3}, {257, 2}};
         for (int kind = 0; kind < 3; ++kind)
             for (const QSize size : sizes)
                 QTest::addRow("%s %dx%d", kinds[kind], size.width(), size.height())

@@ -3,6 +3,7 @@
 #include "imaging/ImagingErrors.h"
 #include "imaging/PixelMath.h"
 #include "imaging/operations/channels/ChannelImages.h"
+#include "imaging/operations/channels/GrayToColourKernels.h"
 #include "imaging/operations/effects/EffectPixels.h"
 #include "imaging/operations/filters/SampleTables.h"
 #include "imaging/RowBands.h"
@@ -435,22 +436,11 @@ Result<Image> adjustGrayToColour(const Image& image, const std::array<double, 4>
         [&](int first, int end) {
             for (int y = first; y < end; ++y) {
                 auto* out = reinterpret_cast<QRgb*>(bits + stride * y);
-                if (words) {
-                    const auto* in = reinterpret_cast<const quint16*>(pixels.constScanLine(y));
-                    // Bytes of a chunk in one vectorised pass, then the small table.
-                    std::array<quint8, 256> bytes;
-                    for (int start = 0; start < width; start += 256) {
-                        const int count = std::min(256, width - start);
-                        for (int x = 0; x < count; ++x)
-                            bytes[size_t(x)] = to8Bit(in[start + x]);
-                        for (int x = 0; x < count; ++x)
-                            out[start + x] = t[bytes[size_t(x)]];
-                    }
-                } else {
-                    const uchar* in = pixels.constScanLine(y);
-                    for (int x = 0; x < width; ++x)
-                        out[x] = t[in[x]];
-                }
+                if (words)
+                    gray_to_colour::wordsToPixels(
+                        reinterpret_cast<const quint16*>(pixels.constScanLine(y)), out, width, t);
+                else
+                    gray_to_colour::bytesToPixels(pixels.constScanLine(y), out, width, t);
             }
         },
         &progress);

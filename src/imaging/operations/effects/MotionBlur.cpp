@@ -43,8 +43,31 @@ LineFamily linesOf(double angle, int width, int height) {
     return family;
 }
 
+// The major-axis indices [begin, stop) of line k whose pixel lies inside: a run, found by
+// bisection, as the shift is monotonic.
+std::pair<int, int> insideRun(const LineFamily& family, int k, int minor) {
+    const auto& shift = family.shift;
+    const bool ascending = shift.empty() || shift.front() <= shift.back();
+    const auto index = [&](std::vector<int>::const_iterator i) { return int(i - shift.begin()); };
+    if (ascending) {
+        const auto begin =
+            std::partition_point(shift.begin(), shift.end(), [&](int s) { return s + k < 0; });
+        const auto stop =
+            std::partition_point(begin, shift.end(), [&](int s) { return s + k < minor; });
+        return {index(begin), index(stop)};
+    }
+    const auto begin =
+        std::partition_point(shift.begin(), shift.end(), [&](int s) { return s + k >= minor; });
+    const auto stop = std::partition_point(begin, shift.end(), [&](int s) { return s + k >= 0; });
+    return {index(begin), index(stop)};
+}
+
 // Linear motion blur: along each line, the mean of the samples `step` apart within `half` steps
-// each way, from running sums (prefix sums with a stride), so the cost per pixel is constant.
+// each way, from running sums, so the cost per pixel is constant. A line's samples are copied
+// out with zeros beyond both ends; prefix sums with a stride of `step` pixels then give every
+// window's sum as one difference, and the number of samples inside only changes near the ends.
+// The sums are whole numbers below 2^53 in doubles, exact, and the rounded mean is the
+// truncated double quotient (sum + count / 2) / count, as in integers.
 template <typename T>
 bool linearBlur(const QImage& pixels, QImage& result, const ChannelOrder& order,
                 const LineFamily& family, int half, int step, ProgressReporter& progress) {
@@ -52,81 +75,84 @@ bool linearBlur(const QImage& pixels, QImage& result, const ChannelOrder& order,
     const int height = pixels.height();
     const int major = family.alongX ? width : height;
     const int minor = family.alongX ? height : width;
-    const auto ascending = family.shift.empty() || family.shift.front() <= family.shift.back();
     const uchar* in = pixels.constBits();
     uchar* out = result.bits();
     const qsizetype inStride = pixels.bytesPerLine();
     const qsizetype outStride = result.bytesPerLine();
     const int channels = order.step;
-    return forEachRowBand(
+    const qsizetype front = qsizetype(half + 1) * step;  // zero pixels before a line
+    const qsizetype back = qsizetype(half) * step;       // and after it
+    const qsizetype reach = qsizetype(half) * step;
+    const double fullCount = double(2 * half + 1);
+    const double fullRounding = double(half);  // (2 half + 1) / 2
+    return forEachRowBandStepwise(
         family.lineCount,
         [&](int first, int end) {
-            std::vector<quint64> prefix;
+            std::vector<double> sums;
+            std::vector<qsizetype> inAt, outAt;
+            std::vector<T> blurred;
             for (int line = first; line < end; ++line) {
                 const int k = family.firstLine + line;
-                // The major-axis indices whose pixel lies inside: a run, as shift is monotonic.
-                int begin = 0, stop = major;
-                const auto inside = [&](int i) {
-                    const int m = family.shift[size_t(i)] + k;
-                    return m >= 0 && m < minor;
-                };
-                if (ascending) {
-                    while (begin < major && family.shift[size_t(begin)] + k < 0)
-                        ++begin;
-                    stop = begin;
-                    while (stop < major && inside(stop))
-                        ++stop;
-                } else {
-                    while (begin < major && family.shift[size_t(begin)] + k >= minor)
-                        ++begin;
-                    stop = begin;
-                    while (stop < major && inside(stop))
-                        ++stop;
-                }
+                const auto [begin, stop] = insideRun(family, k, minor);
                 const int n = stop - begin;
                 if (n <= 0)
                     continue;
-                const auto place = [&](int i, qsizetype& offsetIn, qsizetype& offsetOut) {
+                inAt.resize(size_t(n));
+                outAt.resize(size_t(n));
+                for (int j = 0; j < n; ++j) {
+                    const int i = begin + j;
                     const int m = family.shift[size_t(i)] + k;
                     const int x = family.alongX ? i : m;
                     const int y = family.alongX ? m : i;
-                    offsetIn = inStride * y + qsizetype(x) * channels * qsizetype(sizeof(T));
-                    offsetOut = outStride * y + qsizetype(x) * channels * qsizetype(sizeof(T));
-                };
-                prefix.assign(size_t(n) * channels, 0);
+                    const qsizetype column = qsizetype(x) * channels * qsizetype(sizeof(T));
+                    inAt[size_t(j)] = inStride * y + column;
+                    outAt[size_t(j)] = outStride * y + column;
+                }
+                // Prefix sums along the padded line, `step` pixels apart.
+                const qsizetype padded = front + n + back;
+                const qsizetype stride = qsizetype(step) * channels;
+                sums.assign(size_t(padded * channels), 0.0);
                 for (int j = 0; j < n; ++j) {
-                    qsizetype oi, oo;
-                    place(begin + j, oi, oo);
-                    const T* p = reinterpret_cast<const T*>(in + oi);
+                    const T* p = reinterpret_cast<const T*>(in + inAt[size_t(j)]);
+                    double* s = sums.data() + (front + j) * channels;
                     for (int c = 0; c < channels; ++c)
-                        prefix[size_t(j) * channels + size_t(c)] =
-                            p[c] +
-                            (j >= step ? prefix[size_t(j - step) * channels + size_t(c)] : 0);
+                        s[c] = p[c];
+                }
+                for (qsizetype i = stride; i < padded * channels; ++i)
+                    sums[size_t(i)] += sums[size_t(i - stride)];
+                // Window sums: the prefix at the window's last sample less the one before its
+                // first.
+                blurred.resize(size_t(n) * size_t(channels));
+                const double* upper = sums.data() + (front + reach) * channels;
+                const double* lower = sums.data() + (front - reach - step) * channels;
+                const auto meanOf = [&](qsizetype i, double rounding, double count) {
+                    blurred[size_t(i)] = T(qint64((upper[i] - lower[i] + rounding) / count));
+                };
+                const qsizetype fullFrom = std::min<qsizetype>(n, reach);
+                const qsizetype fullTo = std::max<qsizetype>(fullFrom, n - reach);
+                for (qsizetype j = 0; j < n; ++j) {
+                    if (j == fullFrom && fullFrom < fullTo) {
+                        for (qsizetype i = fullFrom * channels; i < fullTo * channels; ++i)
+                            meanOf(i, fullRounding, fullCount);
+                        j = fullTo - 1;
+                        continue;
+                    }
+                    const qsizetype before = std::min<qsizetype>(half, j / step);
+                    const qsizetype after = std::min<qsizetype>(half, (n - 1 - j) / step);
+                    const qsizetype count = before + after + 1;
+                    for (int c = 0; c < channels; ++c)
+                        meanOf(j * channels + c, double(count / 2), double(count));
                 }
                 for (int j = 0; j < n; ++j) {
-                    qsizetype oi, oo;
-                    place(begin + j, oi, oo);
-                    const int before = std::min(half, j / step);
-                    const int after = std::min(half, (n - 1 - j) / step);
-                    const quint64 count = quint64(before + after + 1);
-                    const int last = j + after * step;
-                    const int cut = j - (before + 1) * step;
-                    const T* p = reinterpret_cast<const T*>(in + oi);
-                    T* q = reinterpret_cast<T*>(out + oo);
-                    for (int c = 0; c < channels; ++c) {
-                        if (c == order.alpha) {
-                            q[c] = p[c];
-                            continue;
-                        }
-                        const quint64 sum =
-                            prefix[size_t(last) * channels + size_t(c)] -
-                            (cut >= 0 ? prefix[size_t(cut) * channels + size_t(c)] : 0);
-                        q[c] = T((sum + count / 2) / count);
-                    }
+                    const T* p = reinterpret_cast<const T*>(in + inAt[size_t(j)]);
+                    T* q = reinterpret_cast<T*>(out + outAt[size_t(j)]);
+                    const T* b = blurred.data() + qsizetype(j) * channels;
+                    for (int c = 0; c < channels; ++c)
+                        q[c] = c == order.alpha ? p[c] : b[c];
                 }
             }
         },
-        &progress);
+        progress);
 }
 
 // Radial (spin) and zoom blur: the mean of up to kMaxSpinSamples samples along an arc around
@@ -143,7 +169,8 @@ bool centredBlur(const QImage& pixels, QImage& result, const ChannelOrder& order
     const int channels = order.step;
     uchar* out = result.bits();
     const qsizetype outStride = result.bytesPerLine();
-    return forEachRowBand(
+    // Many samples per pixel: progress after every few bands.
+    return forEachRowBandStepwise(
         height,
         [&](int first, int end) {
             std::vector<quint64> sums(static_cast<size_t>(channels));
@@ -181,7 +208,7 @@ bool centredBlur(const QImage& pixels, QImage& result, const ChannelOrder& order
                 }
             }
         },
-        &progress);
+        progress);
 }
 
 }  // namespace

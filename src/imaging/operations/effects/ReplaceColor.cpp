@@ -1,5 +1,6 @@
 #include "imaging/operations/effects/EffectImages.h"
 #include "imaging/operations/effects/EffectPixels.h"
+#include "imaging/operations/effects/SampleKernels.h"
 #include "imaging/RowBands.h"
 
 #include <algorithm>
@@ -115,10 +116,11 @@ Result<Image> replaceColorImage(const Image& image, const Color& from, const Col
                     for (int y = first; y < end; ++y) {
                         const T* in = reinterpret_cast<const T*>(pixels.constScanLine(y));
                         T* out = reinterpret_cast<T*>(bits + stride * y);
-                        for (int x = 0; x < width; ++x) {
-                            const int v = in[x];
-                            out[x] = (v >= lo && v <= hi) ? colour : T(v);
-                        }
+                        if (lo > hi)
+                            std::copy_n(in, width, out);
+                        else
+                            sample_kernels::replaceInterval(in, out, width, T(lo), T(hi - lo),
+                                                            colour);
                     }
                 },
                 &progress);

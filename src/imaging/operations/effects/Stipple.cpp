@@ -1,10 +1,12 @@
 #include "imaging/operations/effects/EffectImages.h"
 #include "imaging/operations/effects/EffectPixels.h"
 #include "imaging/operations/filters/SampleRows.h"
+#include "imaging/operations/filters/VectorClones.h"
 #include "imaging/RowBands.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace quarzo {
@@ -21,221 +23,427 @@ int mirrored(int i, int n) {
     return SampleRows<quint8>::mirrored(i, n);
 }
 
+// The rows of an image that bands write from several threads: its buffer is taken once.
+struct TargetRows {
+    explicit TargetRows(QImage& image) : bits(image.bits()), stride(image.bytesPerLine()) {}
+    template <typename T>
+    T* row(int y) const {
+        return reinterpret_cast<T*>(bits + stride * y);
+    }
+    uchar* bits;
+    qsizetype stride;
+};
+
 // Alpha, and the constant fourth byte of RGB32, are copied rather than filtered.
 bool isCopied(const ChannelOrder& order, qsizetype sample) {
     const int c = int(sample % order.step);
     return c == order.alpha || (order.step == 4 && order.alpha < 0 && c == 3);
 }
 
-// The means: a sum over the window of f(v), then g(sum / count). The column sums of a band are
-// kept from row to row (one row in, one row out) and each output row is a running sum along
-// them, so the cost per sample is constant for any window. Beyond the border the image is
-// mirrored.
-template <typename T, typename Forward, typename Back>
-void meanFilter(const QImage& pixels, QImage& result, const ChannelOrder& order, int radius,
-                Forward forward, Back back) {
-    const int width = pixels.width();
-    const int height = pixels.height();
-    const int channels = order.step;
-    const qsizetype rowSamples = qsizetype(width) * channels;
-    const double count = double(2 * radius + 1) * double(2 * radius + 1);
-    uchar* bits = result.bits();
-    const qsizetype stride = result.bytesPerLine();
-    const auto row = [&](int y) {
-        return reinterpret_cast<const T*>(pixels.constScanLine(mirrored(y, height)));
-    };
-    // f of every sample value, worked out once: a lookup per sample instead of a log.
-    std::vector<double> table(size_t(order.maxValue()) + 1);
-    for (size_t v = 0; v < table.size(); ++v)
-        table[v] = forward(T(v));
-    const auto f = [&table](T v) { return table[size_t(v)]; };
-    forEachRowBand(height, [&](int first, int end) {
-        std::vector<double> columns(size_t(rowSamples), 0.0);
-        // One channel's column sums, padded with the mirrored columns beyond both ends.
-        std::vector<double> padded(size_t(width + 2 * radius));
-        for (int y = first - radius; y <= first + radius; ++y) {
-            const T* r = row(y);
-            for (qsizetype i = 0; i < rowSamples; ++i)
-                columns[size_t(i)] += f(r[i]);
-        }
-        for (int y = first; y < end; ++y) {
-            T* out = reinterpret_cast<T*>(bits + stride * y);
-            const T* centre = row(y);
-            for (int c = 0; c < channels; ++c) {
-                if (isCopied(order, c)) {
-                    for (int x = 0; x < width; ++x)
-                        out[qsizetype(x) * channels + c] = centre[qsizetype(x) * channels + c];
-                    continue;
-                }
-                for (int x = -radius; x < width + radius; ++x)
-                    padded[size_t(x + radius)] =
-                        columns[size_t(qsizetype(mirrored(x, width)) * channels + c)];
-                double sum = 0;
-                for (int k = 0; k < 2 * radius + 1; ++k)
-                    sum += padded[size_t(k)];
-                for (int x = 0; x < width; ++x) {
-                    out[qsizetype(x) * channels + c] = back(sum / count);
-                    if (x + 1 < width)
-                        sum += padded[size_t(x + 2 * radius + 1)] - padded[size_t(x)];
-                }
-            }
-            if (y + 1 < end) {
-                const T* leaving = row(y - radius);
-                const T* entering = row(y + radius + 1);
-                for (qsizetype i = 0; i < rowSamples; ++i)
-                    columns[size_t(i)] += f(entering[i]) - f(leaving[i]);
-            }
-        }
-    });
+// Puts back the copied channel (alpha, or RGB32's constant byte) of one row from the source.
+template <typename T>
+void restoreCopied(const T* in, T* out, int width, const ChannelOrder& order) {
+    if (order.step != 4 || !isCopied(order, 3))
+        return;
+    for (int x = 0; x < width; ++x)
+        out[qsizetype(x) * 4 + 3] = in[qsizetype(x) * 4 + 3];
 }
 
-// Minimum or maximum over windows of 2 radius + 1 positions along lines of `lanes` samples side
-// by side, positions `stride` samples apart (van Herk / Gil-Werman: running extremes within
-// blocks of the window's size, forwards and backwards, so three comparisons per sample whatever
-// the window; the lanes make the inner loops contiguous). `in` holds n + 2 radius positions,
-// the line padded.
+// `line`, one pixel of `channels` samples after the other, padded with the mirrored pixels of
+// `radius` beyond both ends into `padded`.
+template <typename S>
+void padLine(const S* line, int width, int channels, int radius, S* padded) {
+    std::memcpy(padded + qsizetype(radius) * channels, line,
+                size_t(width) * size_t(channels) * sizeof(S));
+    for (int r = 1; r <= radius; ++r) {
+        std::memcpy(padded + qsizetype(radius - r) * channels,
+                    line + qsizetype(mirrored(-r, width)) * channels, size_t(channels) * sizeof(S));
+        std::memcpy(padded + qsizetype(radius + width - 1 + r) * channels,
+                    line + qsizetype(mirrored(width - 1 + r, width)) * channels,
+                    size_t(channels) * sizeof(S));
+    }
+}
+
+// lround() of a value already clamped to 0..max (halves away from zero), without a call.
+inline double roundNonNegative(double v) {
+    const double whole = double(qint64(v));
+    return whole + double(v - whole >= 0.5);
+}
+
+// ----- minimum and maximum -----
+
+// The extreme over windows of `2 radius + 1` pixels along a padded row (`n` pixels out, n + 2
+// radius in, `channels` samples each), in place: windows of 2, 4, 8... pixels from pairs of the
+// halves before, then the window as two overlapping power-of-two windows. A few contiguous
+// passes that the vectoriser takes whole, whatever the channels.
 template <typename T, typename Pick>
-void extremeLines(const T* in, T* out, int n, int radius, int lanes, qsizetype stride, Pick pick,
-                  std::vector<T>& forward, std::vector<T>& backward) {
+QUARZO_KERNEL_INLINE void extremeAlongRow(T* padded, int n, int radius, int channels, Pick pick) {
     const int k = 2 * radius + 1;
-    const int padded = n + 2 * radius;
-    forward.resize(size_t(padded) * size_t(lanes));
-    backward.resize(size_t(padded) * size_t(lanes));
-    const auto at = [&](int i) { return in + qsizetype(i) * stride; };
+    int span = 1;
+    qsizetype length = qsizetype(n + 2 * radius) * channels;
+    while (2 * span <= k) {
+        const qsizetype shift = qsizetype(span) * channels;
+        length -= shift;
+        for (qsizetype i = 0; i < length; ++i)
+            padded[i] = pick(padded[i], padded[i + shift]);
+        span *= 2;
+    }
+    const qsizetype rest = qsizetype(k - span) * channels;
+    const qsizetype out = qsizetype(n) * channels;
+    for (qsizetype i = 0; i < out; ++i)
+        padded[i] = pick(padded[i], padded[i + rest]);
+}
+
+// The extreme over windows of `count` rows (van Herk / Gil-Werman): running extremes within
+// blocks of the window's size, forwards and backwards, then one pick per sample; whole rows
+// are the lanes, so every loop is contiguous.
+template <typename T, typename Pick>
+QUARZO_KERNEL_INLINE void extremeAcrossRows(const std::vector<const T*>& rows, qsizetype offset,
+                                            int lanes, int radius, int outRows, T* forward,
+                                            T* backward, const std::vector<T*>& out, Pick pick) {
+    const int k = 2 * radius + 1;
+    const int padded = int(rows.size());
     for (int start = 0; start < padded; start += k) {
         const int end = std::min(start + k, padded);
-        std::copy_n(at(start), lanes, forward.begin() + qsizetype(start) * lanes);
+        std::memcpy(forward + qsizetype(start) * lanes, rows[size_t(start)] + offset,
+                    size_t(lanes) * sizeof(T));
         for (int i = start + 1; i < end; ++i) {
-            const T* v = at(i);
-            T* current = forward.data() + qsizetype(i) * lanes;
+            const T* v = rows[size_t(i)] + offset;
+            T* current = forward + qsizetype(i) * lanes;
             const T* previous = current - lanes;
             for (int l = 0; l < lanes; ++l)
                 current[l] = pick(previous[l], v[l]);
         }
-        std::copy_n(at(end - 1), lanes, backward.begin() + qsizetype(end - 1) * lanes);
+        std::memcpy(backward + qsizetype(end - 1) * lanes, rows[size_t(end - 1)] + offset,
+                    size_t(lanes) * sizeof(T));
         for (int i = end - 2; i >= start; --i) {
-            const T* v = at(i);
-            T* current = backward.data() + qsizetype(i) * lanes;
+            const T* v = rows[size_t(i)] + offset;
+            T* current = backward + qsizetype(i) * lanes;
             const T* next = current + lanes;
             for (int l = 0; l < lanes; ++l)
                 current[l] = pick(next[l], v[l]);
         }
     }
-    for (int i = 0; i < n; ++i) {
-        T* o = out + qsizetype(i) * stride;
-        const T* b = backward.data() + qsizetype(i) * lanes;
-        const T* f = forward.data() + qsizetype(i + 2 * radius) * lanes;
+    for (int i = 0; i < outRows; ++i) {
+        T* o = out[size_t(i)] + offset;
+        const T* b = backward + qsizetype(i) * lanes;
+        const T* f = forward + qsizetype(i + 2 * radius) * lanes;
         for (int l = 0; l < lanes; ++l)
             o[l] = pick(b[l], f[l]);
     }
 }
 
-template <typename T, typename Pick>
-void extremeFilter(const QImage& pixels, QImage& result, const ChannelOrder& order, int radius,
-                   Pick pick) {
+template <typename T, bool maximum>
+QUARZO_KERNEL_INLINE T pickOf(T a, T b) {
+    if constexpr (maximum)
+        return a > b ? a : b;
+    else
+        return a < b ? a : b;
+}
+
+// One band of rows of the minimum (or maximum) filter: the columns first, straight into the
+// result's rows, then each row in place.
+template <typename T, bool maximum>
+QUARZO_KERNEL_INLINE void extremeBandOf(const QImage& pixels, const TargetRows& result,
+                                        int channels, int radius, int first, int end) {
+    const auto pick = [](T a, T b) { return pickOf<T, maximum>(a, b); };
+    const int width = pixels.width();
+    const int height = pixels.height();
+    const qsizetype rowSamples = qsizetype(width) * channels;
+    std::vector<const T*> rows;
+    for (int y = first - radius; y < end + radius; ++y)
+        rows.push_back(reinterpret_cast<const T*>(pixels.constScanLine(mirrored(y, height))));
+    std::vector<T*> out;
+    for (int y = first; y < end; ++y)
+        out.push_back(result.row<T>(y));
+    // Columns in chunks whose running extremes stay in the cache.
+    constexpr qsizetype kChunk = 2048 / qsizetype(sizeof(T));
+    std::vector<T> forward(size_t(rows.size()) * size_t(kChunk));
+    std::vector<T> backward(forward.size());
+    for (qsizetype offset = 0; offset < rowSamples; offset += kChunk) {
+        const int lanes = int(std::min(kChunk, rowSamples - offset));
+        extremeAcrossRows<T>(rows, offset, lanes, radius, end - first, forward.data(),
+                             backward.data(), out, pick);
+    }
+    std::vector<T> padded(size_t(qsizetype(width + 2 * radius) * channels));
+    for (int y = first; y < end; ++y) {
+        T* row = out[size_t(y - first)];
+        padLine(row, width, channels, radius, padded.data());
+        extremeAlongRow<T>(padded.data(), width, radius, channels, pick);
+        std::memcpy(row, padded.data(), size_t(rowSamples) * sizeof(T));
+    }
+}
+
+QUARZO_VECTOR_CLONES void minimumBand8(const QImage& pixels, const TargetRows& result, int channels,
+                                       int radius, int first, int end) {
+    extremeBandOf<quint8, false>(pixels, result, channels, radius, first, end);
+}
+QUARZO_VECTOR_CLONES void maximumBand8(const QImage& pixels, const TargetRows& result, int channels,
+                                       int radius, int first, int end) {
+    extremeBandOf<quint8, true>(pixels, result, channels, radius, first, end);
+}
+QUARZO_VECTOR_CLONES void minimumBand16(const QImage& pixels, const TargetRows& result,
+                                        int channels, int radius, int first, int end) {
+    extremeBandOf<quint16, false>(pixels, result, channels, radius, first, end);
+}
+QUARZO_VECTOR_CLONES void maximumBand16(const QImage& pixels, const TargetRows& result,
+                                        int channels, int radius, int first, int end) {
+    extremeBandOf<quint16, true>(pixels, result, channels, radius, first, end);
+}
+
+template <typename T>
+void extremeBand(const QImage& pixels, const TargetRows& result, const ChannelOrder& order,
+                 int radius, bool maximum, int first, int end) {
+    if constexpr (sizeof(T) == 1)
+        (maximum ? maximumBand8 : minimumBand8)(pixels, result, order.step, radius, first, end);
+    else
+        (maximum ? maximumBand16 : minimumBand16)(pixels, result, order.step, radius, first, end);
+    for (int y = first; y < end; ++y)
+        restoreCopied(reinterpret_cast<const T*>(pixels.constScanLine(y)), result.row<T>(y),
+                      pixels.width(), order);
+}
+
+// ----- the means -----
+
+// Running sums along a padded row of column sums, every channel its own lane: `sums` gets the
+// sum over the window of each output sample. The additions per channel are made in the same
+// order whatever the channels (the first window from its left end, then one sample in, one
+// out), so sums of doubles come out the same to the last bit.
+template <typename S, int channels>
+QUARZO_KERNEL_INLINE void windowSums(const S* padded, int width, int radius, S* sums) {
+    S sum[channels];
+    for (int c = 0; c < channels; ++c)
+        sum[c] = 0;
+    for (int k = 0; k < 2 * radius + 1; ++k)
+        for (int c = 0; c < channels; ++c)
+            sum[c] += padded[qsizetype(k) * channels + c];
+    for (int x = 0; x < width; ++x) {
+        const S* entering = padded + qsizetype(x + 2 * radius + 1) * channels;
+        const S* leaving = padded + qsizetype(x) * channels;
+        for (int c = 0; c < channels; ++c) {
+            sums[qsizetype(x) * channels + c] = sum[c];
+            if (x + 1 < width)
+                sum[c] += entering[c] - leaving[c];
+        }
+    }
+}
+
+template <typename S>
+void windowSumsOf(const S* padded, int width, int channels, int radius, S* sums) {
+    if (channels == 4)
+        windowSums<S, 4>(padded, width, radius, sums);
+    else
+        windowSums<S, 1>(padded, width, radius, sums);
+}
+
+// The means of a square window: the column sums of a band are kept from row to row (one row
+// in, one row out) and each output row is a running sum along them, so the cost per sample
+// is constant for any window. Beyond the border the image is mirrored. `S` is the type of the
+// sums: an integer for the arithmetic mean (exact, rounded once), a double for the sums of
+// f(v) of the geometric and power means. `add(column, v)` adds f(v), `move(column, in, out)`
+// adds f(in) - f(out), and `finish(sums, out, n)` turns window sums into samples.
+template <typename T, typename S, typename Add, typename Move, typename Finish>
+void meanBand(const QImage& pixels, const TargetRows& result, const ChannelOrder& order, int radius,
+              int first, int end, Add add, Move move, Finish finish) {
     const int width = pixels.width();
     const int height = pixels.height();
     const int channels = order.step;
-    // Rows first, into a copy; then columns of that copy into the result.
-    std::vector<T> across(size_t(qsizetype(width) * height * channels));
-    forEachRowBand(height, [&](int first, int end) {
-        std::vector<T> padded(size_t(qsizetype(width + 2 * radius) * channels));
-        std::vector<T> forward, backward;
-        for (int y = first; y < end; ++y) {
-            const T* in = reinterpret_cast<const T*>(pixels.constScanLine(y));
-            for (int x = -radius; x < width + radius; ++x)
-                std::copy_n(in + qsizetype(mirrored(x, width)) * channels, channels,
-                            padded.begin() + qsizetype(x + radius) * channels);
-            T* out = across.data() + qsizetype(y) * width * channels;
-            extremeLines<T>(padded.data(), out, width, radius, channels, channels, pick, forward,
-                            backward);
-        }
-    });
-    uchar* bits = result.bits();
-    const qsizetype stride = result.bytesPerLine();
     const qsizetype rowSamples = qsizetype(width) * channels;
-    // Columns in strips of 64 samples: each strip is copied into a buffer of its own (whole
-    // cache lines per row), filtered column by column there, and written back row by row.
-    constexpr int kStrip = 64;
-    const int strips = int((rowSamples + kStrip - 1) / kStrip);
-    forEachRowBand(strips, [&](int first, int end) {
-        const int padded = height + 2 * radius;
-        std::vector<T> strip(size_t(padded) * kStrip);
-        std::vector<T> filtered(size_t(height) * kStrip);
-        std::vector<T> forward, backward;
-        for (int s = first; s < end; ++s) {
-            const qsizetype i0 = qsizetype(s) * kStrip;
-            const int count = int(std::min<qsizetype>(kStrip, rowSamples - i0));
-            for (int y = -radius; y < height + radius; ++y)
-                std::copy_n(across.begin() + qsizetype(mirrored(y, height)) * rowSamples + i0,
-                            count, strip.begin() + qsizetype(y + radius) * kStrip);
-            extremeLines<T>(strip.data(), filtered.data(), height, radius, count, kStrip, pick,
-                            forward, backward);
-            for (int y = 0; y < height; ++y)
-                std::copy_n(filtered.begin() + qsizetype(y) * kStrip, count,
-                            reinterpret_cast<T*>(bits + stride * y) + i0);
-        }
-    });
-    // Alpha (or RGB32's constant byte) back from the source, row by row.
-    if (channels == 4 && isCopied(order, 3))
-        forEachRowBand(height, [&](int first, int end) {
-            for (int y = first; y < end; ++y) {
-                const T* in = reinterpret_cast<const T*>(pixels.constScanLine(y));
-                T* out = reinterpret_cast<T*>(bits + stride * y);
-                for (int x = 0; x < width; ++x)
-                    out[qsizetype(x) * 4 + 3] = in[qsizetype(x) * 4 + 3];
-            }
+    const auto row = [&](int y) {
+        return reinterpret_cast<const T*>(pixels.constScanLine(mirrored(y, height)));
+    };
+    std::vector<S> columns(size_t(rowSamples), S(0));
+    std::vector<S> padded(size_t(qsizetype(width + 2 * radius) * channels));
+    std::vector<S> sums(static_cast<size_t>(rowSamples));
+    for (int y = first - radius; y <= first + radius; ++y)
+        add(columns.data(), row(y), rowSamples);
+    for (int y = first; y < end; ++y) {
+        T* out = result.row<T>(y);
+        padLine(columns.data(), width, channels, radius, padded.data());
+        windowSumsOf(padded.data(), width, channels, radius, sums.data());
+        finish(sums.data(), out, rowSamples);
+        restoreCopied(row(y), out, width, order);
+        if (y + 1 < end)
+            move(columns.data(), row(y + radius + 1), row(y - radius), rowSamples);
+    }
+}
+
+// The arithmetic mean, in integers: the sums are exact, and (sum + (n - 1) / 2) / n for an odd
+// count n rounds as lround(sum / n) does (no window mean lies on a half).
+template <typename T, typename S>
+void arithmeticMeanBand(const QImage& pixels, const TargetRows& result, const ChannelOrder& order,
+                        int radius, int first, int end) {
+    const qint64 count = qint64(2 * radius + 1) * (2 * radius + 1);
+    const double divisor = double(count);
+    const S half = S(count / 2);
+    meanBand<T, S>(
+        pixels, result, order, radius, first, end,
+        [](S* columns, const T* in, qsizetype n) {
+            for (qsizetype i = 0; i < n; ++i)
+                columns[i] += in[i];
+        },
+        [](S* columns, const T* in, const T* out, qsizetype n) {
+            for (qsizetype i = 0; i < n; ++i)
+                columns[i] += S(in[i]) - S(out[i]);
+        },
+        [=](const S* sums, T* out, qsizetype n) {
+            // The quotient of integers below 2^53 by a divisor below 2^33 in doubles: the
+            // truncated double quotient is the integer one.
+            for (qsizetype i = 0; i < n; ++i)
+                out[i] = T(qint64(double(sums[i] + half) / divisor));
+        });
+}
+
+// The geometric and power means: sums of f(v) in doubles, f from a table of every sample value,
+// and g(mean) back, rounded and bounded to the sample range.
+template <typename T, typename Back>
+void transformedMeanBand(const QImage& pixels, const TargetRows& result, const ChannelOrder& order,
+                         int radius, const std::vector<double>& table, int first, int end,
+                         Back back) {
+    const double count = double(2 * radius + 1) * double(2 * radius + 1);
+    const double maxValue = order.maxValue();
+    const double* f = table.data();
+    meanBand<T, double>(
+        pixels, result, order, radius, first, end,
+        [f](double* columns, const T* in, qsizetype n) {
+            for (qsizetype i = 0; i < n; ++i)
+                columns[i] += f[in[i]];
+        },
+        [f](double* columns, const T* in, const T* out, qsizetype n) {
+            for (qsizetype i = 0; i < n; ++i)
+                columns[i] += f[in[i]] - f[out[i]];
+        },
+        [=](const double* sums, T* out, qsizetype n) {
+            for (qsizetype i = 0; i < n; ++i)
+                out[i] = T(roundNonNegative(std::clamp(back(sums[i] / count), 0.0, maxValue)));
         });
 }
 
 template <typename T>
-void neighbourhoodFilter(const QImage& pixels, QImage& result, const ChannelOrder& order,
-                         int radius, int filter) {
-    const double maxValue = order.maxValue();
-    const auto bounded = [maxValue](double v) {
-        return T(std::lround(std::clamp(v, 0.0, maxValue)));
-    };
-    switch (filter) {
-        case Minimum:
-            return extremeFilter<T>(pixels, result, order, radius,
-                                    [](T a, T b) { return std::min(a, b); });
-        case Maximum:
-            return extremeFilter<T>(pixels, result, order, radius,
-                                    [](T a, T b) { return std::max(a, b); });
-        case GeometricMean:
-            // exp(mean(log(v + 1))) - 1: zeros take part without a log of 0.
-            return meanFilter<T>(
-                pixels, result, order, radius, [](T v) { return std::log(double(v) + 1.0); },
-                [&](double m) { return bounded(std::exp(m) - 1.0); });
-        case YpMean:
-            return meanFilter<T>(
-                pixels, result, order, radius, [](T v) { return double(v) * double(v); },
-                [&](double m) { return bounded(std::sqrt(std::max(0.0, m))); });
-        default:
-            return meanFilter<T>(
-                pixels, result, order, radius, [](T v) { return double(v); }, bounded);
+std::vector<double> valueTable(const ChannelOrder& order, double (*forward)(double)) {
+    std::vector<double> table(size_t(order.maxValue()) + 1);
+    for (size_t v = 0; v < table.size(); ++v)
+        table[v] = forward(double(v));
+    return table;
+}
+
+// ----- dots -----
+
+// 1 where a dot falls in row y, 0 elsewhere.
+QUARZO_VECTOR_CLONES void dotRow(quint8* dots, int width, int y) {
+    for (int x = 0; x < width; ++x)
+        dots[x] = quint8(pixelHash(quint32(x), quint32(y), kSeed) % kDotOneIn == 0);
+}
+
+// Samples, or whole pixels of four samples (colours in the first three, alpha or RGB32's
+// constant byte last), halved where `dots` is 1: the selections are masks, which the vectoriser
+// takes without variable shifts.
+template <typename W>
+QUARZO_KERNEL_INLINE void halveDotted(W* row, int count, const quint8* dots, W halving, W kept) {
+    for (int x = 0; x < count; ++x) {
+        const W v = row[x];
+        const W mask = W(W(0) - W(dots[x]));
+        row[x] = W((v & W(~mask)) | (((W(v >> 1) & halving) | (v & kept)) & mask));
     }
 }
 
-// Darkens about one pixel in kDotOneIn to half its value, chosen by a hash of its position.
-template <typename T>
-void setDots(QImage& image, const ChannelOrder& order) {
-    uchar* bits = image.bits();
-    const qsizetype stride = image.bytesPerLine();
-    const int width = image.width();
-    forEachRowBand(image.height(), [&](int first, int end) {
-        for (int y = first; y < end; ++y) {
-            T* row = reinterpret_cast<T*>(bits + stride * y);
-            for (int x = 0; x < width; ++x) {
-                if (pixelHash(quint32(x), quint32(y), kSeed) % kDotOneIn != 0)
-                    continue;
-                T* p = row + qsizetype(x) * order.step;
-                for (int c = 0; c < order.colours; ++c)
-                    p[order.rgb[size_t(c)]] = T(p[order.rgb[size_t(c)]] / 2);
-            }
-        }
-    });
+QUARZO_VECTOR_CLONES void halveDotted8(quint8* row, int count, const quint8* dots) {
+    halveDotted<quint8>(row, count, dots, 0x7F, 0);
 }
+QUARZO_VECTOR_CLONES void halveDotted16(quint16* row, int count, const quint8* dots) {
+    halveDotted<quint16>(row, count, dots, 0x7FFF, 0);
+}
+QUARZO_VECTOR_CLONES void halveDottedPixels8(quint32* row, int count, const quint8* dots) {
+    halveDotted<quint32>(row, count, dots, 0x007F7F7Fu, 0xFF000000u);
+}
+QUARZO_VECTOR_CLONES void halveDottedPixels16(quint64* row, int count, const quint8* dots) {
+    halveDotted<quint64>(row, count, dots, 0x00007FFF7FFF7FFFull, 0xFFFF000000000000ull);
+}
+
+// Copies rows of `source` into `target` (or works in place when they are the same) with about
+// one pixel in kDotOneIn darkened to half its value, chosen by a hash of its position.
+class DotSetter {
+  public:
+    DotSetter(const uchar* source, qsizetype sourceStride, const TargetRows& target, int width,
+              const ChannelOrder& order)
+        : m_source(source),
+          m_sourceStride(sourceStride),
+          m_target(target),
+          m_width(width),
+          m_order(order) {}
+
+    void run(int first, int end) const {
+        std::vector<quint8> dots(static_cast<size_t>(m_width));
+        for (int y = first; y < end; ++y) {
+            dotRow(dots.data(), m_width, y);
+            const uchar* in = m_source + m_sourceStride * y;
+            uchar* out = m_target.row<uchar>(y);
+            if (in != out)
+                std::memcpy(out, in,
+                            size_t(m_width) * size_t(m_order.step) * (m_order.words ? 2 : 1));
+            if (m_order.step == 4 && m_order.words)
+                halveDottedPixels16(reinterpret_cast<quint64*>(out), m_width, dots.data());
+            else if (m_order.step == 4)
+                halveDottedPixels8(reinterpret_cast<quint32*>(out), m_width, dots.data());
+            else if (m_order.words)
+                halveDotted16(reinterpret_cast<quint16*>(out), m_width, dots.data());
+            else
+                halveDotted8(out, m_width, dots.data());
+        }
+    }
+
+  private:
+    const uchar* m_source;
+    qsizetype m_sourceStride;
+    TargetRows m_target;
+    int m_width;
+    ChannelOrder m_order;
+};
+
+// The neighbourhood filter of one band of rows, from `pixels` into `result`.
+template <typename T>
+class NeighbourhoodFilter {
+  public:
+    NeighbourhoodFilter(const ChannelOrder& order, int radius, int filter)
+        : m_order(order), m_radius(radius), m_filter(filter) {
+        if (filter == GeometricMean)
+            // exp(mean(log(v + 1))) - 1: zeros take part without a log of 0.
+            m_table = valueTable<T>(order, [](double v) { return std::log(v + 1.0); });
+        else if (filter == YpMean)
+            m_table = valueTable<T>(order, [](double v) { return v * v; });
+        const qint64 count = qint64(2 * radius + 1) * (2 * radius + 1);
+        m_wideSums = double(order.maxValue() + 1) * double(count) >= 4294967295.0;
+    }
+
+    void run(const QImage& pixels, const TargetRows& result, int first, int end) const {
+        switch (m_filter) {
+            case Minimum:
+            case Maximum:
+                return extremeBand<T>(pixels, result, m_order, m_radius, m_filter == Maximum, first,
+                                      end);
+            case GeometricMean:
+                return transformedMeanBand<T>(pixels, result, m_order, m_radius, m_table, first,
+                                              end, [](double m) { return std::exp(m) - 1.0; });
+            case YpMean:
+                return transformedMeanBand<T>(pixels, result, m_order, m_radius, m_table, first,
+                                              end,
+                                              [](double m) { return std::sqrt(std::max(0.0, m)); });
+            default:
+                if (m_wideSums)
+                    return arithmeticMeanBand<T, quint64>(pixels, result, m_order, m_radius, first,
+                                                          end);
+                return arithmeticMeanBand<T, quint32>(pixels, result, m_order, m_radius, first,
+                                                      end);
+        }
+    }
+
+  private:
+    ChannelOrder m_order;
+    int m_radius;
+    int m_filter;
+    bool m_wideSums = false;
+    std::vector<double> m_table;
+};
 
 }  // namespace
 
@@ -258,19 +466,38 @@ Result<Image> stippleImage(const Image& image, int size, int filter, bool filter
     QImage result = std::move(allocated).value();
     if (!progress.report(10))
         return cancelled(source);
-    withSampleType(order, [&](auto sample) {
+    const TargetRows target(result);
+    const int width = pixels.width();
+    // Dots before the filter go into a copy first, as the filter reads them in its neighbours.
+    QImage dotted;
+    if (!filterFirst) {
+        Result<QImage> copy = allocateLike(pixels, source);
+        if (!copy)
+            return copy.error();
+        dotted = std::move(copy).value();
+    }
+    const bool done = withSampleType(order, [&](auto sample) {
         using T = decltype(sample);
+        const NeighbourhoodFilter<T> neighbourhood(order, radius, filter);
         if (filterFirst) {
-            neighbourhoodFilter<T>(pixels, result, order, radius, filter);
-            setDots<T>(result, order);
-        } else {
-            QImage dotted = pixels.copy();
-            setDots<T>(dotted, order);
-            neighbourhoodFilter<T>(dotted, result, order, radius, filter);
+            const DotSetter dots(target.bits, target.stride, target, width, order);
+            return forEachRowBandStepwise(
+                pixels.height(),
+                [&](int first, int end) {
+                    neighbourhood.run(pixels, target, first, end);
+                    dots.run(first, end);
+                },
+                progress, 10, 90);
         }
-        return true;
+        const DotSetter dots(pixels.constBits(), pixels.bytesPerLine(), TargetRows(dotted), width,
+                             order);
+        forEachRowBand(dotted.height(), [&](int first, int end) { dots.run(first, end); });
+        return forEachRowBandStepwise(
+            pixels.height(),
+            [&](int first, int end) { neighbourhood.run(dotted, target, first, end); }, progress,
+            15, 90);
     });
-    if (!progress.report(90))
+    if (!done || !progress.report(90))
         return cancelled(source);
     return withPixels(*working, std::move(result));
 }
