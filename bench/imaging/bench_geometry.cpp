@@ -5,6 +5,9 @@
 //   cmake -B build -DQUARZO_BUILD_BENCH=ON && ninja -C build bench_geometry
 //   build/bin/bench_geometry --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 //
+// BM_QuarzoFlipInPlace flips top to bottom an image that nothing else holds, in place, as a
+// batch job does.
+//
 // Operations (argument "op"): 0 resize to 50 % with Lanczos3, 1 resize to 200 % with bicubic,
 // 2 rotate by 17 degrees (bilinear, canvas holding the whole image, black background),
 // 3 rotate by 90 degrees, 4 flip left to right, 5 flip top to bottom. Argument "image": 0 the
@@ -102,6 +105,24 @@ void operationArguments(benchmark::internal::Benchmark* b) {
         ->UseRealTime();
 }
 BENCHMARK(BM_Quarzo)->Apply(operationArguments);
+
+// Flip top to bottom of an image nobody else holds, as a batch job does it: rows exchanged
+// where they are, no second buffer.
+void BM_QuarzoFlipInPlace(benchmark::State& state) {
+    Image image(picture(int(state.range(0))).pixels().copy(), picture(int(state.range(0))).type());
+    setThreads(int(state.range(1)));
+    for (auto _ : state) {
+        flipTopToBottomInPlace(image);
+        benchmark::DoNotOptimize(image.pixels().constBits());
+    }
+    state.counters["MPix"] = double(image.width()) * image.height() / 1e6;
+    state.counters["threads"] = double(state.range(1));
+}
+BENCHMARK(BM_QuarzoFlipInPlace)
+    ->ArgsProduct({{0, 1}, {1, 2}})
+    ->ArgNames({"image", "threads"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // A copy of the whole pixel buffer into a buffer written before.
 #ifdef QUARZO_BENCH_OPENCV

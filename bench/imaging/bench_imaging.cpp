@@ -17,8 +17,15 @@
 #include <benchmark/benchmark.h>
 
 #include <QMap>
+#include <QThreadPool>
 
 #include <cstring>
+#include <vector>
+
+#ifdef QUARZO_BENCH_OPENCV
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+#endif
 
 #ifdef QUARZO_BENCH_LIBJPEG
 #include <jpeglib.h>
@@ -124,6 +131,107 @@ BENCHMARK(BM_ConvertType)
     ->Args({5, 4, 1})
     ->ArgNames({"from", "to", "cache"})
     ->Unit(benchmark::kMillisecond);
+
+// Conversions beside OpenCV doing the same work into a matrix it reuses, and a memcpy of the
+// larger of the two images, with 1 and 2 threads; run with
+//   --benchmark_filter='Conversion|LargerCopy' --benchmark_repetitions=7
+//   --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true
+// Pairs (argument "pair"): 0 RGB -> gray 8, 1 gray 8 -> RGB, 2 gray 8 -> gray 16,
+// 3 gray 16 -> gray 8, 4 RGB -> RGBA, 5 RGB -> gray 16, 6 gray 16 -> RGB, 7 palette -> RGB
+// (OpenCV has no counterpart of the last four).
+constexpr std::pair<ImageType, ImageType> kConversionPairs[] = {
+    {ImageType::Rgb24, ImageType::Gray8},       {ImageType::Gray8, ImageType::Rgb24},
+    {ImageType::Gray8, ImageType::Gray16Alpha}, {ImageType::Gray16Alpha, ImageType::Gray8},
+    {ImageType::Rgb24, ImageType::Rgba32},      {ImageType::Rgb24, ImageType::Gray16Alpha},
+    {ImageType::Gray16Alpha, ImageType::Rgb24}, {ImageType::Colormapped, ImageType::Rgb24},
+};
+
+void setThreads(benchmark::State& state, int threads) {
+    QThreadPool::globalInstance()->setMaxThreadCount(threads);
+#ifdef QUARZO_BENCH_OPENCV
+    cv::setNumThreads(threads);
+#endif
+    state.counters["threads"] = threads;
+}
+
+void BM_QuarzoConversion(benchmark::State& state) {
+    const auto [from, to] = kConversionPairs[state.range(0)];
+    const Image& source = pictureOfType(from);
+    setThreads(state, int(state.range(1)));
+    benchmark::DoNotOptimize(convertImageType(source, to));  // leaves a buffer in the pool
+    for (auto _ : state) {
+        Result<Image> converted = convertImageType(source, to);
+        benchmark::DoNotOptimize(converted);
+    }
+    QThreadPool::globalInstance()->setMaxThreadCount(QThread::idealThreadCount());
+}
+BENCHMARK(BM_QuarzoConversion)
+    ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6, 7}, {1, 2}})
+    ->ArgNames({"pair", "threads"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// memcpy of the larger image of a pair into a buffer written before: the scale of the goal.
+void BM_LargerCopy(benchmark::State& state) {
+    const auto [from, to] = kConversionPairs[state.range(0)];
+    const QImage& a = pictureOfType(from).pixels();
+    const QImage& b = pictureOfType(to).pixels();
+    const QImage& larger = a.sizeInBytes() >= b.sizeInBytes() ? a : b;
+    std::vector<uchar> target(std::size_t(larger.sizeInBytes()), 1);
+    for (auto _ : state) {
+        std::memcpy(target.data(), larger.constBits(), target.size());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_LargerCopy)
+    ->DenseRange(0, 7)
+    ->ArgName("pair")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+#ifdef QUARZO_BENCH_OPENCV
+// Our buffers seen by OpenCV: RGB32 as 4-channel BGRA, gray as one channel.
+cv::Mat openCvView(const QImage& p) {
+    const int type = p.format() == QImage::Format_Grayscale16  ? CV_16UC1
+                     : p.format() == QImage::Format_Grayscale8 ? CV_8UC1
+                                                               : CV_8UC4;
+    return cv::Mat(p.height(), p.width(), type, const_cast<uchar*>(p.constBits()),
+                   std::size_t(p.bytesPerLine()));
+}
+
+void BM_OpenCvConversion(benchmark::State& state) {
+    const auto [from, to] = kConversionPairs[state.range(0)];
+    const cv::Mat source = openCvView(pictureOfType(from).pixels());
+    setThreads(state, int(state.range(1)));
+    cv::Mat result;
+    const auto run = [&] {
+        switch (state.range(0)) {
+            case 0:
+                cv::cvtColor(source, result, cv::COLOR_BGRA2GRAY);
+                break;
+            case 1:
+                cv::cvtColor(source, result, cv::COLOR_GRAY2BGRA);
+                break;
+            case 2:
+                source.convertTo(result, CV_16U, 257.0);
+                break;
+            case 3:
+                source.convertTo(result, CV_8U, 1.0 / 257.0);
+                break;
+        }
+    };
+    run();  // allocates the result matrix, reused by the timed runs
+    for (auto _ : state) {
+        run();
+        benchmark::DoNotOptimize(result.data);
+    }
+}
+BENCHMARK(BM_OpenCvConversion)
+    ->ArgsProduct({{0, 1, 2, 3}, {1, 2}})
+    ->ArgNames({"pair", "threads"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+#endif
 
 // Recording an undo step of a 24-megapixel image: a snapshot of the list, no pixel copy.
 void BM_UndoSnapshot(benchmark::State& state) {

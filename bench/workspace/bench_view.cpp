@@ -47,7 +47,8 @@ void BM_Repaint(benchmark::State& state) {
     // Look at the middle of the image.
     g_view->setScrollOffset(QPoint(g_view->horizontalScrollBar()->maximum() / 2,
                                    g_view->verticalScrollBar()->maximum() / 2));
-    g_view->viewport()->render(&g_backBuffer);  // the first paint may build reductions
+    g_view->viewport()->render(&g_backBuffer);  // the first paint asks for reductions
+    g_view->finishDisplay();                     // ... which the next ones use
     for (auto _ : state) {
         g_view->viewport()->render(&g_backBuffer);
         benchmark::DoNotOptimize(g_backBuffer.constBits());
@@ -75,7 +76,8 @@ void BM_Repaint16BitRadiograph(benchmark::State& state) {
 }
 
 // The first repaint after the image changed, fitted and antialiased: it makes the display copy
-// (16-bit images) and the reductions it needs.
+// (16-bit images) and shows the image from it; the reductions it asks for are made in the
+// background.
 void BM_FirstRepaintAfterChange(benchmark::State& state) {
     const QImage image = state.range(0) ? testImage(3000, 2000, QImage::Format_RGB32)
                                               .convertToFormat(QImage::Format_Grayscale16)

@@ -48,6 +48,9 @@ class Image {
     const QImage& pixels() const { return m_pixels; }
     // Replaces the pixels; they must be in a storage format of `type`.
     void setPixels(QImage pixels, ImageType type);
+    // The pixels, to be changed where they are (same size and format). Writing through them
+    // copies them first unless this image is their only holder (QImage::isDetached()).
+    QImage& changeablePixels() { return m_pixels; }
 
     const QString& name() const { return m_name; }
     void setName(const QString& name) { m_name = name; }

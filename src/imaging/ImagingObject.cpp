@@ -111,6 +111,25 @@ Status ImagingObject::applyToImage(const QString& undoText, const QString& descr
     return Status::success();
 }
 
+Status ImagingObject::applyToImageInPlace(const QString& undoText, const QString& description,
+                                          const QString& source, const ImageOperation& operation,
+                                          const InPlaceOperation& inPlace) {
+    const bool keepsNoStep = isNoUndo(undoText) || m_history.levels() == 0;
+    if (inPlace && keepsNoStep && !progressCallback() && !image().isNull()) {
+        // Taken after the list itself is unshared: a list shared with the history would share
+        // the pixels too.
+        quarzo::Image& current = m_state.images[m_state.current];
+        if (current.pixels().isDetached()) {
+            if (Status s = inPlace(current); !s)
+                return s;
+            current.setChanged(true);
+            Q_EMIT imageChanged();
+            return Status::success();
+        }
+    }
+    return applyToImage(undoText, description, source, operation);
+}
+
 Status ImagingObject::changeState(const QString& undoText, const QString& description,
                                   const StateChange& change) {
     ImagingState next = m_state;

@@ -84,12 +84,23 @@ class ImagingObject : public QObject {
     // `operation` gets the current image and a progress reporter and returns the new image.
     // Progress 0 and 100 are reported here, 100 also when the operation fails. On success the
     // result replaces the current image (marked changed) and one step is recorded according to
-    // `undoText`; a result holding the very same pixels changes nothing and records no step. On failure or cancellation nothing changes and the error is returned (number
-    // errors::kIgnored when cancelled).
+    // `undoText`; a result holding the very same pixels changes nothing and records no step. On
+    // failure or cancellation nothing changes and the error is returned (number errors::kIgnored
+    // when cancelled).
     using ImageOperation =
         std::function<Result<quarzo::Image>(const quarzo::Image&, ProgressReporter&)>;
     Status applyToImage(const QString& undoText, const QString& description, const QString& source,
                         const ImageOperation& operation);
+
+    // applyToImage for an operation that can also change the pixels where they are: `inPlace`
+    // gets the current image itself when nothing else holds its pixels, no undo step will keep
+    // them and no progress receiver can cancel the run (a batch job); it checks its arguments
+    // before it changes a pixel. Otherwise, or when `inPlace` is empty, `operation` makes a new
+    // image as applyToImage does.
+    using InPlaceOperation = std::function<Status(quarzo::Image&)>;
+    Status applyToImageInPlace(const QString& undoText, const QString& description,
+                               const QString& source, const ImageOperation& operation,
+                               const InPlaceOperation& inPlace);
 
     // The undoable change of the whole list: `change` edits a copy of the state, which replaces
     // the live one when it succeeds.

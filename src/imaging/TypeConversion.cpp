@@ -1,13 +1,12 @@
 #include "imaging/TypeConversion.h"
 
+#include "imaging/conversion/RowConverter.h"
 #include "imaging/ImageLimits.h"
 #include "imaging/ImagingErrors.h"
-#include "imaging/PixelMath.h"
 #include "imaging/RowBands.h"
 
 #include <QHash>
 
-#include <array>
 #include <cstring>
 #include <vector>
 
@@ -16,105 +15,6 @@ namespace quarzo {
 namespace {
 
 const QString kSource = QStringLiteral("ConvertType");
-
-// Reads rows of any storage format into 16-bit straight RGBA.
-class RowReader {
-  public:
-    explicit RowReader(const QImage& image) : m_image(image) {
-        const QList<QRgb> table = image.colorTable();
-        for (int i = 0; i < 256; ++i)
-            m_table[i] = QRgba64::fromArgb32(i < table.size() ? table[i] : 0xFF000000u);
-    }
-
-    void read(int y, QRgba64* out) const {
-        const uchar* s = m_image.constScanLine(y);
-        const int w = m_image.width();
-        switch (m_image.format()) {
-            case QImage::Format_Mono:
-                for (int x = 0; x < w; ++x)
-                    out[x] = m_table[(s[x >> 3] >> (7 - (x & 7))) & 1];
-                break;
-            case QImage::Format_Indexed8:
-                for (int x = 0; x < w; ++x)
-                    out[x] = m_table[s[x]];
-                break;
-            case QImage::Format_Grayscale8:
-                for (int x = 0; x < w; ++x) {
-                    const quint16 v = quint16(s[x] * 257);
-                    out[x] = QRgba64::fromRgba64(v, v, v, 65535);
-                }
-                break;
-            case QImage::Format_Grayscale16: {
-                const auto* g = reinterpret_cast<const quint16*>(s);
-                for (int x = 0; x < w; ++x)
-                    out[x] = QRgba64::fromRgba64(g[x], g[x], g[x], 65535);
-                break;
-            }
-            case QImage::Format_RGBA64:
-                std::memcpy(out, s, std::size_t(w) * sizeof(QRgba64));
-                break;
-            case QImage::Format_RGB32: {
-                const auto* p = reinterpret_cast<const QRgb*>(s);
-                for (int x = 0; x < w; ++x)
-                    out[x] = QRgba64::fromArgb32(p[x] | 0xFF000000u);
-                break;
-            }
-            case QImage::Format_ARGB32: {
-                const auto* p = reinterpret_cast<const QRgb*>(s);
-                for (int x = 0; x < w; ++x)
-                    out[x] = QRgba64::fromArgb32(p[x]);
-                break;
-            }
-            default:
-                Q_UNREACHABLE();
-        }
-    }
-
-  private:
-    const QImage& m_image;
-    std::array<QRgba64, 256> m_table;
-};
-
-QRgb toArgb32(QRgba64 c) {
-    return qRgba(to8Bit(c.red()), to8Bit(c.green()), to8Bit(c.blue()), to8Bit(c.alpha()));
-}
-
-void writeRow(const QRgba64* in, int w, QImage::Format format, uchar* d) {
-    switch (format) {
-        case QImage::Format_Grayscale8:
-            for (int x = 0; x < w; ++x)
-                d[x] = to8Bit(luma16(in[x]));
-            break;
-        case QImage::Format_Grayscale16: {
-            auto* g = reinterpret_cast<quint16*>(d);
-            for (int x = 0; x < w; ++x)
-                g[x] = luma16(in[x]);
-            break;
-        }
-        case QImage::Format_RGBA64: {
-            auto* p = reinterpret_cast<QRgba64*>(d);
-            for (int x = 0; x < w; ++x) {
-                const quint16 l = luma16(in[x]);
-                p[x] = QRgba64::fromRgba64(l, l, l, in[x].alpha());
-            }
-            break;
-        }
-        case QImage::Format_RGB32: {
-            auto* p = reinterpret_cast<QRgb*>(d);
-            for (int x = 0; x < w; ++x)
-                p[x] = toArgb32(in[x]) | 0xFF000000u;
-            break;
-        }
-        case QImage::Format_ARGB32: {
-            auto* p = reinterpret_cast<QRgb*>(d);
-            for (int x = 0; x < w; ++x)
-                p[x] = toArgb32(in[x]);
-            break;
-        }
-        default:
-            Q_UNREACHABLE();
-    }
-}
 
 bool mayBeTransparent(const QImage& image) {
     switch (image.format()) {
@@ -149,7 +49,7 @@ Error cancelledError() {
     return imagingError(imaging_errors::kCancelled, QStringLiteral("Operation cancelled"), kSource);
 }
 
-// Converts through 16-bit RGBA rows into a direct (non-palette) storage format.
+// Converts into a direct (non-palette) storage format, row by row.
 Result<QImage> convertDirect(const QImage& source, QImage::Format format,
                              ProgressReporter* progress) {
     Result<QImage> allocated = allocateImage(source.width(), source.height(), format,
@@ -157,19 +57,16 @@ Result<QImage> convertDirect(const QImage& source, QImage::Format format,
     if (!allocated)
         return allocated.error();
     QImage target = std::move(allocated).value();
-    const RowReader reader(source);
-    const int w = source.width();
+    const conversion::RowConverter converter(source, format);
     // Row pointers come from bits() once: scanLine() is not safe to call from several threads.
     uchar* const base = target.bits();
     const qsizetype bytesPerLine = target.bytesPerLine();
     const bool done = forEachRowBand(
         source.height(),
         [&](int y0, int y1) {
-            std::vector<QRgba64> row(std::size_t(w) + 1);
-            for (int y = y0; y < y1; ++y) {
-                reader.read(y, row.data());
-                writeRow(row.data(), w, format, base + y * bytesPerLine);
-            }
+            std::vector<QRgba64> scratch;
+            for (int y = y0; y < y1; ++y)
+                converter.convertRow(y, base + y * bytesPerLine, scratch);
         },
         progress);
     if (!done)
@@ -184,20 +81,22 @@ Result<QImage> convertToMono(const QImage& source, ProgressReporter* progress) {
         return allocated.error();
     QImage target = std::move(allocated).value();
     target.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
-    const RowReader reader(source);
+    // Luma of 50 % and above, rounded to 8 bits, is white.
+    const conversion::RowConverter toGray(source, QImage::Format_Grayscale8);
     const int w = source.width();
     uchar* const base = target.bits();
     const qsizetype bytesPerLine = target.bytesPerLine();
     const bool done = forEachRowBand(
         source.height(),
         [&](int y0, int y1) {
-            std::vector<QRgba64> row(std::size_t(w) + 1);
+            std::vector<QRgba64> scratch;
+            std::vector<uchar> gray(static_cast<std::size_t>(w));
             for (int y = y0; y < y1; ++y) {
-                reader.read(y, row.data());
+                toGray.convertRow(y, gray.data(), scratch);
                 uchar* d = base + y * bytesPerLine;
                 std::memset(d, 0, std::size_t(bytesPerLine));
                 for (int x = 0; x < w; ++x)
-                    if (to8Bit(luma16(row[std::size_t(x)])) >= 128)
+                    if (gray[std::size_t(x)] >= 128)
                         d[x >> 3] |= uchar(0x80 >> (x & 7));
             }
         },
@@ -224,14 +123,18 @@ Result<QImage> convertToPalette(const QImage& source, bool keepAlpha, ProgressRe
         return target;
     }
     // First pass: the distinct colours, stopping at 257.
-    const RowReader reader(source);
-    std::vector<QRgba64> row(std::size_t(w) + 1);
+    const conversion::RowConverter toArgb(source, QImage::Format_ARGB32);
+    std::vector<QRgba64> scratch;
+    std::vector<QRgb> row(static_cast<std::size_t>(w));
+    const auto readRow = [&](int y) {
+        toArgb.convertRow(y, reinterpret_cast<uchar*>(row.data()), scratch);
+    };
     QHash<QRgb, int> indexOf;
     QList<QRgb> table;
     for (int y = 0; y < h && table.size() <= 256; ++y) {
-        reader.read(y, row.data());
+        readRow(y);
         for (int x = 0; x < w; ++x) {
-            QRgb c = toArgb32(row[std::size_t(x)]);
+            QRgb c = row[std::size_t(x)];
             if (!keepAlpha)
                 c |= 0xFF000000u;
             if (!indexOf.contains(c)) {
@@ -258,10 +161,10 @@ Result<QImage> convertToPalette(const QImage& source, bool keepAlpha, ProgressRe
     QImage target = std::move(allocated).value();
     target.setColorTable(table);
     for (int y = 0; y < h; ++y) {
-        reader.read(y, row.data());
+        readRow(y);
         uchar* d = target.scanLine(y);
         for (int x = 0; x < w; ++x) {
-            QRgb c = toArgb32(row[std::size_t(x)]);
+            QRgb c = row[std::size_t(x)];
             if (!keepAlpha)
                 c |= 0xFF000000u;
             d[x] = uchar(indexOf.value(c));

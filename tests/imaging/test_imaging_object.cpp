@@ -21,6 +21,35 @@ QList<int> widths(const ImagingObject& object) {
     return result;
 }
 
+// A picture whose rows and channels all differ, of type RGB, 8-bit gray or palette.
+Image varied(ImageType type) {
+    QImage pixels(5, 4, QImage::Format_RGB32);
+    for (int y = 0; y < pixels.height(); ++y)
+        for (int x = 0; x < pixels.width(); ++x)
+            pixels.setPixel(x, y, qRgb(40 * x + 3, 50 * y + 7, 11 * (x + y)));
+    if (type == ImageType::Gray8)
+        return Image(pixels.convertToFormat(QImage::Format_Grayscale8), type);
+    if (type == ImageType::Colormapped)
+        return Image(pixels.convertToFormat(QImage::Format_Indexed8), type);
+    return Image(pixels, ImageType::Rgb24);
+}
+
+// Runs an operation that can work in place: 0 flip top to bottom, 1 gamma 1.7.
+Status runInPlaceCapable(ImagingObject& object, int operation, const QString& undoText) {
+    return operation == 0 ? object.effects().flip(1, undoText)
+                          : object.filters().gamma(1.7, undoText);
+}
+
+// The same operation's result made as a new image (a second holder keeps the old pixels).
+QImage expectedResult(const Image& image, int operation) {
+    ImagingObject reference;
+    reference.images().add(image, 0, QStringLiteral("no undo"));
+    const Image held = reference.image();
+    if (!runInPlaceCapable(reference, operation, QStringLiteral("no undo")).ok())
+        return QImage();
+    return reference.image().pixels();
+}
+
 }  // namespace
 
 class TestImagingObject : public QObject {
@@ -162,6 +191,72 @@ class TestImagingObject : public QObject {
         // of the new image, which left the history at the fourth.
         QCOMPARE(memory.statistics().freshMappings - start.freshMappings, qint64(5));
         QCOMPARE(memory.statistics().reuses - start.reuses, qint64(1));
+    }
+
+    // Whether an operation changes the pixels where they are or makes new ones, its result is
+    // the same; it works in place only when nothing else can see the old pixels.
+    void inPlaceOnlyWhenNothingElseHoldsThePixels_data() {
+        QTest::addColumn<int>("operation");
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("holder");
+        QTest::addColumn<bool>("inPlace");
+        for (int operation : {0, 1}) {
+            for (ImageType type : {ImageType::Rgb24, ImageType::Gray8, ImageType::Colormapped}) {
+                const char* name = operation == 0 ? "flip" : "gamma";
+                // Gamma on a palette changes the palette and gets new pixels.
+                const bool alonePlace = operation == 0 || type != ImageType::Colormapped;
+                QTest::addRow("%s type %d alone, no undo", name, int(type))
+                    << operation << int(type) << QString() << alonePlace;
+                for (const char* holder : {"undo", "copy", "undo point", "progress"})
+                    QTest::addRow("%s type %d, %s", name, int(type), holder)
+                        << operation << int(type) << QString::fromLatin1(holder) << false;
+            }
+        }
+    }
+    void inPlaceOnlyWhenNothingElseHoldsThePixels() {
+        QFETCH(int, operation);
+        QFETCH(int, type);
+        QFETCH(QString, holder);
+        QFETCH(bool, inPlace);
+        const Image source = varied(ImageType(type));
+        const QImage original = source.pixels().copy();
+        const QImage expected = expectedResult(source, operation);
+        QVERIFY(expected != original);
+
+        ImagingObject object;
+        object.images().add(Image(original.copy(), ImageType(type)), 0, QStringLiteral("no undo"));
+        Image copy;
+        if (holder == QLatin1String("copy"))
+            copy = object.image();
+        if (holder == QLatin1String("undo point"))
+            object.setUndoPoint(QStringLiteral("before"));
+        if (holder == QLatin1String("progress"))
+            object.setProgressCallback([](int, const QString&, bool&) {});
+        const uchar* before = object.image().pixels().constBits();
+        const QString undoText =
+            holder == QLatin1String("undo") ? QString() : QStringLiteral("no undo");
+        QVERIFY(runInPlaceCapable(object, operation, undoText).ok());
+
+        QCOMPARE(object.image().pixels(), expected);
+        QVERIFY(object.image().isChanged());
+        QCOMPARE(object.image().pixels().constBits() == before, inPlace);
+        if (holder == QLatin1String("copy"))
+            QCOMPARE(copy.pixels(), original);
+        if (holder == QLatin1String("undo") || holder == QLatin1String("undo point")) {
+            QVERIFY(object.Undo());
+            QCOMPARE(object.image().pixels(), original);
+        }
+    }
+
+    // Arguments are checked before a pixel changes.
+    void inPlaceRefusalLeavesThePixels() {
+        ImagingObject object;
+        object.images().add(varied(ImageType::Rgb24), 0, QStringLiteral("no undo"));
+        const QImage original = object.image().pixels().copy();
+        QVERIFY(!object.filters().gamma(0, QStringLiteral("no undo")).ok());
+        QVERIFY(!object.filters().gamma(-1, QStringLiteral("no undo")).ok());
+        QCOMPARE(object.image().pixels(), original);
+        QVERIFY(!object.image().isChanged());
     }
 
     void progressAndCancel() {

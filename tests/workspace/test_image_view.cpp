@@ -96,6 +96,56 @@ class TestImageView : public QObject {
         QCOMPARE(screen.pixel(7, 7), qRgb(255, 255, 255));
     }
 
+    // Reductions made in the background for one picture never show up for the next one.
+    void lateReductionsOfAnOldPictureAreDropped() {
+        QObject receiver;
+        int ready = 0;
+        DisplayCache cache;
+        cache.setLevelsReadyHandler(&receiver, [&] { ++ready; });
+        QImage first(64, 64, QImage::Format_RGB32);
+        first.fill(qRgb(0, 0, 255));
+        QImage second(64, 64, QImage::Format_RGB32);
+        second.fill(qRgb(255, 0, 0));
+        QImage screen(8, 8, QImage::Format_RGB32);
+        QPainter painter(&screen);
+        cache.setSource(first);
+        cache.draw(painter, QRectF(0, 0, 8, 8), screen.rect(), true);  // asks for level 3
+        cache.setSource(second);
+        cache.draw(painter, QRectF(0, 0, 8, 8), screen.rect(), true);
+        painter.end();
+        // The first frame of each picture came from its own full-size pixels.
+        QCOMPARE(screen.pixel(4, 4), qRgb(255, 0, 0));
+        cache.finishPendingLevels();
+        QCOMPARE(ready, 1);
+        QCOMPARE(cache.level(3).size(), QSize(8, 8));
+        QCOMPARE(cache.level(3).pixel(4, 4), qRgb(255, 0, 0));
+    }
+
+    // After an image change the view paints the new pixels at once, from the full-size copy,
+    // and paints again when the reductions for its zoom are in.
+    void firstPaintAfterAChangeShowsTheNewPixels() {
+        ImageView view;
+        view.setFrameShape(QFrame::NoFrame);
+        view.resize(102, 102);
+        view.setAntialias(true);
+        view.show();
+        newImage(view, 1600, 1600, qRgb(255, 255, 255));
+        view.setFitStyle(1);
+        view.setAutoFit(true);
+        QImage screen(view.viewport()->size(), QImage::Format_RGB32);
+        view.viewport()->render(&screen);
+        view.finishDisplay();
+        QVERIFY(view.imaging().filters().Negative(std::nullopt, QStringLiteral("no undo")).ok());
+        QSignalSpy painted(&view, &ImageView::painted);
+        view.viewport()->render(&screen);
+        QCOMPARE(painted.size(), 1);
+        QCOMPARE(screen.pixel(50, 50), qRgb(0, 0, 0));
+        view.finishDisplay();
+        QTRY_VERIFY(painted.size() >= 2);
+        view.viewport()->render(&screen);
+        QCOMPARE(screen.pixel(50, 50), qRgb(0, 0, 0));
+    }
+
     void fitStyles_data() {
         QTest::addColumn<int>("style");
         QTest::addColumn<double>("zoom");

@@ -152,8 +152,15 @@ int main(int argc, char** argv) {
         return fail(s.error());
 
     for (const tool::OperationCall& call : options.operations) {
-        const Image input = object.image();
         const QByteArray label = call.operation->name.toUtf8();
+        if (options.repeat == 0) {
+            // A single run holds no other reference to the pixels: an operation that can work
+            // where they are does, and the job needs no second image.
+            if (Status s = call.operation->run(object, call.arguments); !s)
+                return fail(s.error());
+            continue;
+        }
+        const Image input = object.image();
         if (Status s = timed(label.constData(), options.repeat,
                              [&] {
                                  // Every run starts from the same input image.

@@ -9,10 +9,19 @@
 namespace quarzo {
 
 Status Effects::flip(int direction, const QString& undoText) {
-    return object().applyToImage(undoText, QStringLiteral("Flip"), QStringLiteral("Effects.Flip"),
-                                 [&](const Image& image, ProgressReporter& progress) {
-                                     return flipImage(image, direction, progress);
-                                 });
+    // Top to bottom is an exchange of rows, which a batch job does where the pixels are.
+    ImagingObject::InPlaceOperation inPlace;
+    if (direction == 1)
+        inPlace = [](Image& image) {
+            flipTopToBottomInPlace(image);
+            return Status::success();
+        };
+    return object().applyToImageInPlace(
+        undoText, QStringLiteral("Flip"), QStringLiteral("Effects.Flip"),
+        [&](const Image& image, ProgressReporter& progress) {
+            return flipImage(image, direction, progress);
+        },
+        inPlace);
 }
 
 Status Effects::Resize(int width, int height, int method, const QString& undoText) {

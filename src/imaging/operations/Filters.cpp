@@ -7,10 +7,12 @@
 namespace quarzo {
 
 Status Filters::gamma(double gamma, const QString& undoText) {
-    return object().applyToImage(undoText, QStringLiteral("Gamma"), QStringLiteral("Filters.Gamma"),
-                                 [gamma](const Image& image, ProgressReporter& progress) {
-                                     return gammaImage(image, gamma, progress);
-                                 });
+    return object().applyToImageInPlace(
+        undoText, QStringLiteral("Gamma"), QStringLiteral("Filters.Gamma"),
+        [gamma](const Image& image, ProgressReporter& progress) {
+            return gammaImage(image, gamma, progress);
+        },
+        [gamma](Image& image) { return gammaImageInPlace(image, gamma); });
 }
 
 Status Filters::sharpen(int amount, int size, bool flag, const QString& undoText) {

@@ -1,7 +1,11 @@
 #include "workspace/view/DisplayCache.h"
 
+#include <QCoreApplication>
+#include <QMetaObject>
 #include <QPainter>
 #include <QtConcurrent/QtConcurrentMap>
+#include <QtConcurrent/QtConcurrentRun>
+#include <QThreadPool>
 
 #include <cmath>
 #include <numeric>
@@ -41,15 +45,104 @@ void halveRows(const QImage& source, QImage& target, int first, int last) {
     }
 }
 
+// Halving on the calling thread only: the background job must not wait for the thread pool it
+// runs on (with every pool thread in such a job, none would be left to do the work).
+QImage halveOnThisThread(const QImage& image) {
+    QImage target((image.width() + 1) / 2, (image.height() + 1) / 2, image.format());
+    if (!target.isNull())
+        halveRows(image, target, 0, target.height());
+    return target;
+}
+
+// Reductions are made one job at a time on a thread of their own, so that painting (whose
+// smooth scaling uses the global pool) never queues behind them.
+QThreadPool& reductionPool() {
+    static QThreadPool* pool = [] {
+        auto* p = new QThreadPool;
+        p->setMaxThreadCount(1);
+        return p;
+    }();
+    return *pool;
+}
+
 }  // namespace
+
+DisplayCache::~DisplayCache() {
+    // Jobs in flight post to the receiver; they end before it can go.
+    for (QFuture<void>& job : m_jobs)
+        job.waitForFinished();
+}
+
+void DisplayCache::setLevelsReadyHandler(QObject* receiver, std::function<void()> handler) {
+    m_receiver = receiver;
+    m_levelsReady = std::move(handler);
+}
 
 void DisplayCache::setSource(const QImage& pixels) {
     m_source = pixels;
     m_levels.clear();
+    ++m_generation;
+    m_latestGeneration->store(m_generation);
+    m_requestedLevel = 0;
 }
 
-void DisplayCache::clear() {
-    setSource(QImage());
+const QImage& DisplayCache::levelWithoutWaiting(int n) {
+    n = qBound(0, n, qMax(0, levelCount() - 1));
+    base();
+    if (int(m_levels.size()) <= n) {
+        if (!m_receiver)
+            return level(n);
+        requestLevels(n);
+    }
+    return m_levels[size_t(qMin(n, int(m_levels.size()) - 1))];
+}
+
+void DisplayCache::requestLevels(int n) {
+    if (n <= m_requestedLevel)
+        return;
+    m_requestedLevel = n;
+    m_jobs.removeIf([](const QFuture<void>& job) { return job.isFinished(); });
+    const quint64 generation = m_generation;
+    const int firstLevel = int(m_levels.size());
+    const QImage from = m_levels.back();
+    QObject* receiver = m_receiver.data();
+    const std::shared_ptr<std::atomic<quint64>> latest = m_latestGeneration;
+    m_jobs.append(QtConcurrent::run(
+        &reductionPool(), [this, receiver, latest, generation, firstLevel, n, from] {
+            std::vector<QImage> made;
+            QImage last = from;
+            // A job whose picture was replaced meanwhile stops at the next level.
+            for (int level = firstLevel; level <= n && latest->load() == generation; ++level) {
+                last = halveOnThisThread(last);
+                made.push_back(last);
+            }
+            // The receiver outlives the job (see the destructor).
+            QMetaObject::invokeMethod(
+                receiver,
+                [this, generation, firstLevel, made = std::move(made)]() mutable {
+                    takeLevels(generation, firstLevel, std::move(made));
+                },
+                Qt::QueuedConnection);
+        }));
+}
+
+void DisplayCache::takeLevels(quint64 generation, int firstLevel, std::vector<QImage> levels) {
+    if (generation != m_generation)
+        return;
+    // Levels a waiting caller made meanwhile are the same images: only missing ones are added.
+    for (std::size_t i = 0; i < levels.size(); ++i)
+        if (firstLevel + int(i) == int(m_levels.size()))
+            m_levels.push_back(std::move(levels[i]));
+    if (m_levelsReady)
+        m_levelsReady();
+}
+
+void DisplayCache::finishPendingLevels() {
+    for (QFuture<void>& job : m_jobs)
+        job.waitForFinished();
+    m_jobs.clear();
+    if (m_receiver)
+        QCoreApplication::sendPostedEvents(m_receiver, QEvent::MetaCall);
 }
 
 const QImage& DisplayCache::base() {
@@ -107,7 +200,7 @@ void DisplayCache::draw(QPainter& painter, const QRectF& imageRect, const QRect&
     int n = 0;
     if (smooth && zoom < 0.5)
         n = int(std::floor(std::log2(1.0 / zoom)));
-    const QImage& image = level(n);
+    const QImage& image = levelWithoutWaiting(n);
     const double scale = double(image.width()) / m_source.width();
     const QRectF source((target.left() - imageRect.left()) / zoom * scale,
                         (target.top() - imageRect.top()) / zoom * scale,

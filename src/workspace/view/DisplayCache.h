@@ -1,11 +1,18 @@
 #pragma once
 
+#include <QFuture>
 #include <QImage>
+#include <QList>
+#include <QPointer>
 #include <QRectF>
 
+#include <atomic>
+#include <functional>
+#include <memory>
 #include <vector>
 
 class QPainter;
+class QObject;
 
 namespace quarzo {
 
@@ -13,8 +20,19 @@ namespace quarzo {
 // premultiplied 8-bit RGB; shared, not copied, when the image is already in one) and, for small
 // zooms, reductions to a half, a quarter ... made once per image. No copy is ever made for a
 // zoom level: scaling happens while painting, on the visible part only.
+//
+// With a receiver set (setLevelsReadyHandler), drawing never waits for a reduction: it uses the
+// nearest level already made, the missing ones are made on the thread pool, and the handler runs
+// (on the receiver's thread) when they are in, so that the view paints again.
 class DisplayCache {
   public:
+    DisplayCache() = default;
+    DisplayCache(const DisplayCache&) = delete;
+    DisplayCache& operator=(const DisplayCache&) = delete;
+    ~DisplayCache();
+
+    void setLevelsReadyHandler(QObject* receiver, std::function<void()> handler);
+
     void setSource(const QImage& pixels);
     void clear();
     bool isEmpty() const { return m_source.isNull(); }
@@ -34,9 +52,24 @@ class DisplayCache {
     // Halves an opaque or premultiplied 32-bit image, averaging each 2 x 2 block.
     static QImage halve(const QImage& image);
 
+    // Waits for reductions being made in the background and takes them in.
+    void finishPendingLevels();
+
   private:
+    // Level n when made; otherwise the nearest finer level, with the missing ones requested.
+    const QImage& levelWithoutWaiting(int n);
+    void requestLevels(int n);
+    void takeLevels(quint64 generation, int firstLevel, std::vector<QImage> levels);
+
     QImage m_source;
     std::vector<QImage> m_levels;  // [0] is the base
+    QPointer<QObject> m_receiver;
+    std::function<void()> m_levelsReady;
+    quint64 m_generation = 0;  // counts sources, so that late reductions of an old one are dropped
+    std::shared_ptr<std::atomic<quint64>> m_latestGeneration =
+        std::make_shared<std::atomic<quint64>>(0);  // the same, for the jobs
+    int m_requestedLevel = 0;
+    QList<QFuture<void>> m_jobs;
 };
 
 }  // namespace quarzo

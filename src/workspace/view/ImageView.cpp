@@ -64,6 +64,8 @@ ImageView::ImageView(QWidget* parent, ImagingOptions options)
     setFocusPolicy(Qt::StrongFocus);
     m_zoomWindow = new ZoomWindow(this);
     m_zoomWindow->hide();
+    // Reductions for small zooms come after the first frame; the view paints again with them.
+    m_display.setLevelsReadyHandler(this, [this] { viewport()->update(); });
 
     connect(m_imaging.get(), &ImagingObject::imageChanged, this, &ImageView::onImageChanged);
     connect(m_imaging.get(), &ImagingObject::currentImageChanged, this,
@@ -256,6 +258,10 @@ void ImageView::setAutoRedraw(bool on) {
     m_autoRedraw = on;
     if (on && m_pendingRedisplay)
         redisplay();
+}
+
+void ImageView::finishDisplay() {
+    m_display.finishPendingLevels();
 }
 
 void ImageView::redisplay() {

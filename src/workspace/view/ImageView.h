@@ -61,6 +61,9 @@ class ImageView : public QAbstractScrollArea {
     bool autoRedraw() const { return m_autoRedraw; }
     void setAutoRedraw(bool on);
     void redisplay();
+    // Waits for the display's reductions still being made in the background and takes them in
+    // (a repaint uses them at once).
+    void finishDisplay();
 
     MouseTool mouseTool() const { return m_tool; }
     void setMouseTool(MouseTool tool);

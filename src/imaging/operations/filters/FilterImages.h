@@ -29,6 +29,9 @@ namespace quarzo {
 // 0 and the maximum stay where they are and gamma 1 changes nothing. Gamma must be a finite
 // number above 0 (else error imaging_errors::kInvalidValue).
 Result<Image> gammaImage(const Image& image, double gamma, ProgressReporter& progress);
+// The same on the image's own pixels where the samples map one to one (RGB, RGBA, 8-bit gray);
+// other types get new pixels. It cannot be cancelled.
+Status gammaImageInPlace(Image& image, double gamma);
 
 // Negative. Without a colour: max - v per channel (255 - v, 65535 - v for 16-bit gray). With a
 // colour c: c * (max - v) / max per channel (rounded), so black becomes c and white becomes

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace quarzo {
@@ -175,10 +176,9 @@ quint32 roundedToRange(double value, quint32 maxValue) {
 
 }  // namespace
 
-Result<Image> gammaImage(const Image& image, double gamma, ProgressReporter& progress) {
-    const QString source = QStringLiteral("Filters.Gamma");
-    if (!(gamma > 0) || !std::isfinite(gamma))
-        return invalidValueError(QStringLiteral("Gamma must be above 0"), source);
+namespace {
+
+ToneMap gammaTone(double gamma) {
     const double exponent = 1.0 / gamma;
     const std::vector<double>& logarithms = logarithmsOf16BitFractions();
     ToneMap tone;
@@ -189,7 +189,60 @@ Result<Image> gammaImage(const Image& image, double gamma, ProgressReporter& pro
                                                   : std::pow(double(value) / maxValue, exponent);
         return roundedToRange(maxValue * fraction, maxValue);
     };
-    return applyToneMap(image, tone, progress, source);
+    return tone;
+}
+
+Status checkGamma(double gamma, const QString& source) {
+    if (!(gamma > 0) || !std::isfinite(gamma))
+        return invalidValueError(QStringLiteral("Gamma must be above 0"), source);
+    return Status::success();
+}
+
+}  // namespace
+
+Result<Image> gammaImage(const Image& image, double gamma, ProgressReporter& progress) {
+    const QString source = QStringLiteral("Filters.Gamma");
+    if (Status s = checkGamma(gamma, source); !s)
+        return s.error();
+    return applyToneMap(image, gammaTone(gamma), progress, source);
+}
+
+Status gammaImageInPlace(Image& image, double gamma) {
+    const QString source = QStringLiteral("Filters.Gamma");
+    if (Status s = checkGamma(gamma, source); !s)
+        return s;
+    const ToneMap tone = gammaTone(gamma);
+    QImage& pixels = image.changeablePixels();
+    const qsizetype width = pixels.width();
+    std::optional<ByteMap> map;
+    qsizetype rowSamples = width;
+    switch (image.type()) {
+        case ImageType::Rgb24:
+        case ImageType::Rgba32:
+            map.emplace(pixelByteMap(tone));
+            rowSamples = 4 * width;
+            break;
+        case ImageType::Gray8:
+            map.emplace(grayByteMap(tone));
+            break;
+        default: {
+            // Palettes and 16-bit gray get new pixels.
+            ProgressReporter none({}, {});
+            Result<Image> mapped = applyToneMap(image, tone, none, source);
+            if (!mapped)
+                return mapped.error();
+            image = std::move(mapped).value();
+            return Status::success();
+        }
+    }
+    // Byte tables read each sample before writing it: a row may be its own target.
+    uchar* const bits = pixels.bits();
+    const qsizetype stride = pixels.bytesPerLine();
+    forEachRowBand(pixels.height(), [&](int first, int end) {
+        for (int y = first; y < end; ++y)
+            map->apply(bits + y * stride, bits + y * stride, rowSamples);
+    });
+    return Status::success();
 }
 
 Result<Image> negativeImage(const Image& image, const std::optional<Color>& color,

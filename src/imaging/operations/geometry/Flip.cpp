@@ -2,6 +2,10 @@
 
 #include "imaging/operations/geometry/GeometryImages.h"
 #include "imaging/operations/geometry/PixelMoves.h"
+#include "imaging/RowBands.h"
+
+#include <cstring>
+#include <vector>
 
 namespace quarzo {
 
@@ -17,6 +21,24 @@ Result<Image> flipImage(const Image& image, int direction, ProgressReporter& pro
     if (!moved)
         return moved.error();
     return geometry::withPixels(image, std::move(moved).value(), image.type());
+}
+
+void flipTopToBottomInPlace(Image& image) {
+    QImage& pixels = image.changeablePixels();
+    const int height = pixels.height();
+    // The buffer is taken once: bits() detaches and is not for several threads.
+    uchar* const bits = pixels.bits();
+    const qsizetype stride = pixels.bytesPerLine();
+    forEachRowBand(height / 2, [&](int first, int end) {
+        std::vector<uchar> spare(static_cast<std::size_t>(stride));
+        for (int y = first; y < end; ++y) {
+            uchar* top = bits + y * stride;
+            uchar* bottom = bits + (height - 1 - y) * stride;
+            std::memcpy(spare.data(), top, spare.size());
+            std::memcpy(top, bottom, spare.size());
+            std::memcpy(bottom, spare.data(), spare.size());
+        }
+    });
 }
 
 }  // namespace quarzo

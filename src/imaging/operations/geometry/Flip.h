@@ -10,4 +10,8 @@ namespace quarzo {
 // type keeps its type, palette and depth. Any other direction is an error numbered 380.
 Result<Image> flipImage(const Image& image, int direction, ProgressReporter& progress);
 
+// Mirrors an image top to bottom where its pixels are, exchanging rows; the pixels are copied
+// first if another image shares them.
+void flipTopToBottomInPlace(Image& image);
+
 }  // namespace quarzo
