@@ -73,7 +73,6 @@ bool linearBlur(const QImage& pixels, QImage& result, const ChannelOrder& order,
                 const LineFamily& family, int half, int step, ProgressReporter& progress) {
     const int width = pixels.width();
     const int height = pixels.height();
-    const int major = family.alongX ? width : height;
     const int minor = family.alongX ? height : width;
     const uchar* in = pixels.constBits();
     uchar* out = result.bits();
