@@ -6,6 +6,7 @@
 // transformed values compare exactly.
 
 #include "imaging/operations/effects/EffectPixels.h"
+#include "TestImages.h"
 
 #include <QImage>
 
@@ -17,16 +18,6 @@
 namespace quarzo::testing {
 
 namespace plain_detail {
-
-inline int mirrored(int i, int n) {
-    if (n == 1)
-        return 0;
-    const int period = 2 * n - 2;
-    i %= period;
-    if (i < 0)
-        i += period;
-    return i < n ? i : period - i;
-}
 
 inline bool isCopied(const effect_pixels::ChannelOrder& order, int c) {
     return c == order.alpha || (order.step == 4 && order.alpha < 0 && c == 3);
@@ -57,7 +48,7 @@ QImage neighbourhood(const QImage& pixels, int radius, int filter) {
     QImage result(pixels.size(), pixels.format());
     const auto at = [&](int x, int y, int c) {
         return reinterpret_cast<const T*>(pixels.constScanLine(
-            mirrored(y, height)))[qsizetype(mirrored(x, width)) * channels + c];
+            mirroredIndex(y, height)))[qsizetype(mirroredIndex(x, width)) * channels + c];
     };
     const auto f = [&](T v) {
         return filter == 3   ? std::log(double(v) + 1.0)
@@ -82,7 +73,7 @@ QImage neighbourhood(const QImage& pixels, int radius, int filter) {
             T* out = reinterpret_cast<T*>(result.scanLine(y));
             for (int c = 0; c < channels; ++c) {
                 const auto column = [&](int x) {
-                    return columns[size_t(mirrored(x, width) * channels + c)];
+                    return columns[size_t(mirroredIndex(x, width) * channels + c)];
                 };
                 double sum = 0;
                 for (int x = -radius; x <= radius; ++x)

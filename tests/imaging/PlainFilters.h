@@ -6,6 +6,7 @@
 // (the caller converts it), on the samples as they lie in memory.
 
 #include "imaging/Image.h"
+#include "TestImages.h"
 
 #include <QImage>
 
@@ -61,17 +62,6 @@ class PlainSamples {
     bool m_words = false;
     int m_step = 1;
 };
-
-// Index i of 0..n-1 mirrored about the first and last index (-1 -> 1, n -> n - 2).
-inline int mirroredIndex(int i, int n) {
-    if (n == 1)
-        return 0;
-    const int period = 2 * n - 2;
-    i %= period;
-    if (i < 0)
-        i += period;
-    return i < n ? i : period - i;
-}
 
 // Mosaic of `working` (already in the result's type): every sample of a selected channel takes
 // the rounded mean of its block; mask bits 1 red, 2 green, 4 blue; alpha is never averaged.

@@ -116,4 +116,16 @@ inline QList<quint64> samples(const Image& image) {
     return values;
 }
 
+// Index i of 0..n-1 mirrored about the first and last index, which are not repeated
+// (-1 -> 1, n -> n - 2): the border rule of the plain reference filters.
+inline int mirroredIndex(int i, int n) {
+    if (n == 1)
+        return 0;
+    const int period = 2 * n - 2;
+    i %= period;
+    if (i < 0)
+        i += period;
+    return i < n ? i : period - i;
+}
+
 }  // namespace quarzo::testing

@@ -403,11 +403,8 @@ QString schemaSql() {
     return sql;
 }
 
-Status create(const QString& conninfo) {
-    auto connected = PgConnection::connect(conninfo);
-    if (!connected)
-        return connected.error();
-    PgConnection& server = *connected.value();
+// Refuses a server that already holds the patient table: an archive is never replaced.
+Status refuseExistingTable(PgConnection& server) {
     const Result<PgResult> exists =
         server.exec(QStringLiteral("SELECT to_regclass('\"%1\"') IS NOT NULL").arg(kTable));
     if (!exists)
@@ -418,6 +415,16 @@ Status create(const QString& conninfo) {
                                     "viene sostituito.")
                          .arg(server.serverName()),
                      kSource};
+    return {};
+}
+
+Status create(const QString& conninfo) {
+    auto connected = PgConnection::connect(conninfo);
+    if (!connected)
+        return connected.error();
+    PgConnection& server = *connected.value();
+    if (Status free = refuseExistingTable(server); !free)
+        return free.error();
     // A script of several statements without parameters runs as one transaction.
     const Result<PgResult> made =
         server.exec(QStringLiteral("BEGIN;\n") + schemaSql() + QStringLiteral("COMMIT;"));
@@ -505,16 +512,8 @@ Result<std::unique_ptr<ArchiveTarget>> createTarget(const QString& conninfo) {
     PgConnection& server = archive->connection();
     if (Status s = archive->beginAll(); !s)
         return s.error();
-    const Result<PgResult> exists =
-        server.exec(QStringLiteral("SELECT to_regclass('\"%1\"') IS NOT NULL").arg(kTable));
-    if (!exists)
-        return exists.error();
-    if (exists->text(0, 0) == QLatin1String("t"))
-        return Error{dberrors::kArchiveExists,
-                     QStringLiteral("Sul server \"%1\" l'archivio dei pazienti esiste già: non "
-                                    "viene sostituito.")
-                         .arg(server.serverName()),
-                     kSource};
+    if (Status free = refuseExistingTable(server); !free)
+        return free.error();
     if (const Result<PgResult> made = server.exec(schemaSql()); !made)
         return made.error();
     // Every record comes from the original, the reserved one too.
