@@ -7,7 +7,10 @@
 
 #include <QLineEdit>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QTextEdit>
+
+#include <utility>
 
 using namespace quarzo;
 using namespace quarzo::testing;
@@ -23,6 +26,32 @@ bool otherWorkstationWrites(ArchiveFixture& f, qint64 id, const QString& field,
     if (!editor.waitForFinished(30000))
         return false;
     return editor.exitStatus() == QProcess::NormalExit && editor.exitCode() == 0;
+}
+
+QImage filled(int width, int height, QColor colour) {
+    QImage picture(width, height, QImage::Format_RGB32);
+    picture.fill(colour);
+    return picture;
+}
+
+// Pixels that do not compress: two of these of one size are stored in the same number of bytes.
+QImage noise(int width, int height, quint32 seed) {
+    QImage picture(width, height, QImage::Format_ARGB32);
+    QRandomGenerator random(seed);
+    for (int y = 0; y < height; ++y)
+        random.fillRange(reinterpret_cast<quint32*>(picture.scanLine(y)), width);
+    return picture;
+}
+
+// Another workstation stores `picture` (encoded) in record `id`, straight into the table.
+Status storePicture(ArchiveFixture& f, qint64 id, const QByteArray& picture) {
+    TestStatement store;
+    if (Status s = store.prepare(f.sql(), "UPDATE \"Pazienti\" SET \"TeleRX\" = ?1 WHERE \"ID\" = ?2");
+        !s)
+        return s;
+    store.bindBlob(1, picture);
+    store.bind(2, id);
+    return store.run();
 }
 
 struct Card {
@@ -185,6 +214,93 @@ class TestWorkstations : public QObject {
         QCOMPARE(picturecodec::decode(f.stored(id, "TeleRX").toByteArray()).size(), theirs.size());
         QVERIFY(cursor.moveFirst().ok());
         QCOMPARE(picturecodec::decode(f.stored(id, "TeleRX").toByteArray()).size(), ours.size());
+    }
+
+    // The picture this workstation looked at is the one its write replaces: another
+    // workstation's picture put there since is reported, even when it has the same size.
+    void aPictureReplacedAfterItWasShownIsReported_data() {
+        QTest::addColumn<QString>("elsewhere");
+        QTest::addColumn<bool>("reported");
+        QTest::newRow("picture of the same size") << "same size" << true;
+        QTest::newRow("picture of another size") << "other size" << true;
+        QTest::newRow("another field") << "address" << false;
+        QTest::newRow("nothing") << "" << false;
+    }
+    void aPictureReplacedAfterItWasShownIsReported() {
+        QFETCH(QString, elsewhere);
+        QFETCH(bool, reported);
+        ArchiveFixture f;
+        const qint64 id = f.addPatient("Rossi", "Mario");
+        const QImage shownPicture = noise(8, 6, 1);
+        const QByteArray shown = picturecodec::encode(shownPicture);
+        const QByteArray sameSize = picturecodec::encode(noise(8, 6, 2));
+        QCOMPARE(sameSize.size(), shown.size());
+        QVERIFY(sameSize != shown);
+        QVERIFY(storePicture(f, id, shown).ok());
+
+        PictureSurface surface;
+        QLineEdit address;
+        DataCursor cursor;
+        cursor.setDatabaseName(f.path());
+        cursor.bindPicture(&surface, u"TeleRX");
+        cursor.bindTextBox(&address, u"Indirizzo");
+        QVERIFY(cursor.setIndex("PrimaryKey").ok());
+        QVERIFY(cursor.seek("=", QString::number(id)).ok());
+        QCOMPARE(surface.picture(), shownPicture);
+
+        QByteArray theirs = shown;
+        if (elsewhere == "same size")
+            theirs = sameSize;
+        else if (elsewhere == "other size")
+            theirs = picturecodec::encode(filled(9, 7, Qt::red));
+        if (theirs != shown)
+            QVERIFY(storePicture(f, id, theirs).ok());
+        if (elsewhere == "address")
+            QVERIFY(otherWorkstationWrites(f, id, "Indirizzo", "Via Roma 1"));
+
+        surface.setPicture(filled(8, 6, Qt::blue));
+        QSignalSpy errors(&cursor, &DataCursor::dataError);
+        const Status moved = cursor.moveFirst();
+        QCOMPARE(moved.ok(), !reported);
+        if (reported) {
+            QCOMPARE(moved.error().number, dberrors::kChangedElsewhere);
+            QVERIFY2(moved.error().description.contains("\"TeleRX\""),
+                     qPrintable(moved.error().description));
+            QCOMPARE(f.stored(id, "TeleRX").toByteArray(), theirs);
+            QCOMPARE(surface.picture().pixelColor(0, 0), QColor(Qt::blue));
+            // Told, the user saves again: now this picture replaces the other one.
+            QVERIFY(cursor.update().ok());
+        }
+        QCOMPARE(errors.count(), reported ? 1 : 0);
+        const QImage stored = picturecodec::decode(f.stored(id, "TeleRX").toByteArray());
+        QCOMPARE(stored.pixelColor(0, 0), QColor(Qt::blue));
+        if (elsewhere == "address")
+            QCOMPARE(f.stored(id, "Indirizzo").toString(), QStringLiteral("Via Roma 1"));
+    }
+
+    // The card and the workspace of one workstation both write the picture of a record: no
+    // message, the last one is kept.
+    void aPictureWrittenByThisProgramIsNoConflict() {
+        ArchiveFixture f;
+        const qint64 id = f.addPatient("Rossi", "Mario");
+        QVERIFY(storePicture(f, id, picturecodec::encode(noise(8, 6, 1))).ok());
+        PictureSurface one, two;
+        DataCursor first, second;
+        for (auto [cursor, surface] : {std::pair{&first, &one}, std::pair{&second, &two}}) {
+            cursor->setDatabaseName(f.path());
+            cursor->bindPicture(surface, u"TeleRX");
+            QVERIFY(cursor->setIndex("PrimaryKey").ok());
+            QVERIFY(cursor->seek("=", QString::number(id)).ok());
+            QVERIFY(!surface->picture().isNull());
+        }
+        // The same size as the one before: only the digest tells them apart.
+        one.setPicture(noise(8, 6, 2));
+        QVERIFY(first.update().ok());
+        two.setPicture(noise(8, 6, 3));
+        QSignalSpy errors(&second, &DataCursor::dataError);
+        QVERIFY(second.update().ok());
+        QCOMPARE(errors.count(), 0);
+        QCOMPARE(picturecodec::decode(f.stored(id, "TeleRX").toByteArray()), noise(8, 6, 3));
     }
 };
 

@@ -4,6 +4,7 @@
 #include "records/data/server/PgArchive.h"
 #include "records/data/SqliteArchive.h"
 
+#include <QCryptographicHash>
 #include <QRegularExpression>
 
 namespace quarzo {
@@ -32,14 +33,42 @@ bool isServerName(const QString& name) {
 
 }  // namespace archive
 
+QByteArray pictureDigestOf(const QByteArray& stored) {
+    return QCryptographicHash::hash(stored, QCryptographicHash::Md5).toHex();
+}
+
+bool comparesPictureDigest(const RecordEdits& edits, const StoredRow& readBefore) {
+    return edits.picture && !readBefore.pictureDigest.isEmpty();
+}
+
 std::optional<Field> firstChangedField(const RecordEdits& edits, const StoredRow& readBefore,
                                        const StoredRow& storedNow) {
     for (int f = 0; f < kPicture; ++f)
         if (f != kId && edits.fields[f] && readBefore.values[f] != storedNow.values[f])
             return Field(f);
-    if (edits.picture && readBefore.pictureBytes != storedNow.pictureBytes)
+    if (!edits.picture)
+        return std::nullopt;
+    if (comparesPictureDigest(edits, readBefore) ? readBefore.pictureDigest != storedNow.pictureDigest
+                                                 : readBefore.pictureBytes != storedNow.pictureBytes)
         return kPicture;
     return std::nullopt;
+}
+
+UpdateOutcome compareForUpdate(const RecordEdits& edits, const StoredRow& readBefore,
+                               const StoredRow& storedNow) {
+    UpdateOutcome outcome;
+    const auto changed = firstChangedField(edits, readBefore, storedNow);
+    if (!changed)
+        return outcome;
+    outcome.kind = UpdateOutcome::Kind::ChangedElsewhere;
+    outcome.field = *changed;
+    if (*changed != kPicture)
+        outcome.current = storedNow.values[*changed];
+    else if (comparesPictureDigest(edits, readBefore))
+        outcome.current = storedNow.pictureDigest;
+    else
+        outcome.current = storedNow.pictureBytes;
+    return outcome;
 }
 
 }  // namespace quarzo

@@ -35,7 +35,7 @@ struct UpdateOutcome {
     enum class Kind { Written, Missing, ChangedElsewhere };
     Kind kind = Kind::Written;
     // With ChangedElsewhere: the first field found changed, and its value now in the archive
-    // (for the picture, its size in bytes).
+    // (for the picture, its digest when the row read had one, else its size in bytes).
     patients::Field field = patients::kId;
     QVariant current;
 };
@@ -86,9 +86,23 @@ namespace archive {
 bool isServerName(const QString& name);
 }  // namespace archive
 
+// The digest that tells stored pictures apart: the MD5 of the stored bytes in lower-case hex,
+// as the server's md5() gives it; no picture and an empty one have the same digest.
+QByteArray pictureDigestOf(const QByteArray& stored);
+
+// True when an update that writes the picture must find the digest of the stored one: the
+// row read before knows the digest of the picture it was based on.
+bool comparesPictureDigest(const RecordEdits& edits, const StoredRow& readBefore);
+
 // The edited fields compared with a row read before: the first one whose stored value differs.
+// The picture is compared by its digest when comparesPictureDigest() (`storedNow` then holds
+// the stored picture's digest), else by its size.
 std::optional<patients::Field> firstChangedField(const RecordEdits& edits,
                                                  const StoredRow& readBefore,
                                                  const StoredRow& storedNow);
+// The outcome of an update from that comparison: Written when nothing edited was changed
+// elsewhere, else ChangedElsewhere with the field and its stored value.
+UpdateOutcome compareForUpdate(const RecordEdits& edits, const StoredRow& readBefore,
+                               const StoredRow& storedNow);
 
 }  // namespace quarzo

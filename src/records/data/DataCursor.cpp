@@ -31,9 +31,14 @@ class OwnWrites {
     void note(const QString& archive, qint64 id, Field field, const QVariant& value) {
         m_values.insert(key(archive, id, field), value);
     }
+    // A list noted for a field holds each of its values (a picture: its size and digest).
     bool holds(const QString& archive, qint64 id, Field field, const QVariant& value) const {
         const auto found = m_values.constFind(key(archive, id, field));
-        return found != m_values.cend() && *found == value;
+        if (found == m_values.cend())
+            return false;
+        if (found->typeId() == QMetaType::QVariantList)
+            return found->toList().contains(value);
+        return *found == value;
     }
 
   private:
@@ -422,14 +427,18 @@ Status DataCursor::write() {
         }
     if (edits.picture) {
         m_row->pictureBytes = edits.picture->size();
-        ownWrites().note(m_databaseName, m_anchor, kPicture, m_row->pictureBytes);
+        m_row->pictureDigest = pictureDigestOf(*edits.picture);
+        ownWrites().note(m_databaseName, m_anchor, kPicture,
+                         QVariantList{m_row->pictureBytes, m_row->pictureDigest});
     }
     clearEdits();
     return {};
 }
 
 void DataCursor::takeStored(Field field, const QVariant& current) {
-    if (field == kPicture)
+    if (field == kPicture && current.typeId() == QMetaType::QByteArray)
+        m_row->pictureDigest = current.toByteArray();
+    else if (field == kPicture)
         m_row->pictureBytes = current.toLongLong();
     else
         m_row->values[field] = current;
@@ -499,10 +508,17 @@ void DataCursor::showIn(FieldBinding& binding) {
         binding.show(hasCurrentRecord() ? m_row->values[field] : QVariant(), m_anchor);
 }
 
+// The picture read for the current record is the one its edits start from: a later write of
+// the picture finds out by its digest whether another workstation replaced it since.
 Result<QByteArray> DataCursor::readPictureBytes(qint64 id) const {
     if (!m_connection)
         return cursorError(QStringLiteral("L'archivio non è aperto."));
-    return m_connection->readPicture(id);
+    Result<QByteArray> bytes = m_connection->readPicture(id);
+    if (bytes && m_place == Place::Row && id == m_anchor) {
+        m_row->pictureBytes = bytes->size();
+        m_row->pictureDigest = pictureDigestOf(*bytes);
+    }
+    return bytes;
 }
 
 void DataCursor::addBinding(std::unique_ptr<FieldBinding> binding) {

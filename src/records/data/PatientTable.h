@@ -18,6 +18,9 @@ namespace quarzo {
 struct StoredRow {
     std::array<QVariant, patients::kFieldCount> values;  // `TeleRX` stays null here
     qint64 pictureBytes = 0;
+    // The digest of the stored picture (pictureDigestOf), known once the picture itself was
+    // read; empty until then. A write of the picture compares it rather than the size.
+    QByteArray pictureDigest;
 };
 
 // The changed fields of one record, as they go into the archive.

@@ -54,13 +54,16 @@ Result<UpdateOutcome> SqliteArchive::update(qint64 id, const RecordEdits& edits,
         outcome.kind = UpdateOutcome::Kind::Missing;
         return outcome;
     }
-    if (const auto changed = firstChangedField(edits, readBefore, **now)) {
-        outcome.kind = UpdateOutcome::Kind::ChangedElsewhere;
-        outcome.field = *changed;
-        outcome.current =
-            *changed == kPicture ? QVariant((*now)->pictureBytes) : (*now)->values[*changed];
-        return outcome;
+    StoredRow stored = **now;
+    if (comparesPictureDigest(edits, readBefore)) {
+        const Result<QByteArray> picture = patienttable::readPicture(*m_connection, id);
+        if (!picture)
+            return picture.error();
+        stored.pictureDigest = pictureDigestOf(*picture);
     }
+    outcome = compareForUpdate(edits, readBefore, stored);
+    if (outcome.kind != UpdateOutcome::Kind::Written)
+        return outcome;
     const Result<bool> updated = patienttable::update(*m_connection, id, edits);
     if (!updated)
         return updated.error();

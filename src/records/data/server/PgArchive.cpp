@@ -242,24 +242,27 @@ Result<UpdateOutcome> PgArchive::update(qint64 id, const RecordEdits& edits,
     const Status s = inTransaction([&]() -> Status {
         // The row is locked until the end of the transaction: the comparison holds for the
         // write.
-        const Result<PgResult> now =
-            m_connection->exec(QStringLiteral("SELECT %1 FROM \"%2\" WHERE \"ID\" = $1 FOR UPDATE")
-                                   .arg(columnList(), kTable),
-                               {id});
+        // The digest of a picture is worked out by the server, next to the bytes.
+        const bool byDigest = comparesPictureDigest(edits, readBefore);
+        const QString digest =
+            byDigest ? QStringLiteral(",coalesce(md5(%1),md5(''::bytea))").arg(quoted(kPicture))
+                     : QString();
+        const Result<PgResult> now = m_connection->exec(
+            QStringLiteral("SELECT %1%2 FROM \"%3\" WHERE \"ID\" = $1 FOR UPDATE")
+                .arg(columnList(), digest, kTable),
+            {id});
         if (!now)
             return now.error();
         if (now->rows() == 0) {
             outcome.kind = UpdateOutcome::Kind::Missing;
             return {};
         }
-        const StoredRow stored = pgarchive::rowOf(*now, 0);
-        if (const auto changed = firstChangedField(edits, readBefore, stored)) {
-            outcome.kind = UpdateOutcome::Kind::ChangedElsewhere;
-            outcome.field = *changed;
-            outcome.current =
-                *changed == kPicture ? QVariant(stored.pictureBytes) : stored.values[*changed];
+        StoredRow stored = pgarchive::rowOf(*now, 0);
+        if (byDigest)
+            stored.pictureDigest = now->text(0, kPicture + 1).toLatin1();
+        outcome = compareForUpdate(edits, readBefore, stored);
+        if (outcome.kind != UpdateOutcome::Kind::Written)
             return {};
-        }
         if (assignments.columns.isEmpty())
             return {};
         QStringList sets;
