@@ -7,6 +7,8 @@
 #   QUARZO_REQUIRE_POSTGRES=1  the server tests must run (they fail instead of skipping)
 # As root the server runs as the unprivileged user quarzo-pg (created when missing).
 #   scripts/with-postgres.sh ctest --test-dir build -R records
+# With QUARZO_PG_DURABLE=1 the server keeps its default durability (fsync, synchronous commit),
+# as benchmarks need.
 set -euo pipefail
 
 if [ -n "${QUARZO_TEST_POSTGRES:-}" ]; then
@@ -44,10 +46,11 @@ cat >>"$dir/data/postgresql.conf" <<CONF
 listen_addresses = ''
 unix_socket_directories = '$dir'
 max_connections = 200
-fsync = off
-synchronous_commit = off
-full_page_writes = off
 CONF
+# Tests need no durability; benchmarks (QUARZO_PG_DURABLE=1) measure the server's defaults.
+if [ "${QUARZO_PG_DURABLE:-0}" != 1 ]; then
+  printf 'fsync = off\nsynchronous_commit = off\nfull_page_writes = off\n' >>"$dir/data/postgresql.conf"
+fi
 "$dir/pg_ctl" -w start >/dev/null || { cat "$dir/server.log"; exit 1; }
 
 export QUARZO_TEST_POSTGRES="host=$dir port=5432 dbname=postgres user=quarzo"

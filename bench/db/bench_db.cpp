@@ -176,34 +176,53 @@ BENCHMARK(BM_SurnameSearch500Rows)->Unit(benchmark::kMillisecond);
 // Writing a record that holds a 20 MB picture, into a small archive beside the large one (which
 // stays as it is); on a server, into the server's archive (the records written are removed
 // again). Arg 0: 20 MB of RGB noise; arg 1: a 16-bit radiograph of 20 MB.
-void BM_WriteRecordWith20MBPicture(benchmark::State& state) {
-    const bool onServer = archive::isServerName(bencharchive::defaultPath());
-    QTemporaryDir folder(onServer ? QDir::tempPath() + QStringLiteral("/write-XXXXXX")
-                                  : QFileInfo(bencharchive::defaultPath()).absolutePath() +
-                                        QStringLiteral("/write-XXXXXX"));
-    const QString path = onServer ? bencharchive::defaultPath()
-                                  : QDir(folder.path()).filePath(QStringLiteral("Quarzo.mdb"));
-    if (!onServer && !archive::create(path))
-        state.SkipWithError("cannot create the archive");
-    QImage picture;
-    QRandomGenerator random(20);
-    if (state.range(0) == 0) {
-        picture = QImage(2240, 2240, QImage::Format_RGB32);  // 20 MB of noise
+// 20 MB of RGB noise (`radiograph` false), or of a 12-bit radiograph: smooth shapes with some
+// sensor noise.
+QImage twentyMegabytePicture(bool radiograph, quint32 seed = 20) {
+    QRandomGenerator random(seed);
+    if (!radiograph) {
+        QImage picture(2240, 2240, QImage::Format_RGB32);
         for (int y = 0; y < picture.height(); ++y) {
             auto* line = reinterpret_cast<quint32*>(picture.scanLine(y));
             for (int x = 0; x < picture.width(); ++x)
                 line[x] = 0xff000000u | (random.generate() & 0xffffffu);
         }
-    } else {
-        // 20 MB of a 12-bit radiograph: smooth shapes with some sensor noise.
-        picture = QImage(3240, 3240, QImage::Format_Grayscale16);
-        for (int y = 0; y < picture.height(); ++y) {
-            auto* line = reinterpret_cast<quint16*>(picture.scanLine(y));
-            for (int x = 0; x < picture.width(); ++x)
-                line[x] = quint16(2048 + 1200 * std::sin(x / 210.0) * std::cos(y / 330.0) +
-                                  random.bounded(16));
-        }
+        return picture;
     }
+    QImage picture(3240, 3240, QImage::Format_Grayscale16);
+    for (int y = 0; y < picture.height(); ++y) {
+        auto* line = reinterpret_cast<quint16*>(picture.scanLine(y));
+        for (int x = 0; x < picture.width(); ++x)
+            line[x] = quint16(2048 + 1200 * std::sin(x / 210.0) * std::cos(y / 330.0) +
+                              random.bounded(16));
+    }
+    return picture;
+}
+
+// Where the writes go: a small archive beside the large file archive (which stays as it is), or
+// the server's archive (the records written are removed again).
+struct WriteTarget {
+    WriteTarget()
+        : onServer(archive::isServerName(bencharchive::defaultPath())),
+          folder(onServer ? QDir::tempPath() + QStringLiteral("/write-XXXXXX")
+                          : QFileInfo(bencharchive::defaultPath()).absolutePath() +
+                                QStringLiteral("/write-XXXXXX")),
+          path(onServer ? bencharchive::defaultPath()
+                        : QDir(folder.path()).filePath(QStringLiteral("Quarzo.mdb"))) {}
+    bool onServer;
+    QTemporaryDir folder;
+    QString path;
+};
+
+// Writing a record that holds a 20 MB picture. Arg 0: 20 MB of RGB noise; arg 1: a 16-bit
+// radiograph of 20 MB.
+void BM_WriteRecordWith20MBPicture(benchmark::State& state) {
+    const WriteTarget target;
+    const bool onServer = target.onServer;
+    const QString& path = target.path;
+    if (!onServer && !archive::create(path))
+        state.SkipWithError("cannot create the archive");
+    const QImage picture = twentyMegabytePicture(state.range(0) == 1);
     QLineEdit surname;
     PictureSurface surface;
     DataCursor cursor;
@@ -232,6 +251,40 @@ BENCHMARK(BM_WriteRecordWith20MBPicture)
     ->Arg(1)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
+
+// Replacing the 20 MB picture of a record that has one, after showing it: the write first makes
+// sure that the stored picture is still the one shown (its digest). Args as above.
+void BM_ReplacePictureOf20MB(benchmark::State& state) {
+    const WriteTarget target;
+    if (!target.onServer && !archive::create(target.path))
+        state.SkipWithError("cannot create the archive");
+    const QImage pictures[2] = {twentyMegabytePicture(state.range(0) == 1, 20),
+                                twentyMegabytePicture(state.range(0) == 1, 21)};
+    QLineEdit surname;
+    PictureSurface surface;
+    DataCursor cursor;
+    cursor.setDatabaseName(target.path);
+    cursor.bindTextBox(&surname, u"cognome");
+    cursor.bindPicture(&surface, u"TeleRX");
+    check(state, cursor.refresh());
+    check(state, cursor.addNew());
+    surname.setText(QStringLiteral("Rossi"));
+    surface.setPicture(pictures[0]);
+    check(state, cursor.update());
+    int next = 1;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (surface.picture().isNull())  // shown, as the workspace does
+            state.SkipWithError("no picture");
+        surface.setPicture(pictures[next]);
+        next = 1 - next;
+        state.ResumeTiming();
+        check(state, cursor.update());
+    }
+    if (target.onServer)
+        check(state, cursor.deleteRecord());
+}
+BENCHMARK(BM_ReplacePictureOf20MB)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 

@@ -1,4 +1,6 @@
-// Builds the benchmark archive: bench_db_archive [path]. Takes a few minutes and some 10 GB.
+// Builds the benchmark archive: bench_db_archive [path] [--small-pictures]. Takes a few minutes
+// and some 10 GB; with --small-pictures the pictures are 160 x 160 (about 100 KB each, some
+// 200 MB in all), for measuring cursor moves, seeks and searches beside a server archive.
 
 #include "BenchArchive.h"
 
@@ -26,9 +28,9 @@ const char* const kSurnames[] = {"Rossi",  "Russo",    "Ferrari", "Esposito", "B
 const char* const kNames[] = {"Mario", "Anna",  "Luca",  "Giulia", "Marco",
                               "Sara",  "Paolo", "Elena", "Nicolò", "Chiara"};
 
-QByteArray fiveMegabytePicture() {
+QByteArray noisePicture(int side) {
     // Noise does not compress: 1250 x 1250 RGB pixels are stored in about 5 MB.
-    QImage image(1250, 1250, QImage::Format_RGB32);
+    QImage image(side, side, QImage::Format_RGB32);
     QRandomGenerator random(5);
     for (int y = 0; y < image.height(); ++y) {
         auto* line = reinterpret_cast<quint32*>(image.scanLine(y));
@@ -42,7 +44,9 @@ QByteArray fiveMegabytePicture() {
 
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
-    const QString path = argc > 1 ? QString::fromLocal8Bit(argv[1]) : bencharchive::defaultPath();
+    QStringList args = app.arguments().mid(1);
+    const bool smallPictures = args.removeAll(QStringLiteral("--small-pictures")) > 0;
+    const QString path = args.isEmpty() ? bencharchive::defaultPath() : args.first();
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile::remove(path);
     if (Status s = archive::create(path); !s) {
@@ -51,7 +55,7 @@ int main(int argc, char* argv[]) {
     }
     auto opened = SqliteConnection::open(path, SqliteConnection::Mode::ReadWrite);
     SqliteConnection& db = *opened.value();
-    const QByteArray picture = fiveMegabytePicture();
+    const QByteArray picture = noisePicture(smallPictures ? 160 : 1250);
     std::printf("picture: %lld bytes\n", static_cast<long long>(picture.size()));
 
     QElapsedTimer timer;

@@ -42,6 +42,26 @@ class TestArchive : public QObject {
                               "Data RX", "Teluff", "Diario clinico", "TeleRX"}));
     }
 
+    // On a server the pictures are stored as they come (they are compressed already); an
+    // archive made before that is switched over by the check.
+    void checkStoresPicturesAsTheyCome() {
+        ArchiveFixture f;
+        if (!f.onServer())
+            QSKIP("a server archive only");
+        const auto storage = [&f]() {
+            TestStatement read;
+            read.prepare(f.sql(), "SELECT attstorage::text FROM pg_attribute WHERE attrelid = "
+                                  "'\"Pazienti\"'::regclass AND attname = 'TeleRX'");
+            return read.step().valueOr(false) ? read.text(0) : QString();
+        };
+        QCOMPARE(storage(), QStringLiteral("e"));
+        QVERIFY(f.sql().execute("ALTER TABLE \"Pazienti\" ALTER COLUMN \"TeleRX\" SET STORAGE "
+                                "EXTENDED").ok());
+        QCOMPARE(storage(), QStringLiteral("x"));
+        QVERIFY(archive::check(f.folder()).ok());
+        QCOMPARE(storage(), QStringLiteral("e"));
+    }
+
     void createNeverReplacesAFile() {
         ArchiveFixture f;
         f.addPatient(QStringLiteral("Rossi"));

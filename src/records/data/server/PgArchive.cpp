@@ -473,7 +473,23 @@ Status check(const QString& conninfo) {
                                     "lettura: le modifiche non potrebbero essere salvate.")
                          .arg(server.serverName()),
                      kSource};
+    storePicturesAsTheyCome(server);
     return {};
+}
+
+void storePicturesAsTheyCome(PgConnection& server) {
+    const Result<PgResult> storage = server.exec(
+        QStringLiteral("SELECT a.attstorage = 'e' OR NOT pg_has_role(c.relowner, 'USAGE') "
+                       "FROM pg_attribute a JOIN pg_class c ON c.oid = a.attrelid "
+                       "WHERE a.attrelid = to_regclass($1::text) AND a.attname = $2"),
+        {QVariant(u'"' + kTable + u'"'), info(kPicture).name});
+    if (!storage || storage->rows() == 0 || storage->text(0, 0) == QLatin1String("t"))
+        return;
+    // A catalog change only, but under the table's strongest lock: it waits a moment for the
+    // other workstations at most, and is tried again at the next check.
+    server.exec(QStringLiteral("SET LOCAL lock_timeout = '200ms';\n"
+                               "ALTER TABLE \"%1\" ALTER COLUMN %2 SET STORAGE EXTERNAL;")
+                    .arg(kTable, quoted(kPicture)));
 }
 
 }  // namespace pgarchive

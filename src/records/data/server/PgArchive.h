@@ -48,6 +48,10 @@ Status create(const QString& conninfo);
 // Checks that the server is reachable and holds the patient table with all its fields; the
 // error description is an Italian message that names the server and the cause.
 Status check(const QString& conninfo);
+// Archives made before their pictures were stored as they come (the server compressing them
+// again, for nothing: they are compressed already) are switched over when this user owns the
+// table; otherwise, or when the table is busy, they stay as they are.
+void storePicturesAsTheyCome(PgConnection& server);
 // The row as the server's text columns give it (the columns of the archive's row list).
 StoredRow rowOf(const PgResult& result, int row);
 
