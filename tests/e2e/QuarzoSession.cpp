@@ -26,6 +26,8 @@ QuarzoSession::~QuarzoSession() {
 }
 
 QString QuarzoSession::archivePath() const {
+    if (!m_archive.isEmpty())
+        return m_archive;
     return QDir(folder()).filePath(QStringLiteral("Quarzo.mdb"));
 }
 
@@ -45,6 +47,8 @@ bool QuarzoSession::start(bool withArchive) {
     env.insert(QStringLiteral("LANG"), QStringLiteral("it_IT.UTF-8"));
     env.insert(QStringLiteral("LC_ALL"), QStringLiteral("it_IT.UTF-8"));
     env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(QUARZO_E2E_DRIVER));
+    if (!m_archive.isEmpty())
+        env.insert(QStringLiteral("QUARZO_ARCHIVE"), m_archive);
     // In the sanitizer build the driver is preloaded before the sanitizer's runtime.
     QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
     if (!asan.isEmpty())

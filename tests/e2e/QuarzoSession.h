@@ -20,6 +20,9 @@ class QuarzoSession {
     // Copies the program, creates the archive (unless told not to) and starts the process;
     // false (with why()) when any of it fails.
     bool start(bool withArchive = true);
+    // Before start(): the archive is `name` (a server's connection string) instead of the file
+    // in the application folder; the program finds it through QUARZO_ARCHIVE.
+    void useArchive(const QString& name) { m_archive = name; }
     const QString& why() const { return m_why; }
     QString folder() const { return m_folder.path(); }
     QString archivePath() const;
@@ -53,4 +56,5 @@ class QuarzoSession {
     QProcess m_process;
     QByteArray m_stdout;
     QString m_why;
+    QString m_archive;
 };

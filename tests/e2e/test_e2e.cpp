@@ -1,13 +1,14 @@
 // The real program as a person runs it: the quarzo executable started as its own process on
 // an X server, in Italian, with Qt's own file dialogs and message boxes, driven by objectName.
 #include "QuarzoSession.h"
+#include "TestDatabase.h"
 
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlQuery>
-#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -161,6 +162,64 @@ class TestEndToEnd : public QObject {
             QVERIFY(!query.next());
         }
         QSqlDatabase::removeDatabase(QStringLiteral("road"));
+    }
+
+    // The practice's archive on a PostgreSQL server (QUARZO_ARCHIVE names it): a new record
+    // typed on the card, back to the menu (which writes it), "Chiudi"; the record is on the
+    // server. Runs as test_e2e_postgres, with the server of scripts/with-postgres.sh.
+    void patientCardOnAServer() {
+        using namespace quarzo::testing;
+        if (backendUnderTest() != Backend::Server)
+            QSKIP("runs against a server only (test_e2e_postgres)");
+        if (const QString why = backendUnavailable(); !why.isEmpty()) {
+            if (serverRequired())
+                QFAIL(qPrintable(why));
+            QSKIP(qPrintable(why));
+        }
+        ServerDatabase server;
+        QVERIFY2(server.ok(), "cannot make a database on the test server");
+        QuarzoSession quarzo;
+        quarzo.useArchive(server.connectionString());
+        QVERIFY2(quarzo.start(), qPrintable(quarzo.why() + quarzo.errorOutput()));
+        QVERIFY2(reachStartScreen(quarzo), qPrintable(quarzo.why() + quarzo.errorOutput()));
+        QCOMPARE(quarzo.send({"modal"}), QStringLiteral("none"));
+
+        QVERIFY2(quarzo.act({"click", "lblNuovo"}),
+                 qPrintable(quarzo.why() + quarzo.errorOutput()));
+        QVERIFY2(quarzo.waitFor({"visible", "frmScheda"}, "1"),
+                 qPrintable(quarzo.why() + quarzo.errorOutput()));
+        const QString today = QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"));
+        QVERIFY2(quarzo.act({"type", "txtFields(1)", "Zanardi"}),
+                 qPrintable(quarzo.why() + quarzo.errorOutput()));
+        QVERIFY2(quarzo.act({"type", "txtFields(2)", "Nicola"}),
+                 qPrintable(quarzo.why() + quarzo.errorOutput()));
+        QVERIFY2(quarzo.act({"type", "txtFields(9)", "Dr. Bianchi"}),
+                 qPrintable(quarzo.why() + quarzo.errorOutput()));
+        QVERIFY2(quarzo.act({"type", "txtFields(7)", today}),
+                 qPrintable(quarzo.why() + quarzo.errorOutput()));
+        const std::optional<QString> id = quarzo.send({"text", "txtFields(0)"});
+        QVERIFY2(id && id->trimmed().toLongLong() > 1,
+                 qPrintable(quarzo.why() + quarzo.errorOutput()));
+        QVERIFY2(quarzo.act({"trigger", "Toolbar1_Menu"}),
+                 qPrintable(quarzo.why() + quarzo.errorOutput()));
+        QVERIFY2(quarzo.waitFor({"visible", "frmInizio"}, "1"),
+                 qPrintable(quarzo.why() + quarzo.errorOutput()));
+        QCOMPARE(quarzo.send({"modal"}), QStringLiteral("none"));
+        const std::optional<int> status = closeFromStartScreen(quarzo);
+        QVERIFY2(status == 0, qPrintable(quarzo.why() + quarzo.errorOutput()));
+
+        auto archive = TestDatabase::open(server.connectionString());
+        QVERIFY(archive);
+        const auto rows = archive->query(
+            QStringLiteral("SELECT \"ID\", \"Nome\", \"Operatore\", to_char(\"Data RX\", "
+                           "'DD/MM/YYYY') FROM \"Pazienti\" WHERE \"cognome\" = ?1"),
+            {QStringLiteral("Zanardi")});
+        QVERIFY(rows);
+        QCOMPARE(rows->size(), 1);
+        QCOMPARE(rows->at(0).at(0).toLongLong(), id->trimmed().toLongLong());
+        QCOMPARE(rows->at(0).at(1).toString(), QStringLiteral("Nicola"));
+        QCOMPARE(rows->at(0).at(2).toString(), QStringLiteral("Dr. Bianchi"));
+        QCOMPARE(rows->at(0).at(3).toString(), today);
     }
 
     // A scan from SANE's test backend (the only backend the configuration names): the

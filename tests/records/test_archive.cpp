@@ -50,13 +50,16 @@ class TestArchive : public QObject {
             QSKIP("a server archive only");
         const auto storage = [&f]() {
             TestStatement read;
-            read.prepare(f.sql(), "SELECT attstorage::text FROM pg_attribute WHERE attrelid = "
-                                  "'\"Pazienti\"'::regclass AND attname = 'TeleRX'");
+            read.prepare(f.sql(),
+                         "SELECT attstorage::text FROM pg_attribute WHERE attrelid = "
+                         "'\"Pazienti\"'::regclass AND attname = 'TeleRX'");
             return read.step().valueOr(false) ? read.text(0) : QString();
         };
         QCOMPARE(storage(), QStringLiteral("e"));
-        QVERIFY(f.sql().execute("ALTER TABLE \"Pazienti\" ALTER COLUMN \"TeleRX\" SET STORAGE "
-                                "EXTENDED").ok());
+        QVERIFY(f.sql()
+                    .execute("ALTER TABLE \"Pazienti\" ALTER COLUMN \"TeleRX\" SET STORAGE "
+                             "EXTENDED")
+                    .ok());
         QCOMPARE(storage(), QStringLiteral("x"));
         QVERIFY(archive::check(f.folder()).ok());
         QCOMPARE(storage(), QStringLiteral("e"));

@@ -46,7 +46,8 @@ QImage noise(int width, int height, quint32 seed) {
 // Another workstation stores `picture` (encoded) in record `id`, straight into the table.
 Status storePicture(ArchiveFixture& f, qint64 id, const QByteArray& picture) {
     TestStatement store;
-    if (Status s = store.prepare(f.sql(), "UPDATE \"Pazienti\" SET \"TeleRX\" = ?1 WHERE \"ID\" = ?2");
+    if (Status s =
+            store.prepare(f.sql(), "UPDATE \"Pazienti\" SET \"TeleRX\" = ?1 WHERE \"ID\" = ?2");
         !s)
         return s;
     store.bindBlob(1, picture);

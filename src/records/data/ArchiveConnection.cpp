@@ -48,8 +48,9 @@ std::optional<Field> firstChangedField(const RecordEdits& edits, const StoredRow
             return Field(f);
     if (!edits.picture)
         return std::nullopt;
-    if (comparesPictureDigest(edits, readBefore) ? readBefore.pictureDigest != storedNow.pictureDigest
-                                                 : readBefore.pictureBytes != storedNow.pictureBytes)
+    if (comparesPictureDigest(edits, readBefore)
+            ? readBefore.pictureDigest != storedNow.pictureDigest
+            : readBefore.pictureBytes != storedNow.pictureBytes)
         return kPicture;
     return std::nullopt;
 }
