@@ -8,6 +8,7 @@
 #include "records/data/DataCursor.h"
 #include "records/data/PictureCodec.h"
 #include "records/data/PictureSurface.h"
+#include "records/data/server/PgConnection.h"
 #include "records/data/Sqlite.h"
 
 #include <benchmark/benchmark.h>
@@ -285,6 +286,42 @@ void BM_ReplacePictureOf20MB(benchmark::State& state) {
         check(state, cursor.deleteRecord());
 }
 BENCHMARK(BM_ReplacePictureOf20MB)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The server's own part of a 20 MB write, without the program: the bytes of a stored noise
+// picture (17 MB) sent as one bound parameter and only measured (arg 0), or stored in a record
+// (arg 1), through libpq as the archive does. Server archives only.
+void BM_ServerOnly17MBParameter(benchmark::State& state) {
+    if (!archive::isServerName(bencharchive::defaultPath())) {
+        state.SkipWithError("a server archive only");
+        return;
+    }
+    auto connected = PgConnection::connect(bencharchive::defaultPath());
+    if (!connected) {
+        state.SkipWithError(qPrintable(connected.error().description));
+        return;
+    }
+    PgConnection& server = *connected.value();
+    QByteArray bytes(17280000, Qt::Uninitialized);
+    QRandomGenerator random(17);
+    random.fillRange(reinterpret_cast<quint32*>(bytes.data()), bytes.size() / 4);
+    const qint64 id = 999999999;
+    for (auto _ : state) {
+        if (state.range(0) == 0) {
+            if (auto r = server.exec(QStringLiteral("SELECT octet_length($1::bytea)"), {bytes}); !r)
+                state.SkipWithError(qPrintable(r.error().description));
+            continue;
+        }
+        if (auto r = server.exec(
+                QStringLiteral("INSERT INTO \"Pazienti\" (\"ID\", \"TeleRX\") VALUES ($1, $2)"),
+                {id, bytes});
+            !r)
+            state.SkipWithError(qPrintable(r.error().description));
+        state.PauseTiming();
+        server.exec(QStringLiteral("DELETE FROM \"Pazienti\" WHERE \"ID\" = $1"), {id});
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_ServerOnly17MBParameter)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 
