@@ -223,6 +223,8 @@ class TestWorkstations : public QObject {
         QTest::addColumn<QString>("elsewhere");
         QTest::addColumn<bool>("reported");
         QTest::newRow("picture of the same size") << "same size" << true;
+        QTest::newRow("same size, stored one read while ours waits")
+            << "same size, read again" << true;
         QTest::newRow("picture of another size") << "other size" << true;
         QTest::newRow("another field") << "address" << false;
         QTest::newRow("nothing") << "" << false;
@@ -250,7 +252,7 @@ class TestWorkstations : public QObject {
         QCOMPARE(surface.picture(), shownPicture);
 
         QByteArray theirs = shown;
-        if (elsewhere == "same size")
+        if (elsewhere.startsWith("same size"))
             theirs = sameSize;
         else if (elsewhere == "other size")
             theirs = picturecodec::encode(filled(9, 7, Qt::red));
@@ -260,6 +262,8 @@ class TestWorkstations : public QObject {
             QVERIFY(otherWorkstationWrites(f, id, "Indirizzo", "Via Roma 1"));
 
         surface.setPicture(filled(8, 6, Qt::blue));
+        if (elsewhere.endsWith("read again"))
+            QCOMPARE(cursor.value(u"TeleRX").toByteArray(), theirs);
         QSignalSpy errors(&cursor, &DataCursor::dataError);
         const Status moved = cursor.moveFirst();
         QCOMPARE(moved.ok(), !reported);

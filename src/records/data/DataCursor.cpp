@@ -10,6 +10,7 @@
 
 #include <QHash>
 
+#include <algorithm>
 #include <limits>
 #include <utility>
 
@@ -509,12 +510,16 @@ void DataCursor::showIn(FieldBinding& binding) {
 }
 
 // The picture read for the current record is the one its edits start from: a later write of
-// the picture finds out by its digest whether another workstation replaced it since.
+// the picture finds out by its digest whether another workstation replaced it since. Once a
+// new picture waits to be written, a picture read is no longer what it replaces.
 Result<QByteArray> DataCursor::readPictureBytes(qint64 id) const {
     if (!m_connection)
         return cursorError(QStringLiteral("L'archivio non è aperto."));
     Result<QByteArray> bytes = m_connection->readPicture(id);
-    if (bytes && m_place == Place::Row && id == m_anchor) {
+    const bool pictureEdited = std::any_of(
+        m_bindings.cbegin(), m_bindings.cend(),
+        [](const auto& binding) { return binding->field() == kPicture && binding->isEdited(); });
+    if (bytes && m_place == Place::Row && id == m_anchor && !pictureEdited) {
         m_row->pictureBytes = bytes->size();
         m_row->pictureDigest = pictureDigestOf(*bytes);
     }
