@@ -208,17 +208,6 @@ QUARZO_KERNEL_INLINE float clampUnitFloat(float v) {
     return below ? 0.0f : (above ? 1.0f : v);
 }
 
-// One channel's curve at hue `t` (-1/3..4/3), times 255.
-QUARZO_KERNEL_INLINE float channelFloat(float p, float q, float t) {
-    const bool negative = t < 0, beyond = t >= 1;
-    const float raised = t + 1, lowered = t - 1;
-    t = negative ? raised : (beyond ? lowered : t);
-    const float rising = p + (q - p) * 6 * t;
-    const float falling = p + (q - p) * (2.0f / 3 - t) * 6;
-    const bool first = t < 1.0f / 6, second = t < 0.5f, third = t < 2.0f / 3;
-    return 255 * (first ? rising : (second ? q : (third ? falling : p)));
-}
-
 // Rounds `value` (0..255) to its byte and flags it when it lies too near a midpoint.
 QUARZO_KERNEL_INLINE quint32 roundedByte(float value, bool& unsure) {
     const float nearest = std::nearbyint(value);
@@ -241,13 +230,13 @@ QUARZO_VECTOR_CLONES void floatChunk(const QRgb* __restrict in, QRgb* __restrict
         const bool achromatic = highI == lowI;
         const bool redHigh = highI == ri, greenHigh = highI == gi;
         const int numeratorI = redHigh ? gi - bi : (greenHigh ? bi - ri : ri - gi);
-        const float sector = redHigh ? (gi < bi ? 6.0f : 0.0f) : (greenHigh ? 2.0f : 4.0f);
+        const float hueBase = redHigh ? (gi < bi ? 6.0f : 0.0f) : (greenHigh ? 2.0f : 4.0f);
         const int sumI = highI + lowI;
         const float sum = float(sumI), d = float(highI - lowI);
         const float denominator = float(sumI > 255 ? 510 - sumI : sumI);
         // A gray divides by zero here; its results are not used.
         const float chroma = d / denominator;
-        const float hue = (float(numeratorI) / d + sector) * (1.0f / 6);
+        const float hue = (float(numeratorI) / d + hueBase) * (1.0f / 6);
         float h = (achromatic ? 0.0f : hue) + turn;
         h -= std::floor(h);
         const float movedS = clampUnitFloat(chroma * sScale + sAdd);
@@ -256,10 +245,26 @@ QUARZO_VECTOR_CLONES void floatChunk(const QRgb* __restrict in, QRgb* __restrict
         const float darkQ = l * (1 + s), lightQ = l + s - l * s;
         const float q = l < 0.5f ? darkQ : lightQ;
         const float p = 2 * l - q;
+        // In each sixth of the circle one channel is q, one p and one moves between them: the
+        // curves of the three channels, each taken where it is not flat.
+        const float sixths = h * 6;
+        const int truncated = int(sixths);  // sixths >= 0
+        const int sector = truncated > 5 ? 5 : truncated;
+        const float f = sixths - float(sector);
+        const bool falling = (sector & 1) != 0;
+        const float along = falling ? 1 - f : f;
         bool doubtful = false;
-        const quint32 red = roundedByte(channelFloat(p, q, h + 1.0f / 3), doubtful);
-        const quint32 green = roundedByte(channelFloat(p, q, h), doubtful);
-        const quint32 blue = roundedByte(channelFloat(p, q, h - 1.0f / 3), doubtful);
+        const quint32 top = roundedByte(255 * q, doubtful);
+        const quint32 bottom = roundedByte(255 * p, doubtful);
+        const quint32 moving = roundedByte(255 * (p + (q - p) * along), doubtful);
+        // Sector by sector (0..5), q top, p bottom, m moving: red q m p p m q, green m q q m p p,
+        // blue p p m q q m.
+        const bool redTop = (sector == 0) | (sector == 5), redMoving = (sector == 1) | (sector == 4);
+        const bool greenTop = (sector == 1) | (sector == 2), greenMoving = (sector == 0) | (sector == 3);
+        const bool blueTop = (sector == 3) | (sector == 4), blueMoving = (sector == 2) | (sector == 5);
+        const quint32 red = redTop ? top : (redMoving ? moving : bottom);
+        const quint32 green = greenTop ? top : (greenMoving ? moving : bottom);
+        const quint32 blue = blueTop ? top : (blueMoving ? moving : bottom);
         out[x] = (c & 0xFF000000u) | (red << 16) | (green << 8) | blue;
         unsure[x] = doubtful;
     }
