@@ -411,11 +411,11 @@ class TestImagingEffects : public QObject {
         const int threads = pool->maxThreadCount();
         // Every width from 1 to 67 and one of 257; heights from one row to several bands;
         // windows from one pixel to 21, dots before and after, one and two threads.
-        constexpr int kSizes[] = {20, 100, 35, 5};
+        constexpr int kSizes[] = {20, 100, 35, 5, 15};
         for (int i = 1; i <= 68; ++i) {
             const int width = i == 68 ? 257 : i;
             const int height = i == 68 ? 67 : 1 + (i * 37) % 140;
-            const int size = kSizes[i % 4];
+            const int size = kSizes[i % 5];
             const bool filterFirst = (i / 4) % 2 == 0;
             const Image image = workingKind(kind, width, height);
             pool->setMaxThreadCount(1 + i % 2);

@@ -40,13 +40,33 @@ bool isCopied(const ChannelOrder& order, qsizetype sample) {
     return c == order.alpha || (order.step == 4 && order.alpha < 0 && c == 3);
 }
 
+// The last sample of every four-sample pixel put back from `in`, whole pixels at a time so
+// that the loop vectorises.
+template <typename W>
+QUARZO_KERNEL_INLINE void restoreLastSample(const W* __restrict in, W* __restrict out, int width,
+                                            W last) {
+    for (int x = 0; x < width; ++x)
+        out[x] = W((out[x] & W(~last)) | (in[x] & last));
+}
+QUARZO_VECTOR_CLONES void restoreLastByte(const quint32* in, quint32* out, int width) {
+    restoreLastSample<quint32>(in, out, width, 0xFF000000u);
+}
+QUARZO_VECTOR_CLONES void restoreLastWord(const quint64* in, quint64* out, int width) {
+    restoreLastSample<quint64>(in, out, width, 0xFFFF000000000000ull);
+}
+
 // Puts back the copied channel (alpha, or RGB32's constant byte) of one row from the source.
 template <typename T>
 void restoreCopied(const T* in, T* out, int width, const ChannelOrder& order) {
     if (order.step != 4 || !isCopied(order, 3))
         return;
-    for (int x = 0; x < width; ++x)
-        out[qsizetype(x) * 4 + 3] = in[qsizetype(x) * 4 + 3];
+    // Rows of four-sample pixels are aligned to their pixels.
+    if constexpr (sizeof(T) == 1)
+        restoreLastByte(reinterpret_cast<const quint32*>(in), reinterpret_cast<quint32*>(out),
+                        width);
+    else
+        restoreLastWord(reinterpret_cast<const quint64*>(in), reinterpret_cast<quint64*>(out),
+                        width);
 }
 
 // `line`, one pixel of `channels` samples after the other, padded with the mirrored pixels of
@@ -141,11 +161,65 @@ QUARZO_KERNEL_INLINE T pickOf(T a, T b) {
         return a < b ? a : b;
 }
 
+// The extreme of a small window (radius 1 to 3) picked straight from its samples: down the
+// columns from the 2 radius + 1 source rows into each result row, then along that row from a
+// padded copy. No intermediate buffers, every loop contiguous and each sample written once,
+// which beats the three passes of van Herk / Gil-Werman for so few samples.
+template <typename T, bool maximum, int radius>
+QUARZO_KERNEL_INLINE void smallExtremeBand(const QImage& pixels, const TargetRows& result,
+                                           int channels, int first, int end) {
+    constexpr int k = 2 * radius + 1;
+    const int width = pixels.width();
+    const int height = pixels.height();
+    const qsizetype rowSamples = qsizetype(width) * channels;
+    std::vector<T> padded(size_t(qsizetype(width + 2 * radius) * channels));
+    for (int y = first; y < end; ++y) {
+        const T* rows[k];
+        for (int i = 0; i < k; ++i)
+            rows[i] = reinterpret_cast<const T*>(
+                pixels.constScanLine(mirrored(y - radius + i, height)));
+        // The column extremes go straight between the padding of the row buffer.
+        T* columns = padded.data() + qsizetype(radius) * channels;
+        for (qsizetype i = 0; i < rowSamples; ++i) {
+            T v = rows[0][i];
+            for (int j = 1; j < k; ++j)
+                v = pickOf<T, maximum>(v, rows[j][i]);
+            columns[i] = v;
+        }
+        for (int r = 1; r <= radius; ++r) {
+            std::memcpy(columns - qsizetype(r) * channels,
+                        columns + qsizetype(mirrored(-r, width)) * channels,
+                        size_t(channels) * sizeof(T));
+            std::memcpy(columns + qsizetype(width - 1 + r) * channels,
+                        columns + qsizetype(mirrored(width - 1 + r, width)) * channels,
+                        size_t(channels) * sizeof(T));
+        }
+        T* out = result.row<T>(y);
+        const T* in = padded.data();
+        for (qsizetype i = 0; i < rowSamples; ++i) {
+            T v = in[i];
+            for (int j = 1; j < k; ++j)
+                v = pickOf<T, maximum>(v, in[i + qsizetype(j) * channels]);
+            out[i] = v;
+        }
+    }
+}
+
 // One band of rows of the minimum (or maximum) filter: the columns first, straight into the
 // result's rows, then each row in place.
 template <typename T, bool maximum>
 QUARZO_KERNEL_INLINE void extremeBandOf(const QImage& pixels, const TargetRows& result,
                                         int channels, int radius, int first, int end) {
+    switch (radius) {
+        case 1:
+            return smallExtremeBand<T, maximum, 1>(pixels, result, channels, first, end);
+        case 2:
+            return smallExtremeBand<T, maximum, 2>(pixels, result, channels, first, end);
+        case 3:
+            return smallExtremeBand<T, maximum, 3>(pixels, result, channels, first, end);
+        default:
+            break;
+    }
     const auto pick = [](T a, T b) { return pickOf<T, maximum>(a, b); };
     const int width = pixels.width();
     const int height = pixels.height();
