@@ -5,6 +5,7 @@
 // order the engine adds them (column sums restarted at every band of 64 rows), so means of
 // transformed values compare exactly.
 
+#include "imaging/HslMath.h"
 #include "imaging/operations/effects/EffectPixels.h"
 #include "TestImages.h"
 
@@ -176,6 +177,28 @@ inline QImage plainLinearBlur(const QImage& pixels, double distance, int offset,
     else
         run(quint8{});
     return result;
+}
+
+// The HSL change of one colour, step by step in doubles: hue turned (exact: 255 is a whole
+// turn, percent: 100 is half of one), saturation (of a non-gray) and luminance moved by
+// amount / 255 or scaled by 1 + amount / 100 and kept inside 0..1, each channel rounded half
+// away from zero. Alpha is kept.
+inline QRgb plainHslChange(QRgb colour, double hue, double saturation, double luminance,
+                           bool percent) {
+    const auto moved = [&](double v, double amount) {
+        return std::clamp(percent ? v * (1.0 + amount / 100.0) : v + amount / 255.0, 0.0, 1.0);
+    };
+    hsl::Unit c = hsl::fromRgb(qRed(colour) / 255.0, qGreen(colour) / 255.0, qBlue(colour) / 255.0);
+    const bool gray = c.s == 0;
+    c.h += percent ? hue / 100.0 * 0.5 : hue / 255.0;
+    c.h -= std::floor(c.h);
+    if (!gray)
+        c.s = moved(c.s, saturation);
+    c.l = moved(c.l, luminance);
+    double r = 0, g = 0, b = 0;
+    hsl::toRgb(c, r, g, b);
+    return qRgba(int(std::lround(r * 255)), int(std::lround(g * 255)), int(std::lround(b * 255)),
+                 qAlpha(colour));
 }
 
 }  // namespace quarzo::testing

@@ -411,11 +411,11 @@ class TestImagingEffects : public QObject {
         const int threads = pool->maxThreadCount();
         // Every width from 1 to 67 and one of 257; heights from one row to several bands;
         // windows from one pixel to 21, dots before and after, one and two threads.
-        constexpr int kSizes[] = {20, 100, 35, 5};
+        constexpr int kSizes[] = {20, 100, 35, 5, 15};
         for (int i = 1; i <= 68; ++i) {
             const int width = i == 68 ? 257 : i;
             const int height = i == 68 ? 67 : 1 + (i * 37) % 140;
-            const int size = kSizes[i % 4];
+            const int size = kSizes[i % 5];
             const bool filterFirst = (i / 4) % 2 == 0;
             const Image image = workingKind(kind, width, height);
             pool->setMaxThreadCount(1 + i % 2);
@@ -805,6 +805,60 @@ class TestImagingEffects : public QObject {
                                              .arg(expected[i], 8, 16)));
                 }
         }
+    }
+
+    void hslChangeMatchesThePlainFormForEveryColour_data() {
+        QTest::addColumn<double>("hue");
+        QTest::addColumn<double>("saturation");
+        QTest::addColumn<double>("luminance");
+        QTest::addColumn<bool>("percent");
+        QTest::newRow("exact small") << 20.0 << 10.0 << -5.0 << false;
+        QTest::newRow("exact third of a turn") << 85.0 << 0.0 << 0.0 << false;
+        QTest::newRow("exact backwards") << -300.0 << 50.0 << 40.0 << false;
+        QTest::newRow("exact fraction") << 0.3 << -0.2 << 0.7 << false;
+        QTest::newRow("exact to gray") << 255.0 << -255.0 << 0.0 << false;
+        QTest::newRow("percent") << 50.0 << 30.0 << -20.0 << true;
+        QTest::newRow("percent limits") << -100.0 << -100.0 << 100.0 << true;
+        QTest::newRow("percent fine") << 7.5 << 3.3 << -1.1 << true;
+    }
+    // Every one of the 2^24 colours in one image, compared with the colour-by-colour change.
+    void hslChangeMatchesThePlainFormForEveryColour() {
+        QFETCH(double, hue);
+        QFETCH(double, saturation);
+        QFETCH(double, luminance);
+        QFETCH(bool, percent);
+        const AdjustMode mode = percent ? AdjustMode::Percent : AdjustMode::Exact;
+        // The plain form is the colour-by-colour change the palette path makes.
+        const QList<QRgb> samples = hslTestColours(true);
+        const QList<QRgb> throughPalette =
+            hslThroughPalette(samples, {hue, saturation, luminance}, mode);
+        for (qsizetype i = 0; i < samples.size(); ++i)
+            QCOMPARE(plainHslChange(samples[i], hue, saturation, luminance, percent),
+                     throughPalette[i]);
+
+        QImage everyColour(4096, 4096, QImage::Format_RGB32);
+        for (int y = 0; y < 4096; ++y) {
+            auto* row = reinterpret_cast<QRgb*>(everyColour.scanLine(y));
+            for (int x = 0; x < 4096; ++x)
+                row[x] = 0xFF000000u | (quint32(y) << 12) | quint32(x);
+        }
+        const Result<Image> changed = adjustHslImage(Image(everyColour, ImageType::Rgb24),
+                                                     {hue, saturation, luminance}, mode, silent());
+        QVERIFY(changed);
+        int wrong = 0;
+        QRgb firstWrong = 0;
+        for (int y = 0; y < 4096; ++y) {
+            const auto* in = reinterpret_cast<const QRgb*>(everyColour.constScanLine(y));
+            const auto* out = reinterpret_cast<const QRgb*>(changed->pixels().constScanLine(y));
+            for (int x = 0; x < 4096; ++x)
+                if (out[x] != plainHslChange(in[x], hue, saturation, luminance, percent) &&
+                    wrong++ == 0)
+                    firstWrong = in[x];
+        }
+        if (wrong != 0)
+            QFAIL(qPrintable(QStringLiteral("%1 colours differ, the first %2")
+                                 .arg(wrong)
+                                 .arg(firstWrong, 8, 16)));
     }
 };
 

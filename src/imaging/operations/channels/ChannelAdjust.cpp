@@ -4,6 +4,7 @@
 #include "imaging/PixelMath.h"
 #include "imaging/operations/channels/ChannelImages.h"
 #include "imaging/operations/channels/GrayToColourKernels.h"
+#include "imaging/operations/channels/HslRows.h"
 #include "imaging/operations/effects/EffectPixels.h"
 #include "imaging/operations/filters/SampleTables.h"
 #include "imaging/RowBands.h"
@@ -86,14 +87,6 @@ bool isPalette(const Image& image) {
            image.type() == ImageType::ColormappedAlpha;
 }
 
-// The HSL change in the form the row kernel below takes.
-struct HslRowParameters {
-    double hue = 0;
-    bool percent = false;
-    double saturationAdd = 0, saturationScale = 1;
-    double luminanceAdd = 0, luminanceScale = 1;
-};
-
 // The HSL change of one colour (channels 0..1).
 class HslShift {
   public:
@@ -131,16 +124,16 @@ class HslShift {
     double luminanceAmount() const { return m_luminance; }
 
     // The row kernel's form of this change, when its hue shift suits it.
-    std::optional<HslRowParameters> rowParameters() const {
-        if (!(std::abs(m_hue) < 1e6))
-            return std::nullopt;
-        HslRowParameters k;
+    std::optional<hsl_rows::Parameters> rowParameters() const {
+        hsl_rows::Parameters k;
         k.hue = m_hue;
         k.percent = m_mode == AdjustMode::Percent;
         k.saturationAdd = m_saturation / 255.0;
         k.saturationScale = 1.0 + m_saturation / 100.0;
         k.luminanceAdd = m_luminance / 255.0;
         k.luminanceScale = 1.0 + m_luminance / 100.0;
+        if (!hsl_rows::suits(k))
+            return std::nullopt;
         return k;
     }
 
@@ -149,220 +142,6 @@ class HslShift {
     double m_hue = 0;
     double m_saturation = 0;
     double m_luminance = 0;
-};
-
-// The same HSL change for whole rows of 32-bit pixels, written without calls or branches so the
-// compiler vectorises it: every operation on doubles is the one HslShift does, in the same
-// order, so the bytes are identical. floor() and lround() are done by adding and removing a
-// large constant, which needs the hue shift well inside 2^51 (the caller checks).
-
-// Every comparison is made before any selection, so none is conditional and the compiler can
-// turn the selections into blends.
-inline double clampUnit(double v) {
-    const bool below = v < 0.0, above = 1.0 < v;
-    return below ? 0.0 : (above ? 1.0 : v);
-}
-
-inline double hueChannelSelect(double p, double q, double t) {
-    const bool negative = t < 0;
-    const double raised = t + 1;
-    t = negative ? raised : t;
-    const bool beyond = t > 1;
-    const double lowered = t - 1;
-    t = beyond ? lowered : t;
-    const double rising = p + (q - p) * 6 * t;
-    const double falling = p + (q - p) * (2.0 / 3 - t) * 6;
-    const bool first = t < 1.0 / 6, second = t < 0.5, third = t < 2.0 / 3;
-    return first ? rising : (second ? q : (third ? falling : p));
-}
-
-// Adding and removing 1.5 * 2^52 rounds a double of magnitude below 2^51 to the nearest integer
-// (ties to even) in plain arithmetic the vectoriser handles.
-constexpr double kRoundingMagic = 6755399441055744.0;
-
-// std::lround() of a value of magnitude below 2^51, as a double.
-inline double roundHalfAway(double v) {
-    const double nearest = (v + kRoundingMagic) - kRoundingMagic;
-    const double rest = v - nearest;
-    const bool up = (rest == 0.5) & (v > 0), down = (rest == -0.5) & (v < 0);
-    const double upper = nearest + 1, lower = nearest - 1;
-    return up ? upper : (down ? lower : nearest);
-}
-
-// std::floor() of a value of magnitude below 2^51.
-inline double floorSmall(double v) {
-    const double nearest = (v + kRoundingMagic) - kRoundingMagic;
-    const bool above = nearest > v;
-    const double lower = nearest - 1;
-    return above ? lower : nearest;
-}
-
-constexpr int kHslChunk = 64;
-
-// One chunk of pixels whose channels are already doubles 0..1; the results are 0..255 doubles.
-template <bool percent>
-[[gnu::always_inline]] inline void hslChunkKernel(const double* __restrict red,
-                                                  const double* __restrict green,
-                                                  const double* __restrict blue,
-                                                  double* __restrict outRed,
-                                                  double* __restrict outGreen,
-                                                  double* __restrict outBlue, int count,
-                                                  const HslRowParameters& k) {
-    const double hueShift = k.hue;
-    const double sAdd = k.saturationAdd, sScale = k.saturationScale;
-    const double lAdd = k.luminanceAdd, lScale = k.luminanceScale;
-    for (int x = 0; x < count; ++x) {
-        const double r = red[x], g = green[x], b = blue[x];
-        const bool greenOverRed = r < g;
-        const double highRG = greenOverRed ? g : r, lowRG = greenOverRed ? r : g;
-        const bool blueOver = highRG < b, blueUnder = b < lowRG;
-        const double high = blueOver ? b : highRG;
-        const double low = blueUnder ? b : lowRG;
-        double l = (high + low) / 2;
-        const bool achromatic = high == low;
-        const double d = high - low;
-        const bool upperHalf = l > 0.5;
-        const double fromWhite = 2 - high - low, fromBlack = high + low;
-        const double denominator = upperHalf ? fromWhite : fromBlack;
-        // Both divisions run for every pixel (a gray's give NaN and are not used): that keeps
-        // the loop free of branches.
-        const double chroma = d / denominator;
-        double s = achromatic ? 0.0 : chroma;
-        const bool redHigh = high == r, greenHigh = high == g;
-        const double gb = g - b, br = b - r, rg = r - g;
-        const double numerator = redHigh ? gb : (greenHigh ? br : rg);
-        const bool wraps = g < b;
-        const double sector = redHigh ? (wraps ? 6.0 : 0.0) : (greenHigh ? 2.0 : 4.0);
-        const double hue = (numerator / d + sector) / 6;
-        double h = achromatic ? 0.0 : hue;
-        h = h + hueShift;
-        h -= floorSmall(h);
-        const double scaledS = s * sScale, shiftedS = s + sAdd;
-        const double movedS = clampUnit(percent ? scaledS : shiftedS);
-        s = achromatic ? s : movedS;
-        const double scaledL = l * lScale, shiftedL = l + lAdd;
-        l = clampUnit(percent ? scaledL : shiftedL);
-        const bool darkHalf = l < 0.5;
-        const double darkQ = l * (1 + s), lightQ = l + s - l * s;
-        const double q = darkHalf ? darkQ : lightQ;
-        const double p = 2 * l - q;
-        const bool gray = s == 0;
-        const double hueR = hueChannelSelect(p, q, h + 1.0 / 3);
-        const double hueG = hueChannelSelect(p, q, h);
-        const double hueB = hueChannelSelect(p, q, h - 1.0 / 3);
-        outRed[x] = roundHalfAway((gray ? l : hueR) * 255);
-        outGreen[x] = roundHalfAway((gray ? l : hueG) * 255);
-        outBlue[x] = roundHalfAway((gray ? l : hueB) * 255);
-    }
-}
-
-[[gnu::always_inline]] inline void hslRowKernel(const QRgb* in, QRgb* out, int width,
-                                                const HslRowParameters& k) {
-    alignas(32) double red[kHslChunk], green[kHslChunk], blue[kHslChunk];
-    alignas(32) double outRed[kHslChunk], outGreen[kHslChunk], outBlue[kHslChunk];
-    for (int start = 0; start < width; start += kHslChunk) {
-        const int count = std::min(kHslChunk, width - start);
-        const QRgb* from = in + start;
-        for (int x = 0; x < count; ++x) {
-            red[x] = double(int((from[x] >> 16) & 0xFF)) / 255.0;
-            green[x] = double(int((from[x] >> 8) & 0xFF)) / 255.0;
-            blue[x] = double(int(from[x] & 0xFF)) / 255.0;
-        }
-        if (k.percent)
-            hslChunkKernel<true>(red, green, blue, outRed, outGreen, outBlue, count, k);
-        else
-            hslChunkKernel<false>(red, green, blue, outRed, outGreen, outBlue, count, k);
-        QRgb* to = out + start;
-        for (int x = 0; x < count; ++x)
-            to[x] = (from[x] & 0xFF000000u) | ((quint32(int(outRed[x])) & 0xFF) << 16) |
-                    ((quint32(int(outGreen[x])) & 0xFF) << 8) | (quint32(int(outBlue[x])) & 0xFF);
-    }
-}
-
-void hslRowPlain(const QRgb* in, QRgb* out, int width, const HslRowParameters& k) {
-    hslRowKernel(in, out, width, k);
-}
-
-#if defined(__x86_64__) && defined(__GNUC__)
-// AVX2 without FMA: contracted multiply-adds would round differently.
-[[gnu::target("avx2")]] void hslRowAvx2(const QRgb* in, QRgb* out, int width,
-                                        const HslRowParameters& k) {
-    hslRowKernel(in, out, width, k);
-}
-#endif
-
-using HslRow = void (*)(const QRgb*, QRgb*, int, const HslRowParameters&);
-
-HslRow hslRowFunction() {
-#if defined(__x86_64__) && defined(__GNUC__)
-    if (__builtin_cpu_supports("avx2"))
-        return hslRowAvx2;
-#endif
-    return hslRowPlain;
-}
-
-// Rows through the HSL kernel with a small cache of colours already changed: photographs
-// repeat colours in neighbouring pixels, and a hit costs a hash and a compare instead of the
-// whole change. The cache holds the kernel's own results, so the bytes are the same.
-class HslColourCache {
-  public:
-    HslColourCache(HslRow row, const HslRowParameters& parameters)
-        : m_row(row), m_parameters(parameters), m_keys(kSlots, kEmpty), m_values(kSlots) {}
-
-    void apply(const QRgb* in, QRgb* out, int width) {
-        if (m_direct) {
-            m_row(in, out, width, m_parameters);
-            return;
-        }
-        int rowMisses = 0;
-        for (int start = 0; start < width; start += kHslChunk) {
-            const int count = std::min(kHslChunk, width - start);
-            int misses = 0;
-            for (int x = start; x < start + count; ++x) {
-                const quint32 key = in[x] & 0xFFFFFFu;
-                const quint32 slot = (key * 0x9E3779B1u) >> (32 - kSlotBits);
-                if (m_keys[slot] == key) {
-                    out[x] = m_values[slot] | (in[x] & 0xFF000000u);
-                } else {
-                    m_missColours[size_t(misses)] = in[x];
-                    m_missPositions[size_t(misses)] = x;
-                    ++misses;
-                }
-            }
-            rowMisses += misses;
-            if (misses == 0)
-                continue;
-            m_row(m_missColours.data(), m_missResults.data(), misses, m_parameters);
-            for (int i = 0; i < misses; ++i) {
-                const QRgb result = m_missResults[size_t(i)];
-                const int x = m_missPositions[size_t(i)];
-                out[x] = result;
-                const quint32 key = in[x] & 0xFFFFFFu;
-                const quint32 slot = (key * 0x9E3779B1u) >> (32 - kSlotBits);
-                m_keys[slot] = key;
-                m_values[slot] = result & 0xFFFFFFu;
-            }
-        }
-        // When the third row still misses nine times in ten, colours hardly repeat here: the
-        // rest of the band skips the cache.
-        if (++m_rows == 3 && qint64(rowMisses) * 10 > qint64(width) * 9)
-            m_direct = true;
-    }
-
-  private:
-    static constexpr int kSlotBits = 16;
-    static constexpr size_t kSlots = size_t(1) << kSlotBits;
-    static constexpr quint32 kEmpty = 0xFFFFFFFFu;  // no 24-bit colour
-
-    HslRow m_row;
-    HslRowParameters m_parameters;
-    int m_rows = 0;
-    bool m_direct = false;
-    std::vector<quint32> m_keys;
-    std::vector<quint32> m_values;
-    std::array<QRgb, kHslChunk> m_missColours{};
-    std::array<QRgb, kHslChunk> m_missResults{};
-    std::array<int, kHslChunk> m_missPositions{};
 };
 
 bool allZero(const auto& amounts) {
@@ -557,8 +336,7 @@ Result<Image> adjustHslImage(const Image& image, const std::array<double, 3>& am
     const QImage& pixels = image.pixels();
     const ChannelOrder order = channelOrder(pixels.format());
     const int width = pixels.width();
-    const std::optional<HslRowParameters> rowParameters = shift.rowParameters();
-    const HslRow row = hslRowFunction();
+    const std::optional<hsl_rows::Parameters> rowParameters = shift.rowParameters();
     if (!rowParameters) {
         Result<QImage> mapped =
             mapRows(pixels, kHslSource, progress, [&](const uchar* in, uchar* out) {
@@ -582,10 +360,10 @@ Result<Image> adjustHslImage(const Image& image, const std::array<double, 3>& am
     const bool done = forEachRowBand(
         pixels.height(),
         [&](int first, int end) {
-            HslColourCache cache(row, *rowParameters);
             for (int y = first; y < end; ++y)
-                cache.apply(reinterpret_cast<const QRgb*>(pixels.constScanLine(y)),
-                            reinterpret_cast<QRgb*>(bits + stride * y), width);
+                hsl_rows::rows(reinterpret_cast<const QRgb*>(pixels.constScanLine(y)),
+                               reinterpret_cast<QRgb*>(bits + stride * y), width,
+                               *rowParameters);
         },
         &progress);
     if (!done)

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <optional>
 #include <vector>
 
 namespace quarzo {
@@ -40,13 +42,33 @@ bool isCopied(const ChannelOrder& order, qsizetype sample) {
     return c == order.alpha || (order.step == 4 && order.alpha < 0 && c == 3);
 }
 
+// The last sample of every four-sample pixel put back from `in`, whole pixels at a time so
+// that the loop vectorises.
+template <typename W>
+QUARZO_KERNEL_INLINE void restoreLastSample(const W* __restrict in, W* __restrict out, int width,
+                                            W last) {
+    for (int x = 0; x < width; ++x)
+        out[x] = W((out[x] & W(~last)) | (in[x] & last));
+}
+QUARZO_VECTOR_CLONES void restoreLastByte(const quint32* in, quint32* out, int width) {
+    restoreLastSample<quint32>(in, out, width, 0xFF000000u);
+}
+QUARZO_VECTOR_CLONES void restoreLastWord(const quint64* in, quint64* out, int width) {
+    restoreLastSample<quint64>(in, out, width, 0xFFFF000000000000ull);
+}
+
 // Puts back the copied channel (alpha, or RGB32's constant byte) of one row from the source.
 template <typename T>
 void restoreCopied(const T* in, T* out, int width, const ChannelOrder& order) {
     if (order.step != 4 || !isCopied(order, 3))
         return;
-    for (int x = 0; x < width; ++x)
-        out[qsizetype(x) * 4 + 3] = in[qsizetype(x) * 4 + 3];
+    // Rows of four-sample pixels are aligned to their pixels.
+    if constexpr (sizeof(T) == 1)
+        restoreLastByte(reinterpret_cast<const quint32*>(in), reinterpret_cast<quint32*>(out),
+                        width);
+    else
+        restoreLastWord(reinterpret_cast<const quint64*>(in), reinterpret_cast<quint64*>(out),
+                        width);
 }
 
 // `line`, one pixel of `channels` samples after the other, padded with the mirrored pixels of
@@ -141,11 +163,65 @@ QUARZO_KERNEL_INLINE T pickOf(T a, T b) {
         return a < b ? a : b;
 }
 
+// The extreme of a small window (radius 1 to 3) picked straight from its samples: down the
+// columns from the 2 radius + 1 source rows into each result row, then along that row from a
+// padded copy. No intermediate buffers, every loop contiguous and each sample written once,
+// which beats the three passes of van Herk / Gil-Werman for so few samples.
+template <typename T, bool maximum, int radius>
+QUARZO_KERNEL_INLINE void smallExtremeBand(const QImage& pixels, const TargetRows& result,
+                                           int channels, int first, int end) {
+    constexpr int k = 2 * radius + 1;
+    const int width = pixels.width();
+    const int height = pixels.height();
+    const qsizetype rowSamples = qsizetype(width) * channels;
+    std::vector<T> padded(size_t(qsizetype(width + 2 * radius) * channels));
+    for (int y = first; y < end; ++y) {
+        const T* rows[k];
+        for (int i = 0; i < k; ++i)
+            rows[i] = reinterpret_cast<const T*>(
+                pixels.constScanLine(mirrored(y - radius + i, height)));
+        // The column extremes go straight between the padding of the row buffer.
+        T* columns = padded.data() + qsizetype(radius) * channels;
+        for (qsizetype i = 0; i < rowSamples; ++i) {
+            T v = rows[0][i];
+            for (int j = 1; j < k; ++j)
+                v = pickOf<T, maximum>(v, rows[j][i]);
+            columns[i] = v;
+        }
+        for (int r = 1; r <= radius; ++r) {
+            std::memcpy(columns - qsizetype(r) * channels,
+                        columns + qsizetype(mirrored(-r, width)) * channels,
+                        size_t(channels) * sizeof(T));
+            std::memcpy(columns + qsizetype(width - 1 + r) * channels,
+                        columns + qsizetype(mirrored(width - 1 + r, width)) * channels,
+                        size_t(channels) * sizeof(T));
+        }
+        T* out = result.row<T>(y);
+        const T* in = padded.data();
+        for (qsizetype i = 0; i < rowSamples; ++i) {
+            T v = in[i];
+            for (int j = 1; j < k; ++j)
+                v = pickOf<T, maximum>(v, in[i + qsizetype(j) * channels]);
+            out[i] = v;
+        }
+    }
+}
+
 // One band of rows of the minimum (or maximum) filter: the columns first, straight into the
 // result's rows, then each row in place.
 template <typename T, bool maximum>
 QUARZO_KERNEL_INLINE void extremeBandOf(const QImage& pixels, const TargetRows& result,
                                         int channels, int radius, int first, int end) {
+    switch (radius) {
+        case 1:
+            return smallExtremeBand<T, maximum, 1>(pixels, result, channels, first, end);
+        case 2:
+            return smallExtremeBand<T, maximum, 2>(pixels, result, channels, first, end);
+        case 3:
+            return smallExtremeBand<T, maximum, 3>(pixels, result, channels, first, end);
+        default:
+            break;
+    }
     const auto pick = [](T a, T b) { return pickOf<T, maximum>(a, b); };
     const int width = pixels.width();
     const int height = pixels.height();
@@ -268,6 +344,28 @@ void meanBand(const QImage& pixels, const TargetRows& result, const ChannelOrder
     }
 }
 
+// Windows of at most this many samples divide by multiplying with the reciprocal (below).
+constexpr qint64 kReciprocalCountLimit = 2047;
+
+// floor(x / count) for 0 <= x < 2^31 and count <= kReciprocalCountLimit, as
+// trunc(x * (1 / count) + 2^-12): the product is within 2^-21 of x / count, which is an integer
+// or at least 1 / count > 2^-12 + 2^-20 below the next one, so the small lift lands every
+// quotient on its floor and none on the next integer.
+template <typename T>
+QUARZO_KERNEL_INLINE void quotientsByReciprocal(const quint32* __restrict sums, T* __restrict out,
+                                                qsizetype n, qint32 half, double inverse) {
+    for (qsizetype i = 0; i < n; ++i)
+        out[i] = T(qint32(double(qint32(sums[i]) + half) * inverse + 1.0 / 4096));
+}
+QUARZO_VECTOR_CLONES void quotientsByReciprocal8(const quint32* sums, quint8* out, qsizetype n,
+                                                 qint32 half, double inverse) {
+    quotientsByReciprocal<quint8>(sums, out, n, half, inverse);
+}
+QUARZO_VECTOR_CLONES void quotientsByReciprocal16(const quint32* sums, quint16* out, qsizetype n,
+                                                  qint32 half, double inverse) {
+    quotientsByReciprocal<quint16>(sums, out, n, half, inverse);
+}
+
 // The arithmetic mean, in integers: the sums are exact, and (sum + (n - 1) / 2) / n for an odd
 // count n rounds as lround(sum / n) does (no window mean lies on a half).
 template <typename T, typename S>
@@ -276,47 +374,193 @@ void arithmeticMeanBand(const QImage& pixels, const TargetRows& result, const Ch
     const qint64 count = qint64(2 * radius + 1) * (2 * radius + 1);
     const double divisor = double(count);
     const S half = S(count / 2);
-    meanBand<T, S>(
-        pixels, result, order, radius, first, end,
-        [](S* columns, const T* in, qsizetype n) {
-            for (qsizetype i = 0; i < n; ++i)
-                columns[i] += in[i];
-        },
-        [](S* columns, const T* in, const T* out, qsizetype n) {
-            for (qsizetype i = 0; i < n; ++i)
-                columns[i] += S(in[i]) - S(out[i]);
-        },
-        [=](const S* sums, T* out, qsizetype n) {
-            // The quotient of integers below 2^53 by a divisor below 2^33 in doubles: the
-            // truncated double quotient is the integer one.
-            for (qsizetype i = 0; i < n; ++i)
-                out[i] = T(qint64(double(sums[i] + half) / divisor));
-        });
+    const auto add = [](S* columns, const T* in, qsizetype n) {
+        for (qsizetype i = 0; i < n; ++i)
+            columns[i] += in[i];
+    };
+    const auto move = [](S* columns, const T* in, const T* out, qsizetype n) {
+        for (qsizetype i = 0; i < n; ++i)
+            columns[i] += S(in[i]) - S(out[i]);
+    };
+    if constexpr (sizeof(S) == 4) {
+        if (count <= kReciprocalCountLimit && count * order.maxValue() + half < (qint64(1) << 31)) {
+            const double inverse = 1.0 / divisor;
+            return meanBand<T, S>(pixels, result, order, radius, first, end, add, move,
+                                  [=](const S* sums, T* out, qsizetype n) {
+                                      if constexpr (sizeof(T) == 1)
+                                          quotientsByReciprocal8(sums, out, n, qint32(half),
+                                                                 inverse);
+                                      else
+                                          quotientsByReciprocal16(sums, out, n, qint32(half),
+                                                                  inverse);
+                                  });
+        }
+    }
+    meanBand<T, S>(pixels, result, order, radius, first, end, add, move,
+                   [=](const S* sums, T* out, qsizetype n) {
+                       // The quotient of integers below 2^53 by a divisor below 2^33 in
+                       // doubles: the truncated double quotient is the integer one.
+                       for (qsizetype i = 0; i < n; ++i)
+                           out[i] = T(qint64(double(sums[i] + half) / divisor));
+                   });
+}
+
+// Column sums of f(v) from a table of f: added, or moved by one row in and one out. Each
+// sum gets the same double operations in the same order as in a plain loop; the clones let the
+// vectoriser gather from the table.
+template <typename T>
+QUARZO_KERNEL_INLINE void addFromTable(double* __restrict columns, const T* __restrict in,
+                                       qsizetype n, const double* __restrict f) {
+    for (qsizetype i = 0; i < n; ++i)
+        columns[i] += f[in[i]];
+}
+template <typename T>
+QUARZO_KERNEL_INLINE void moveFromTable(double* __restrict columns, const T* __restrict in,
+                                        const T* __restrict out, qsizetype n,
+                                        const double* __restrict f) {
+    for (qsizetype i = 0; i < n; ++i)
+        columns[i] += f[in[i]] - f[out[i]];
+}
+QUARZO_VECTOR_CLONES void addFromTable8(double* columns, const quint8* in, qsizetype n,
+                                        const double* f) {
+    addFromTable(columns, in, n, f);
+}
+QUARZO_VECTOR_CLONES void addFromTable16(double* columns, const quint16* in, qsizetype n,
+                                         const double* f) {
+    addFromTable(columns, in, n, f);
+}
+QUARZO_VECTOR_CLONES void moveFromTable8(double* columns, const quint8* in, const quint8* out,
+                                         qsizetype n, const double* f) {
+    moveFromTable(columns, in, out, n, f);
+}
+QUARZO_VECTOR_CLONES void moveFromTable16(double* columns, const quint16* in, const quint16* out,
+                                          qsizetype n, const double* f) {
+    moveFromTable(columns, in, out, n, f);
 }
 
 // The geometric and power means: sums of f(v) in doubles, f from a table of every sample value,
-// and g(mean) back, rounded and bounded to the sample range.
-template <typename T, typename Back>
+// and `finish(sums, out, n)` back to samples.
+template <typename T, typename Finish>
 void transformedMeanBand(const QImage& pixels, const TargetRows& result, const ChannelOrder& order,
                          int radius, const std::vector<double>& table, int first, int end,
-                         Back back) {
-    const double count = double(2 * radius + 1) * double(2 * radius + 1);
-    const double maxValue = order.maxValue();
+                         Finish finish) {
     const double* f = table.data();
     meanBand<T, double>(
         pixels, result, order, radius, first, end,
         [f](double* columns, const T* in, qsizetype n) {
-            for (qsizetype i = 0; i < n; ++i)
-                columns[i] += f[in[i]];
+            if constexpr (sizeof(T) == 1)
+                addFromTable8(columns, in, n, f);
+            else
+                addFromTable16(columns, in, n, f);
         },
         [f](double* columns, const T* in, const T* out, qsizetype n) {
-            for (qsizetype i = 0; i < n; ++i)
-                columns[i] += f[in[i]] - f[out[i]];
+            if constexpr (sizeof(T) == 1)
+                moveFromTable8(columns, in, out, n, f);
+            else
+                moveFromTable16(columns, in, out, n, f);
         },
-        [=](const double* sums, T* out, qsizetype n) {
-            for (qsizetype i = 0; i < n; ++i)
-                out[i] = T(roundNonNegative(std::clamp(back(sums[i] / count), 0.0, maxValue)));
-        });
+        finish);
+}
+
+// g(sum / count), rounded and bounded to the sample range.
+template <typename T, typename Back>
+auto finishThrough(int radius, const ChannelOrder& order, Back back) {
+    const double count = double(2 * radius + 1) * double(2 * radius + 1);
+    const double maxValue = order.maxValue();
+    return [=](const double* sums, T* out, qsizetype n) {
+        for (qsizetype i = 0; i < n; ++i)
+            out[i] = T(roundNonNegative(std::clamp(back(sums[i] / count), 0.0, maxValue)));
+    };
+}
+
+// The geometric mean's sample exp(m) - 1, rounded and bounded, where m is the mean log(v + 1).
+inline double geometricSample(double m, double maxValue) {
+    return roundNonNegative(std::clamp(std::exp(m) - 1.0, 0.0, maxValue));
+}
+
+// The geometric mean's samples without exp(): sample k >= 1 begins where exp(m) - 1 reaches
+// k - 0.5, at m = log(k + 0.5), so the sample of m is the number of those bounds at or below it.
+// Buckets of m narrower than the closest two bounds hold at most one bound each: a bucket's
+// first sample and one comparison give it. Far from a bound, exp() and the subtraction, whose
+// errors are below 1e-15 relative, cannot move a value across k - 0.5 (a step of 1e-9 in m
+// moves it by at least 5e-10); means within kGuard of a bound, or outside the bounds of the
+// sample found, are flagged and computed with exp().
+constexpr double kGuard = 1e-9;
+
+class GeometricLevels {
+  public:
+    explicit GeometricLevels(int maxValue)
+        : m_scale(2.0 * (maxValue + 1)), m_bounds(size_t(maxValue) + 2) {
+        m_bounds.front() = -std::numeric_limits<double>::infinity();
+        m_bounds.back() = std::numeric_limits<double>::infinity();
+        for (int k = 1; k <= maxValue; ++k)
+            m_bounds[size_t(k)] = std::log(k + 0.5);
+        const int buckets = int(std::ceil(std::log(maxValue + 2.0) * m_scale)) + 1;
+        m_firstSample.resize(size_t(buckets));
+        int k = 0;
+        for (int b = 0; b < buckets; ++b) {
+            while (k < maxValue && m_bounds[size_t(k) + 1] <= b / m_scale)
+                ++k;
+            m_firstSample[size_t(b)] = k;
+        }
+    }
+
+    double scale() const { return m_scale; }
+    const double* bounds() const { return m_bounds.data(); }
+    const qint32* firstSamples() const { return m_firstSample.data(); }
+    int lastBucket() const { return int(m_firstSample.size()) - 1; }
+
+  private:
+    double m_scale;
+    std::vector<double> m_bounds;
+    std::vector<qint32> m_firstSample;
+};
+
+template <typename T>
+QUARZO_KERNEL_INLINE void geometricLevels(const double* __restrict sums, T* __restrict out,
+                                          quint8* __restrict near, qsizetype n, double count,
+                                          const GeometricLevels& levels) {
+    const double scale = levels.scale();
+    const double* __restrict bounds = levels.bounds();
+    const qint32* __restrict first = levels.firstSamples();
+    const int last = levels.lastBucket();
+    for (qsizetype i = 0; i < n; ++i) {
+        const double m = sums[i] / count;
+        const double position = std::clamp(m * scale, 0.0, double(last));
+        const int bucket = int(position);
+        int k = first[bucket];
+        const bool past = bounds[k + 1] <= m;
+        k = past ? k + 1 : k;
+        const double below = m - bounds[k], above = bounds[k + 1] - m;
+        near[i] = quint8((below < kGuard) | (above < kGuard));
+        out[i] = T(k);
+    }
+}
+QUARZO_VECTOR_CLONES void geometricLevels8(const double* sums, quint8* out, quint8* near,
+                                           qsizetype n, double count,
+                                           const GeometricLevels& levels) {
+    geometricLevels<quint8>(sums, out, near, n, count, levels);
+}
+QUARZO_VECTOR_CLONES void geometricLevels16(const double* sums, quint16* out, quint8* near,
+                                            qsizetype n, double count,
+                                            const GeometricLevels& levels) {
+    geometricLevels<quint16>(sums, out, near, n, count, levels);
+}
+
+template <typename T>
+auto geometricFinish(int radius, const ChannelOrder& order, const GeometricLevels& levels) {
+    const double count = double(2 * radius + 1) * double(2 * radius + 1);
+    const double maxValue = order.maxValue();
+    return [=, &levels](const double* sums, T* out, qsizetype n) {
+        std::vector<quint8> near(size_t(n), 0);
+        if constexpr (sizeof(T) == 1)
+            geometricLevels8(sums, out, near.data(), n, count, levels);
+        else
+            geometricLevels16(sums, out, near.data(), n, count, levels);
+        for (qsizetype i = 0; i < n; ++i)
+            if (near[size_t(i)])
+                out[i] = T(geometricSample(sums[i] / count, maxValue));
+    };
 }
 
 template <typename T>
@@ -406,9 +650,11 @@ class NeighbourhoodFilter {
   public:
     NeighbourhoodFilter(const ChannelOrder& order, int radius, int filter)
         : m_order(order), m_radius(radius), m_filter(filter) {
-        if (filter == GeometricMean)
+        if (filter == GeometricMean) {
             // exp(mean(log(v + 1))) - 1: zeros take part without a log of 0.
             m_table = valueTable<T>(order, [](double v) { return std::log(v + 1.0); });
+            m_levels.emplace(order.maxValue());
+        }
         else if (filter == YpMean)
             m_table = valueTable<T>(order, [](double v) { return v * v; });
         const qint64 count = qint64(2 * radius + 1) * (2 * radius + 1);
@@ -423,11 +669,12 @@ class NeighbourhoodFilter {
                                       end);
             case GeometricMean:
                 return transformedMeanBand<T>(pixels, result, m_order, m_radius, m_table, first,
-                                              end, [](double m) { return std::exp(m) - 1.0; });
+                                              end, geometricFinish<T>(m_radius, m_order, *m_levels));
             case YpMean:
-                return transformedMeanBand<T>(pixels, result, m_order, m_radius, m_table, first,
-                                              end,
-                                              [](double m) { return std::sqrt(std::max(0.0, m)); });
+                return transformedMeanBand<T>(
+                    pixels, result, m_order, m_radius, m_table, first, end,
+                    finishThrough<T>(m_radius, m_order,
+                                     [](double m) { return std::sqrt(std::max(0.0, m)); }));
             default:
                 if (m_wideSums)
                     return arithmeticMeanBand<T, quint64>(pixels, result, m_order, m_radius, first,
@@ -443,6 +690,7 @@ class NeighbourhoodFilter {
     int m_filter;
     bool m_wideSums = false;
     std::vector<double> m_table;
+    std::optional<GeometricLevels> m_levels;
 };
 
 }  // namespace
