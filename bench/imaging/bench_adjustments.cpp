@@ -26,6 +26,9 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 #endif
+#ifdef QUARZO_BENCH_MAGICK
+#include <Magick++.h>  // SideBySide.h sets ImageMagick's thread count too
+#endif
 
 #include "SideBySide.h"  // after the libraries' headers
 
