@@ -1,16 +1,19 @@
 #pragma once
 
-// The block and neighbourhood filters written out pixel by pixel, sample by sample, for exact
-// comparison with the engine's row kernels: the mean of every mosaic block and the general
-// convolution with mirrored borders. They work on the image in the type the filter gives back
-// (the caller converts it), on the samples as they lie in memory.
+// The block, neighbourhood and tonal filters written out pixel by pixel, sample by sample, for
+// exact comparison with the engine's row kernels: the mean of every mosaic block, the general
+// convolution with mirrored borders, the tone formulas with the library's rounding. They work
+// on the image in the type the filter gives back (the caller converts it), on the samples as
+// they lie in memory.
 
 #include "imaging/Image.h"
 #include "TestImages.h"
 
 #include <QImage>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <vector>
 
 namespace quarzo::testing {
@@ -168,6 +171,60 @@ inline QImage plainSaturation(const Image& working, float level) {
         }
     }
     return pixels;
+}
+
+// ---- Tonal filters, sample by sample with the library's rounding ------------------------
+
+// x rounded by std::lround into 0..maxValue (0 for x <= 0).
+inline quint32 plainRounded(double x, quint32 maxValue) {
+    if (!(x > 0))
+        return 0;
+    if (x >= maxValue)
+        return maxValue;
+    return quint32(std::lround(x));
+}
+
+// `working` with every colour sample v (not alpha, not RGB32's fourth byte) replaced by
+// map(v, maxValue).
+inline QImage plainToneMap(const Image& working,
+                           const std::function<quint32(quint32 v, quint32 maxValue)>& map) {
+    PlainSamples image(working);
+    const int colourSamples = image.step() == 4 ? 3 : 1;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            for (int s = 0; s < colourSamples; ++s)
+                image.set(x, y, s, map(image.at(x, y, s), image.maxValue()));
+    return image.pixels();
+}
+
+// Samples at or above threshold (8-bit scale, 0 meaning 128) become max - v.
+inline QImage plainSolarize(const Image& working, int threshold) {
+    const quint32 level = quint32(threshold == 0 ? 128 : threshold);
+    return plainToneMap(working, [level](quint32 v, quint32 maxValue) {
+        return v >= level * (maxValue / 255) ? maxValue - v : v;
+    });
+}
+
+// pivot + ((100 + contrast) / 100)^2 * (v - pivot) + brightness * max / 100, rounded; the pivot
+// is `pivotFraction` of the range.
+inline QImage plainBrightnessContrast(const Image& working, int brightness, int contrast,
+                                      double pivotFraction) {
+    const double factor = std::pow((100.0 + contrast) / 100.0, 2);
+    return plainToneMap(working, [=](quint32 v, quint32 maxValue) {
+        const double pivot = pivotFraction * maxValue;
+        return plainRounded(
+            pivot + factor * (double(v) - pivot) + brightness * double(maxValue) / 100, maxValue);
+    });
+}
+
+// v / max from bottom..top (fractions of the range) onto low..high (8-bit scale), clamped there.
+inline QImage plainStretch(const Image& working, int low, int high, double bottom, double top) {
+    return plainToneMap(working, [=](quint32 v, quint32 maxValue) {
+        const double from = double(low) * (maxValue / 255);
+        const double to = double(high) * (maxValue / 255);
+        const double mapped = from + (double(v) / maxValue - bottom) * (to - from) / (top - bottom);
+        return plainRounded(std::clamp(mapped, from, to), maxValue);
+    });
 }
 
 }  // namespace quarzo::testing
