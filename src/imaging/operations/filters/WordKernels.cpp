@@ -51,33 +51,25 @@ void brightnessContrastWords(const quint16* in, quint16* out, qsizetype count,
 }
 
 #ifdef QUARZO_HAVE_AVX512_WORDS
-// The double formulas written out for AVX-512, eight samples a register: the same operations in
+// The double formula written out for AVX-512, eight samples a register: the same operations in
 // the same order as the scalar formulas (the vectoriser's version of the clamps and the rounding
 // takes twice the instructions).
-#define QUARZO_AVX512_WORDS __attribute__((target("avx512f,avx512bw,avx512vl,avx512dq")))
+#define QUARZO_AVX512_WORDS __attribute__((target("avx512f,avx512vl")))
 
 bool hasAvx512Words() {
-    static const bool has = __builtin_cpu_supports("avx512f") != 0 &&
-                            __builtin_cpu_supports("avx512bw") != 0 &&
-                            __builtin_cpu_supports("avx512vl") != 0 &&
-                            __builtin_cpu_supports("avx512dq") != 0;
+    static const bool has =
+        __builtin_cpu_supports("avx512f") != 0 && __builtin_cpu_supports("avx512vl") != 0;
     return has;
 }
 
-QUARZO_AVX512_WORDS inline __m512d loadWords(const quint16* in) {
-    return _mm512_cvtepi32_pd(
-        _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in))));
-}
-
-// roundedSample() of eight values, stored as eight samples.
-QUARZO_AVX512_WORDS inline void storeRounded(__m512d x, quint16* out) {
+// roundedSample() of eight values, as eight 32-bit integers.
+QUARZO_AVX512_WORDS inline __m256i rounded(__m512d x) {
     const __m512d above = _mm512_max_pd(x, _mm512_setzero_pd());  // x > 0 ? x : 0
     const __m512d clamped = _mm512_min_pd(above, _mm512_set1_pd(kWordMax));  // ... < max ? : max
     const __m256i whole = _mm512_cvttpd_epi32(clamped);
     const __m512d fraction = _mm512_sub_pd(clamped, _mm512_cvtepi32_pd(whole));
     const __mmask8 up = _mm512_cmp_pd_mask(fraction, _mm512_set1_pd(0.5), _CMP_GE_OQ);
-    const __m256i rounded = _mm256_mask_add_epi32(whole, up, whole, _mm256_set1_epi32(1));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_cvtepi32_epi16(rounded));
+    return _mm256_mask_add_epi32(whole, up, whole, _mm256_set1_epi32(1));
 }
 
 QUARZO_AVX512_WORDS void brightnessContrastAvx512(const quint16* in, quint16* out,
@@ -85,17 +77,24 @@ QUARZO_AVX512_WORDS void brightnessContrastAvx512(const quint16* in, quint16* ou
     const __m512d pivot = _mm512_set1_pd(f.pivot);
     const __m512d factor = _mm512_set1_pd(f.factor);
     const __m512d shift = _mm512_set1_pd(f.shift);
+    const auto mapped = [&](__m256i v) QUARZO_AVX512_WORDS {
+        const __m512d x = _mm512_cvtepi32_pd(v);
+        return rounded(
+            _mm512_add_pd(_mm512_add_pd(pivot, _mm512_mul_pd(factor, _mm512_sub_pd(x, pivot))),
+                          shift));
+    };
     qsizetype i = 0;
-    for (; i + 8 <= count; i += 8) {
-        const __m512d v = loadWords(in + i);
-        const __m512d x = _mm512_add_pd(
-            _mm512_add_pd(pivot, _mm512_mul_pd(factor, _mm512_sub_pd(v, pivot))), shift);
-        storeRounded(x, out + i);
+    for (; i + 16 <= count; i += 16) {
+        const __m512i v = _mm512_cvtepu16_epi32(
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i)));
+        const __m512i result = _mm512_inserti64x4(
+            _mm512_castsi256_si512(mapped(_mm512_castsi512_si256(v))),
+            mapped(_mm512_extracti64x4_epi64(v, 1)), 1);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm512_cvtepi32_epi16(result));
     }
     for (; i < count; ++i)
         out[i] = quint16(brightnessContrastSample(f, in[i], kWordMax));
 }
-
 #endif
 
 // Every fourth sample copied back over its mapped value (the row is still in the cache).
