@@ -11,9 +11,10 @@
 #include "imaging/operations/filters/ToneMaps.h"
 #include "imaging/operations/filters/WordKernels.h"
 #include "imaging/PixelMath.h"
-#include "imaging/RowBands.h"
 
 #include <QMutex>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
 #include <cmath>
@@ -91,7 +92,16 @@ LumaHistogram lumaHistogram(const Image& image) {
     for (QRgb entry : pixels.colorTable())
         paletteLuma.push_back(
             to8Bit(luma16(qRed(entry) * 257u, qGreen(entry) * 257u, qBlue(entry) * 257u)));
-    forEachRowBand(sampledRows, [&](int first, int end) {
+    // One partial histogram per group of rows, a few per thread rather than one per band of
+    // rows: 65536 bins of 16-bit gray are a lot to clear and merge for every band.
+    const int threads = std::max(1, QThreadPool::globalInstance()->maxThreadCount());
+    const int groupCount = std::max(1, std::min(sampledRows, 2 * threads));
+    std::vector<std::pair<int, int>> groups;
+    for (int g = 0; g < groupCount; ++g)
+        groups.emplace_back(int(qint64(sampledRows) * g / groupCount),
+                            int(qint64(sampledRows) * (g + 1) / groupCount));
+    QtConcurrent::blockingMap(groups, [&](const std::pair<int, int>& group) {
+        const auto [first, end] = group;
         std::vector<quint64> local(histogram.counts.size(), 0);
         for (int sample = first; sample < end; ++sample) {
             const uchar* row = pixels.constScanLine(sample * rowStep);
