@@ -97,22 +97,10 @@ inline QImage plainMosaic(const Image& working, int blockWidth, int blockHeight,
     return image.pixels();
 }
 
-// The processor the engine's vector kernels run on contracts their multiply-adds (one rounding)
-// when it has FMA (the x86-64-v3 and v4 builds); the plain version does the same there.
-inline bool kernelsFuseMultiplyAdd() {
-#if defined(__GNUC__) && defined(__x86_64__)
-    static const bool fused = __builtin_cpu_supports("fma") && __builtin_cpu_supports("avx2");
-    return fused;
-#else
-    return false;
-#endif
-}
-
-// a * b + c, rounded as the engine's kernels round it.
+// a * b + c with the product rounded on its own, as the engine's kernels compute it on every
+// processor (never a fused multiply-add).
 inline float multiplyAdd(float a, float b, float c) {
-    if (kernelsFuseMultiplyAdd())
-        return std::fma(a, b, c);
-    const volatile float product = a * b;  // rounded on its own
+    const volatile float product = a * b;
     return product + c;
 }
 
@@ -148,8 +136,7 @@ inline QImage plainConvolution(const Image& working, const std::vector<std::vect
 }
 
 // Saturation of an RGB or RGBA image, pixel by pixel: luma y = 0.299 r + 0.587 g + 0.114 b, each
-// channel y + level * (c - y), clamped and rounded. The multiply-adds are rounded as the engine's
-// kernel rounds them where it fuses them (GCC adds 0.299 r to the product 0.587 g first).
+// channel y + level * (c - y), clamped and rounded, every product rounded on its own.
 inline QImage plainSaturation(const Image& working, float level) {
     QImage pixels = working.pixels().copy();
     const auto toByte = [](float v) {
@@ -160,11 +147,7 @@ inline QImage plainSaturation(const Image& working, float level) {
         for (int x = 0; x < pixels.width(); ++x) {
             const quint32 c = row[x];
             const float r = float(qRed(c)), g = float(qGreen(c)), b = float(qBlue(c));
-            const volatile float greenPart = 0.587f * g;
-            const volatile float redPart = 0.299f * r;
-            const float redAndGreen =
-                kernelsFuseMultiplyAdd() ? std::fma(0.299f, r, greenPart) : redPart + greenPart;
-            const float luma = multiplyAdd(0.114f, b, redAndGreen);
+            const float luma = multiplyAdd(0.114f, b, multiplyAdd(0.587f, g, 0.299f * r));
             row[x] = (c & 0xFF000000u) | (toByte(multiplyAdd(level, r - luma, luma)) << 16) |
                      (toByte(multiplyAdd(level, g - luma, luma)) << 8) |
                      toByte(multiplyAdd(level, b - luma, luma));
