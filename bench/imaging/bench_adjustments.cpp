@@ -26,6 +26,9 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 #endif
+#ifdef QUARZO_BENCH_MAGICK
+#include <Magick++.h>  // SideBySide.h sets ImageMagick's thread count too
+#endif
 
 #include "SideBySide.h"  // after the libraries' headers
 
@@ -49,11 +52,14 @@ enum Operation {
     kMosaic,
     kVibration,
     kHalftone,
+    kGamma,
+    kDistribute,
 };
 const char* const kNames[] = {"intensity", "solarize",    "two-tone",   "brightness/contrast",
                               "negative",  "auto-bright", "saturation", "tint",
                               "colorize",  "edge",        "emboss",     "convolve",
-                              "mosaic",    "vibration",   "halftone"};
+                              "mosaic",    "vibration",   "halftone",   "gamma",
+                              "distribute"};
 enum Picture { kRgb = bench::kRgbPicture, kGray16 = bench::kGray16Picture };
 
 const Image& picture(Picture which) {
@@ -112,6 +118,10 @@ Result<Image> runQuarzo(Operation op, const Image& image) {
             return vibrationImage(image, 50, p);
         case kHalftone:
             return halftoneImage(image, 3, false, p);
+        case kGamma:
+            return gammaImage(image, 1.8, p);
+        case kDistribute:
+            return autoBrightnessImage(image, 8, 248, true, p);
     }
     return Error{};
 }
@@ -129,7 +139,7 @@ void BM_Quarzo(benchmark::State& state) {
     label(state, "quarzo");
 }
 BENCHMARK(BM_Quarzo)
-    ->ArgsProduct({benchmark::CreateDenseRange(kIntensity, kHalftone, 1), {kRgb, kGray16}, {2}})
+    ->ArgsProduct({benchmark::CreateDenseRange(kIntensity, kDistribute, 1), {kRgb, kGray16}, {2}})
     ->ArgNames({"op", "image", "threads"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

@@ -1,16 +1,19 @@
 #pragma once
 
-// The block and neighbourhood filters written out pixel by pixel, sample by sample, for exact
-// comparison with the engine's row kernels: the mean of every mosaic block and the general
-// convolution with mirrored borders. They work on the image in the type the filter gives back
-// (the caller converts it), on the samples as they lie in memory.
+// The block, neighbourhood and tonal filters written out pixel by pixel, sample by sample, for
+// exact comparison with the engine's row kernels: the mean of every mosaic block, the general
+// convolution with mirrored borders, the tone formulas with the library's rounding. They work
+// on the image in the type the filter gives back (the caller converts it), on the samples as
+// they lie in memory.
 
 #include "imaging/Image.h"
 #include "TestImages.h"
 
 #include <QImage>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <vector>
 
 namespace quarzo::testing {
@@ -94,22 +97,10 @@ inline QImage plainMosaic(const Image& working, int blockWidth, int blockHeight,
     return image.pixels();
 }
 
-// The processor the engine's vector kernels run on contracts their multiply-adds (one rounding)
-// when it has FMA (the x86-64-v3 and v4 builds); the plain version does the same there.
-inline bool kernelsFuseMultiplyAdd() {
-#if defined(__GNUC__) && defined(__x86_64__)
-    static const bool fused = __builtin_cpu_supports("fma") && __builtin_cpu_supports("avx2");
-    return fused;
-#else
-    return false;
-#endif
-}
-
-// a * b + c, rounded as the engine's kernels round it.
+// a * b + c with the product rounded on its own, as the engine's kernels compute it on every
+// processor (never a fused multiply-add).
 inline float multiplyAdd(float a, float b, float c) {
-    if (kernelsFuseMultiplyAdd())
-        return std::fma(a, b, c);
-    const volatile float product = a * b;  // rounded on its own
+    const volatile float product = a * b;
     return product + c;
 }
 
@@ -145,8 +136,7 @@ inline QImage plainConvolution(const Image& working, const std::vector<std::vect
 }
 
 // Saturation of an RGB or RGBA image, pixel by pixel: luma y = 0.299 r + 0.587 g + 0.114 b, each
-// channel y + level * (c - y), clamped and rounded. The multiply-adds are rounded as the engine's
-// kernel rounds them where it fuses them (GCC adds 0.299 r to the product 0.587 g first).
+// channel y + level * (c - y), clamped and rounded, every product rounded on its own.
 inline QImage plainSaturation(const Image& working, float level) {
     QImage pixels = working.pixels().copy();
     const auto toByte = [](float v) {
@@ -157,17 +147,67 @@ inline QImage plainSaturation(const Image& working, float level) {
         for (int x = 0; x < pixels.width(); ++x) {
             const quint32 c = row[x];
             const float r = float(qRed(c)), g = float(qGreen(c)), b = float(qBlue(c));
-            const volatile float greenPart = 0.587f * g;
-            const volatile float redPart = 0.299f * r;
-            const float redAndGreen =
-                kernelsFuseMultiplyAdd() ? std::fma(0.299f, r, greenPart) : redPart + greenPart;
-            const float luma = multiplyAdd(0.114f, b, redAndGreen);
+            const float luma = multiplyAdd(0.114f, b, multiplyAdd(0.587f, g, 0.299f * r));
             row[x] = (c & 0xFF000000u) | (toByte(multiplyAdd(level, r - luma, luma)) << 16) |
                      (toByte(multiplyAdd(level, g - luma, luma)) << 8) |
                      toByte(multiplyAdd(level, b - luma, luma));
         }
     }
     return pixels;
+}
+
+// ---- Tonal filters, sample by sample with the library's rounding ------------------------
+
+// x rounded by std::lround into 0..maxValue (0 for x <= 0).
+inline quint32 plainRounded(double x, quint32 maxValue) {
+    if (!(x > 0))
+        return 0;
+    if (x >= maxValue)
+        return maxValue;
+    return quint32(std::lround(x));
+}
+
+// `working` with every colour sample v (not alpha, not RGB32's fourth byte) replaced by
+// map(v, maxValue).
+inline QImage plainToneMap(const Image& working,
+                           const std::function<quint32(quint32 v, quint32 maxValue)>& map) {
+    PlainSamples image(working);
+    const int colourSamples = image.step() == 4 ? 3 : 1;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            for (int s = 0; s < colourSamples; ++s)
+                image.set(x, y, s, map(image.at(x, y, s), image.maxValue()));
+    return image.pixels();
+}
+
+// Samples at or above threshold (8-bit scale, 0 meaning 128) become max - v.
+inline QImage plainSolarize(const Image& working, int threshold) {
+    const quint32 level = quint32(threshold == 0 ? 128 : threshold);
+    return plainToneMap(working, [level](quint32 v, quint32 maxValue) {
+        return v >= level * (maxValue / 255) ? maxValue - v : v;
+    });
+}
+
+// pivot + ((100 + contrast) / 100)^2 * (v - pivot) + brightness * max / 100, rounded; the pivot
+// is `pivotFraction` of the range.
+inline QImage plainBrightnessContrast(const Image& working, int brightness, int contrast,
+                                      double pivotFraction) {
+    const double factor = std::pow((100.0 + contrast) / 100.0, 2);
+    return plainToneMap(working, [=](quint32 v, quint32 maxValue) {
+        const double pivot = pivotFraction * maxValue;
+        return plainRounded(
+            pivot + factor * (double(v) - pivot) + brightness * double(maxValue) / 100, maxValue);
+    });
+}
+
+// v / max from bottom..top (fractions of the range) onto low..high (8-bit scale), clamped there.
+inline QImage plainStretch(const Image& working, int low, int high, double bottom, double top) {
+    return plainToneMap(working, [=](quint32 v, quint32 maxValue) {
+        const double from = double(low) * (maxValue / 255);
+        const double to = double(high) * (maxValue / 255);
+        const double mapped = from + (double(v) / maxValue - bottom) * (to - from) / (top - bottom);
+        return plainRounded(std::clamp(mapped, from, to), maxValue);
+    });
 }
 
 }  // namespace quarzo::testing

@@ -1,6 +1,8 @@
 #include "imaging/ImagingErrors.h"
 #include "imaging/ImagingObject.h"
 #include "imaging/operations/filters/AdjustmentImages.h"
+#include "imaging/operations/filters/ToneFormulas.h"
+#include "imaging/operations/filters/WordKernels.h"
 #include "imaging/TypeConversion.h"
 #include "PlainFilters.h"
 #include "TestImages.h"
@@ -8,7 +10,9 @@
 #include <QThreadPool>
 #include <QtTest>
 
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <vector>
 
 using namespace quarzo;
@@ -139,6 +143,64 @@ const std::vector<ConvolutionCase>& convolutionCases() {
         return all;
     }();
     return cases;
+}
+
+// Every 16-bit value once, in a scrambled order (an odd multiplier permutes 0..65535), over 256
+// rows of 256; then `extra` rows of 256 alternating between `first` and `second`, which move the
+// mean and the percentiles of the histogram. With `alpha` a varying alpha goes along.
+Image everyWordImage(bool alpha, int extra = 0, quint16 first = 0, quint16 second = 0) {
+    const auto value = [=](int x, int y) {
+        if (y >= 256)
+            return x % 2 == 0 ? first : second;
+        return quint16(quint32(y * 256 + x) * 40503u);
+    };
+    const auto alphaOf = [](int x, int y) { return quint16(x * 251 + y * 13); };
+    return alpha ? makeGray16(256, 256 + extra, value, alphaOf)
+                 : makeGray16(256, 256 + extra, value);
+}
+
+// Luma histogram of a gray image (8 or 16 bits; the sample is the luma).
+std::vector<quint64> grayHistogram(const Image& image) {
+    const PlainSamples samples(image);
+    std::vector<quint64> counts(samples.maxValue() + 1, 0);
+    for (int y = 0; y < samples.height(); ++y)
+        for (int x = 0; x < samples.width(); ++x)
+            ++counts[samples.at(x, y, 0)];
+    return counts;
+}
+
+// Mean of the histogram as a fraction of the range.
+double meanFraction(const std::vector<quint64>& counts) {
+    long double sum = 0, total = 0;
+    for (size_t v = 0; v < counts.size(); ++v) {
+        sum += (long double)(counts[v]) * v;
+        total += counts[v];
+    }
+    return double(sum / total) / double(counts.size() - 1);
+}
+
+// The values with more than 0.5 % of the pixels at or below (bottom) and at or above (top), as
+// fractions of the range.
+std::pair<double, double> halfPercentPoints(const std::vector<quint64>& counts) {
+    quint64 total = 0;
+    for (quint64 c : counts)
+        total += c;
+    const double limit = 0.005 * double(total);
+    size_t bottom = 0, top = counts.size() - 1;
+    quint64 sum = 0;
+    for (size_t v = 0; v < counts.size(); ++v)
+        if (double(sum += counts[v]) > limit) {
+            bottom = v;
+            break;
+        }
+    sum = 0;
+    for (size_t v = counts.size(); v-- > 0;)
+        if (double(sum += counts[v]) > limit) {
+            top = v;
+            break;
+        }
+    const double scale = double(counts.size() - 1);
+    return {double(bottom) / scale, double(top) / scale};
 }
 
 Image withThreads(int threads, const std::function<Image()>& work) {
@@ -741,6 +803,214 @@ class TestImagingAdjustments : public QObject {
                     QCOMPARE(int(out.red()), expected);
                     QCOMPARE(int(out.alpha()), alpha ? int(alphaOf(x, y)) : 65535);
                 }
+        }
+    }
+
+    // The rounding of the tone formulas is the library's lround inside the range: around every
+    // half of the 16-bit range, on both sides of it, and at the ends and beyond.
+    void toneRoundingIsTheLibrarys() {
+        const double infinity = std::numeric_limits<double>::infinity();
+        QList<double> values = {-infinity, -1e300, -0.5, -0.0, 0.0, 1e-300, 0.49999999999999994,
+                                65534.5, 65535.0, 65535.4, 65535.5, 70000.0, 1e300, infinity,
+                                std::numeric_limits<double>::quiet_NaN()};
+        for (int k = 0; k < 65536; ++k) {
+            const double half = k + 0.5;
+            values << double(k) << k + 0.25 << half << std::nextafter(half, 0.0)
+                   << std::nextafter(half, infinity) << k + 0.75;
+        }
+        for (quint32 maxValue : {255u, 65535u})
+            for (double x : values)
+                if (tone_formulas::roundedSample(x, maxValue) != plainRounded(x, maxValue))
+                    QFAIL(qPrintable(QStringLiteral("%1 (max %2): %3, lround %4")
+                                         .arg(x, 0, 'g', 17)
+                                         .arg(maxValue)
+                                         .arg(tone_formulas::roundedSample(x, maxValue))
+                                         .arg(plainRounded(x, maxValue))));
+    }
+
+    // Every 16-bit value through solarize at every threshold, with and without alpha.
+    void solarizeOfEverySixteenBitValue() {
+        for (bool alpha : {false, true}) {
+            const Image image = everyWordImage(alpha);
+            for (int threshold = 0; threshold <= 255; ++threshold) {
+                const Image result = run(
+                    [threshold](const Image& i,
+                                ProgressReporter& p) { return solarizeImage(i, threshold, p); },
+                    image);
+                QVERIFY2(result.pixels() == plainSolarize(image, threshold),
+                         qPrintable(QStringLiteral("threshold %1, alpha %2")
+                                        .arg(threshold)
+                                        .arg(alpha)));
+            }
+        }
+    }
+
+    // Every 16-bit value through brightness and contrast: the ends of both ranges, nothing at
+    // all, brightness steps of 655.35 (a half on every sample), factors that halve or quarter
+    // the distance to the pivot, and pivots at the mean of an image.
+    void brightnessContrastOfEverySixteenBitValue_data() {
+        QTest::addColumn<int>("brightness");
+        QTest::addColumn<int>("contrast");
+        QTest::addColumn<bool>("aroundMidGray");
+        QTest::addColumn<int>("extraRows");
+        const struct {
+            int brightness, contrast;
+        } pairs[] = {{0, 0},     {-100, -100}, {-100, 100}, {100, -100}, {100, 100}, {0, -100},
+                     {0, 100},   {-100, 0},    {100, 0},    {10, 0},     {-10, 0},   {30, 0},
+                     {-90, 0},   {1, 0},       {0, -50},    {10, -50},   {-30, -30}, {0, -30},
+                     {50, -29},  {0, 1},       {-1, -1},    {-7, 13},    {20, 30},   {0, 41},
+                     {-50, 100}, {99, -99}};
+        for (const auto& pair : pairs) {
+            QTest::addRow("%d %d mid-gray", pair.brightness, pair.contrast)
+                << pair.brightness << pair.contrast << true << 0;
+            QTest::addRow("%d %d mean", pair.brightness, pair.contrast)
+                << pair.brightness << pair.contrast << false << 3;
+        }
+    }
+    void brightnessContrastOfEverySixteenBitValue() {
+        QFETCH(int, brightness);
+        QFETCH(int, contrast);
+        QFETCH(bool, aroundMidGray);
+        QFETCH(int, extraRows);
+        for (bool alpha : {false, true}) {
+            const Image image = everyWordImage(alpha, extraRows, 9000, 61234);
+            const double pivot = aroundMidGray || contrast == 0
+                                     ? 128.0 / 255.0
+                                     : meanFraction(grayHistogram(image));
+            const Image result = withThreads(2, [&] {
+                return run(
+                    [&](const Image& i, ProgressReporter& p) {
+                        return brightnessContrastImage(i, brightness, contrast, aroundMidGray, p);
+                    },
+                    image);
+            });
+            const QImage expected = plainBrightnessContrast(image, brightness, contrast, pivot);
+            QCOMPARE(result.pixels().format(), image.pixels().format());
+            QVERIFY2(result.pixels() == expected, alpha ? "with alpha" : "gray");
+            if (alpha)
+                continue;
+            // The kernel processors without AVX-512 run, on the same samples.
+            tone_formulas::BrightnessContrast formula;
+            formula.pivot = pivot * 65535;
+            formula.factor = std::pow((100.0 + contrast) / 100.0, 2);
+            formula.shift = brightness * 65535.0 / 100;
+            QImage portable = image.pixels().copy();
+            for (int y = 0; y < portable.height(); ++y)
+                word_kernels::brightnessContrastWithoutAvx512(
+                    reinterpret_cast<const quint16*>(image.pixels().constScanLine(y)),
+                    reinterpret_cast<quint16*>(portable.scanLine(y)), portable.width(), formula);
+            QVERIFY2(portable == expected, "without AVX-512");
+        }
+    }
+
+    // Every 16-bit value through the automatic stretch, for percentiles moved by clusters of
+    // pixels: wide, narrow and empty target ranges, and spans that put samples on exact halves.
+    void autoBrightnessOfEverySixteenBitValue_data() {
+        QTest::addColumn<int>("low");
+        QTest::addColumn<int>("high");
+        QTest::addColumn<int>("extraRows");
+        QTest::addColumn<int>("first");
+        QTest::addColumn<int>("second");
+        // 400 extra rows put 0.5 % of the pixels at 840: clusters below that set the bottom,
+        // clusters above 64695 the top.
+        QTest::newRow("8..248 from the whole range") << 8 << 248 << 0 << 0 << 0;
+        QTest::newRow("0..255 from 0..65280, 255 halves") << 0 << 255 << 400 << 0 << 65280;
+        QTest::newRow("8..248 from 735..65535, 240 halves") << 8 << 248 << 400 << 735 << 65535;
+        QTest::newRow("0..255 from 800..64700, 15 halves") << 0 << 255 << 400 << 800 << 64700;
+        QTest::newRow("0..1 from 800..64700") << 0 << 1 << 400 << 800 << 64700;
+        QTest::newRow("10..11 from 100..65436") << 10 << 11 << 400 << 100 << 65436;
+        QTest::newRow("0..2 from 101..65434") << 0 << 2 << 400 << 101 << 65434;
+        QTest::newRow("37..200 from 300..65000") << 37 << 200 << 400 << 300 << 65000;
+        QTest::newRow("0..0") << 0 << 0 << 400 << 5 << 65530;
+        QTest::newRow("255..255") << 255 << 255 << 400 << 7 << 64999;
+    }
+    void autoBrightnessOfEverySixteenBitValue() {
+        QFETCH(int, low);
+        QFETCH(int, high);
+        QFETCH(int, extraRows);
+        QFETCH(int, first);
+        QFETCH(int, second);
+        for (bool alpha : {false, true}) {
+            const Image image = everyWordImage(alpha, extraRows, quint16(first), quint16(second));
+            const auto [bottom, top] = halfPercentPoints(grayHistogram(image));
+            if (extraRows > 0) {
+                QCOMPARE(qRound(bottom * 65535), first);
+                QCOMPARE(qRound(top * 65535), second);
+            }
+            const Image result = withThreads(2, [&] {
+                return run(
+                    [&](const Image& i, ProgressReporter& p) {
+                        return autoBrightnessImage(i, low, high, false, p);
+                    },
+                    image);
+            });
+            QCOMPARE(result.pixels().format(), image.pixels().format());
+            QVERIFY2(result.pixels() == plainStretch(image, low, high, bottom, top),
+                     alpha ? "with alpha" : "gray");
+        }
+    }
+
+    // Solarize, brightness/contrast and the automatic stretch on rows of every length, in every
+    // sample layout, on one to three threads, against their plain formulas.
+    void toneFormulasOnEveryLayoutAndWidth_data() {
+        QTest::addColumn<Layout>("layout");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        for (Layout layout : kLayouts) {
+            if (layout == Layout::Palette)
+                continue;  // the palette is mapped, not the pixels
+            QTest::addRow("%s one pixel", layoutName(layout)) << layout << 1 << 1;
+            for (int width = 1; width <= 67; ++width)
+                QTest::addRow("%s %d", layoutName(layout), width) << layout << width << 5;
+            QTest::addRow("%s 257", layoutName(layout)) << layout << 257 << 5;
+        }
+    }
+    void toneFormulasOnEveryLayoutAndWidth() {
+        QFETCH(Layout, layout);
+        QFETCH(int, width);
+        QFETCH(int, height);
+        const Image image = layoutImage(layout, width, height);
+        const bool gray = layout == Layout::Gray8 || layout == Layout::Gray16 ||
+                          layout == Layout::Gray16Alpha;
+        struct Case {
+            Operation operation;
+            std::function<QImage(const Image&)> plain;
+        };
+        std::vector<Case> cases;
+        for (int threshold : {0, 77, 255})
+            cases.push_back({[threshold](const Image& i, ProgressReporter& p) {
+                                 return solarizeImage(i, threshold, p);
+                             },
+                             [threshold](const Image& w) { return plainSolarize(w, threshold); }});
+        for (auto [b, c] : {std::pair{10, 0}, {-35, 60}, {100, -100}, {0, -50}})
+            cases.push_back(
+                {[b, c](const Image& i, ProgressReporter& p) {
+                     return brightnessContrastImage(i, b, c, true, p);
+                 },
+                 [b, c](const Image& w) { return plainBrightnessContrast(w, b, c, 128.0 / 255.0); }});
+        if (gray) {
+            const std::vector<quint64> histogram = grayHistogram(image);
+            const double mean = meanFraction(histogram);
+            cases.push_back({[](const Image& i, ProgressReporter& p) {
+                                 return brightnessContrastImage(i, 20, 30, false, p);
+                             },
+                             [mean](const Image& w) {
+                                 return plainBrightnessContrast(w, 20, 30, mean);
+                             }});
+            const auto [bottom, top] = halfPercentPoints(histogram);
+            if (top > bottom)
+                cases.push_back(
+                    {[](const Image& i, ProgressReporter& p) {
+                         return autoBrightnessImage(i, 8, 248, false, p);
+                     },
+                     [bottom, top](const Image& w) { return plainStretch(w, 8, 248, bottom, top); }});
+        }
+        for (const Case& c : cases) {
+            const Image one = withThreads(1, [&] { return run(c.operation, image); });
+            compareWithPlain(one, image, c.plain);
+            for (int threads : {2, 3})
+                QCOMPARE(withThreads(threads, [&] { return run(c.operation, image); }).pixels(),
+                         one.pixels());
         }
     }
 

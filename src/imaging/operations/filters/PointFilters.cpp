@@ -44,6 +44,8 @@ ByteMap grayByteMap(const ToneMap& tone) {
 // The 65536 entries are worked out in bands over the thread pool (each entry on its own, so the
 // table is the same for any number of threads).
 WordMap grayWordMap(const ToneMap& tone) {
+    if (tone.words)
+        return WordMap::computing(tone.words);
     if (tone.inverts)
         return WordMap::flipping(0xFFFF);
     if (tone.offset)

@@ -193,8 +193,16 @@ WordMap WordMap::offsetting(qint32 offset) {
     return map;
 }
 
+WordMap WordMap::computing(Rows rows) {
+    WordMap map;
+    map.m_rows = std::move(rows);
+    return map;
+}
+
 void WordMap::apply(const quint16* in, quint16* out, qsizetype count) const {
-    if (m_offset)
+    if (m_rows)
+        m_rows(in, out, count, false);
+    else if (m_offset)
         offsetWords(in, out, count, *m_offset);
     else if (m_flip)
         flipWords(in, out, count, *m_flip);
@@ -203,6 +211,10 @@ void WordMap::apply(const quint16* in, quint16* out, qsizetype count) const {
 }
 
 void WordMap::applyKeepingAlpha(const quint16* in, quint16* out, qsizetype pixels) const {
+    if (m_rows) {
+        m_rows(in, out, 4 * pixels, true);
+        return;
+    }
     if (m_offset) {
         offsetWordsKeepingFourth(in, out, 4 * pixels, *m_offset);
         return;

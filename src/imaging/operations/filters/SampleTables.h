@@ -3,6 +3,7 @@
 #include <QtGlobal>
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -36,6 +37,10 @@ class WordMap {
     static WordMap flipping(quint16 bits);
     // v -> v + offset clamped to 0..65535, without building the table.
     static WordMap offsetting(qint32 offset);
+    // Samples mapped by `rows(in, out, count, keepFourth)` directly, without a table; with
+    // keepFourth every fourth sample is to be copied.
+    using Rows = std::function<void(const quint16*, quint16*, qsizetype, bool)>;
+    static WordMap computing(Rows rows);
 
     void apply(const quint16* in, quint16* out, qsizetype count) const;
     void applyKeepingAlpha(const quint16* in, quint16* out, qsizetype pixels) const;
@@ -46,6 +51,7 @@ class WordMap {
     std::vector<quint16> m_table;
     std::optional<quint16> m_flip;
     std::optional<qint32> m_offset;
+    Rows m_rows;
 };
 
 }  // namespace quarzo

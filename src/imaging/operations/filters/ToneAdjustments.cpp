@@ -1,16 +1,20 @@
 // Point operations whose result depends on the sample alone (intensity, solarize, brightness and
-// contrast, automatic brightness) run as tone maps through tables of every sample value;
-// two-tone looks at the luma of the whole pixel.
+// contrast, automatic brightness) run as tone maps through tables of every sample value, or at
+// 16 bits straight through their formulas where one exists (ToneFormulas.h); two-tone looks at
+// the luma of the whole pixel.
 
 #include "imaging/operations/filters/AdjustmentImages.h"
 #include "imaging/operations/filters/ColourKernels.h"
 #include "imaging/operations/filters/ColourPixels.h"
 #include "imaging/operations/filters/FilterPixels.h"
+#include "imaging/operations/filters/ToneFormulas.h"
 #include "imaging/operations/filters/ToneMaps.h"
+#include "imaging/operations/filters/WordKernels.h"
 #include "imaging/PixelMath.h"
-#include "imaging/RowBands.h"
 
 #include <QMutex>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
 #include <cmath>
@@ -28,11 +32,7 @@ inline qint64 scaled(qint64 value8, quint32 maxValue) {
 }
 
 inline quint32 clampedSample(double value, quint32 maxValue) {
-    if (!(value > 0))
-        return 0;
-    if (value >= maxValue)
-        return maxValue;
-    return quint32(std::lround(value));
+    return tone_formulas::roundedSample(value, maxValue);
 }
 
 // Histogram of the luma of every pixel: 65536 bins for 16-bit gray, else 256. 64-bit counts:
@@ -92,7 +92,16 @@ LumaHistogram lumaHistogram(const Image& image) {
     for (QRgb entry : pixels.colorTable())
         paletteLuma.push_back(
             to8Bit(luma16(qRed(entry) * 257u, qGreen(entry) * 257u, qBlue(entry) * 257u)));
-    forEachRowBand(sampledRows, [&](int first, int end) {
+    // One partial histogram per group of rows, a few per thread rather than one per band of
+    // rows: 65536 bins of 16-bit gray are a lot to clear and merge for every band.
+    const int threads = std::max(1, QThreadPool::globalInstance()->maxThreadCount());
+    const int groupCount = std::max(1, std::min(sampledRows, 2 * threads));
+    std::vector<std::pair<int, int>> groups;
+    for (int g = 0; g < groupCount; ++g)
+        groups.emplace_back(int(qint64(sampledRows) * g / groupCount),
+                            int(qint64(sampledRows) * (g + 1) / groupCount));
+    QtConcurrent::blockingMap(groups, [&](const std::pair<int, int>& group) {
+        const auto [first, end] = group;
         std::vector<quint64> local(histogram.counts.size(), 0);
         for (int sample = first; sample < end; ++sample) {
             const uchar* row = pixels.constScanLine(sample * rowStep);
@@ -163,7 +172,11 @@ Result<Image> solarizeImage(const Image& image, int threshold, ProgressReporter&
     const qint64 level = threshold == 0 ? 128 : threshold;
     ToneMap tone;
     tone.map = [level](int, quint32 value, quint32 maxValue) {
-        return qint64(value) >= scaled(level, maxValue) ? maxValue - value : value;
+        return tone_formulas::solarizedSample(value, quint32(scaled(level, maxValue)), maxValue);
+    };
+    tone.words = [level16 = quint16(scaled(level, 65535))](const quint16* in, quint16* out,
+                                                           qsizetype count, bool keepFourth) {
+        word_kernels::solarize(in, out, count, level16, keepFourth);
     };
     return applyToneMap(image, tone, progress, source);
 }
@@ -181,11 +194,20 @@ Result<Image> brightnessContrastImage(const Image& image, int brightness, int co
         const LumaHistogram histogram = lumaHistogram(image);
         pivot = histogram.mean() / histogram.maxValue();
     }
+    const auto formulaFor = [=](quint32 maxValue) {
+        tone_formulas::BrightnessContrast formula;
+        formula.pivot = pivot * maxValue;
+        formula.factor = factor;
+        formula.shift = brightness * double(maxValue) / 100;
+        return formula;
+    };
     ToneMap tone;
     tone.map = [=](int, quint32 value, quint32 maxValue) {
-        const double p = pivot * maxValue;
-        return clampedSample(p + factor * (double(value) - p) + brightness * double(maxValue) / 100,
-                             maxValue);
+        return tone_formulas::brightnessContrastSample(formulaFor(maxValue), value, maxValue);
+    };
+    tone.words = [formula = formulaFor(65535)](const quint16* in, quint16* out, qsizetype count,
+                                               bool keepFourth) {
+        word_kernels::brightnessContrast(in, out, count, formula, keepFourth);
     };
     return applyToneMap(image, tone, progress, source);
 }

@@ -22,10 +22,14 @@ struct ToneMap {
     // The map is value + offset (on the 8-bit scale, x 257 for 16 bits) clamped to the range on
     // every channel: 16-bit samples are then added to directly instead of through a table.
     std::optional<qint64> offset;
+    // Maps `count` 16-bit samples straight from the formula (exactly map(0, v, 65535) for every
+    // v) instead of through a table; with `keepFourth` every fourth sample (alpha) is copied.
+    std::function<void(const quint16* in, quint16* out, qsizetype count, bool keepFourth)> words;
 };
 
 // Runs `tone` over every sample through tables of all sample values: palettes are mapped in
-// place of the pixels (indices kept), 16-bit gray through a 65536-entry table, alpha untouched.
+// place of the pixels (indices kept), 16-bit gray through a 65536-entry table (or the map's
+// direct formula when it has one), alpha untouched.
 // A gray image with a map that is not neutral becomes RGB (RGBA with alpha).
 Result<Image> applyToneMap(const Image& image, const ToneMap& tone, ProgressReporter& progress,
                            const QString& source);

@@ -1,0 +1,42 @@
+#pragma once
+
+// The formulas of the tonal filters for one sample, shared by the byte tables and the 16-bit
+// row kernels of WordKernels.h so that both give the same values. Every step is one IEEE
+// double operation in a fixed order; the kernels are compiled without contracted multiply-adds,
+// so a vector lane computes exactly what a table entry holds.
+
+#include "imaging/operations/filters/VectorClones.h"
+
+#include <QtGlobal>
+
+namespace quarzo::tone_formulas {
+
+// x rounded to the nearest of 0..maxValue, halves away from zero; 0 for x <= 0 (and NaN).
+// The same as std::lround inside the range, written without a library call so that loops of it
+// vectorise: for 0 <= x < 2^31, x - trunc(x) is exact, so a half is seen as a half.
+// The two selections are the processor's maximum and minimum instructions as they stand.
+QUARZO_KERNEL_INLINE quint32 roundedSample(double x, double maxValue) {
+    const double above = x > 0 ? x : 0.0;
+    const double clamped = above < maxValue ? above : maxValue;
+    const qint32 whole = qint32(clamped);
+    return quint32(whole + (clamped - double(whole) >= 0.5 ? 1 : 0));
+}
+
+// pivot + factor * (v - pivot) + shift, all on the scale of the samples.
+struct BrightnessContrast {
+    double pivot = 0;
+    double factor = 1;
+    double shift = 0;
+};
+
+QUARZO_KERNEL_INLINE quint32 brightnessContrastSample(const BrightnessContrast& f, quint32 value,
+                                                      double maxValue) {
+    return roundedSample(f.pivot + f.factor * (double(value) - f.pivot) + f.shift, maxValue);
+}
+
+// Samples at or above `level` become max - v, the others stay.
+QUARZO_KERNEL_INLINE quint32 solarizedSample(quint32 value, quint32 level, quint32 maxValue) {
+    return value >= level ? maxValue - value : value;
+}
+
+}  // namespace quarzo::tone_formulas

@@ -1,0 +1,131 @@
+#include "imaging/operations/filters/WordKernels.h"
+#include "imaging/operations/filters/VectorClones.h"
+
+#if defined(__GNUC__) && defined(__x86_64__)
+// GCC 12 takes the intrinsics' own "undefined" source registers for uninitialised values.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#include <immintrin.h>
+#pragma GCC diagnostic pop
+#define QUARZO_HAVE_AVX512_WORDS 1
+#endif
+
+namespace quarzo::word_kernels {
+
+namespace {
+
+using namespace tone_formulas;
+
+constexpr double kWordMax = 65535.0;
+
+// The formulas as function objects whose calls are compiled into every vector variant.
+struct Solarized {
+    quint32 level;
+    QUARZO_KERNEL_INLINE quint32 operator()(quint32 v) const {
+        return solarizedSample(v, level, 65535u);
+    }
+};
+struct BrightnessContrasted {
+    BrightnessContrast formula;
+    QUARZO_KERNEL_INLINE quint32 operator()(quint32 v) const {
+        return brightnessContrastSample(formula, v, kWordMax);
+    }
+};
+
+// out[i] = mapped(in[i]).
+template <typename Mapped>
+QUARZO_KERNEL_INLINE void mapWordsOf(const quint16* __restrict in, quint16* __restrict out,
+                                     qsizetype count, const Mapped mapped) {
+    for (qsizetype i = 0; i < count; ++i)
+        out[i] = quint16(mapped(in[i]));
+}
+
+QUARZO_VECTOR_CLONES
+void solarizeWords(const quint16* in, quint16* out, qsizetype count, Solarized f) {
+    mapWordsOf(in, out, count, f);
+}
+QUARZO_VECTOR_CLONES
+void brightnessContrastWords(const quint16* in, quint16* out, qsizetype count,
+                             BrightnessContrasted f) {
+    mapWordsOf(in, out, count, f);
+}
+
+#ifdef QUARZO_HAVE_AVX512_WORDS
+// The double formula written out for AVX-512, eight samples a register: the same operations in
+// the same order as the scalar formulas (the vectoriser's version of the clamps and the rounding
+// takes twice the instructions).
+#define QUARZO_AVX512_WORDS __attribute__((target("avx512f,avx512vl")))
+
+bool hasAvx512Words() {
+    static const bool has =
+        __builtin_cpu_supports("avx512f") != 0 && __builtin_cpu_supports("avx512vl") != 0;
+    return has;
+}
+
+// roundedSample() of eight values, as eight 32-bit integers.
+QUARZO_AVX512_WORDS inline __m256i rounded(__m512d x) {
+    const __m512d above = _mm512_max_pd(x, _mm512_setzero_pd());  // x > 0 ? x : 0
+    const __m512d clamped = _mm512_min_pd(above, _mm512_set1_pd(kWordMax));  // ... < max ? : max
+    const __m256i whole = _mm512_cvttpd_epi32(clamped);
+    const __m512d fraction = _mm512_sub_pd(clamped, _mm512_cvtepi32_pd(whole));
+    const __mmask8 up = _mm512_cmp_pd_mask(fraction, _mm512_set1_pd(0.5), _CMP_GE_OQ);
+    return _mm256_mask_add_epi32(whole, up, whole, _mm256_set1_epi32(1));
+}
+
+QUARZO_AVX512_WORDS void brightnessContrastAvx512(const quint16* in, quint16* out,
+                                                  qsizetype count, const BrightnessContrast& f) {
+    const __m512d pivot = _mm512_set1_pd(f.pivot);
+    const __m512d factor = _mm512_set1_pd(f.factor);
+    const __m512d shift = _mm512_set1_pd(f.shift);
+    const auto mapped = [&](__m256i v) QUARZO_AVX512_WORDS {
+        const __m512d x = _mm512_cvtepi32_pd(v);
+        return rounded(
+            _mm512_add_pd(_mm512_add_pd(pivot, _mm512_mul_pd(factor, _mm512_sub_pd(x, pivot))),
+                          shift));
+    };
+    qsizetype i = 0;
+    for (; i + 16 <= count; i += 16) {
+        const __m512i v = _mm512_cvtepu16_epi32(
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i)));
+        const __m512i result = _mm512_inserti64x4(
+            _mm512_castsi256_si512(mapped(_mm512_castsi512_si256(v))),
+            mapped(_mm512_extracti64x4_epi64(v, 1)), 1);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm512_cvtepi32_epi16(result));
+    }
+    for (; i < count; ++i)
+        out[i] = quint16(brightnessContrastSample(f, in[i], kWordMax));
+}
+#endif
+
+// Every fourth sample copied back over its mapped value (the row is still in the cache).
+void restoreFourth(const quint16* in, quint16* out, qsizetype count) {
+    for (qsizetype i = 3; i < count; i += 4)
+        out[i] = in[i];
+}
+
+}  // namespace
+
+void solarize(const quint16* in, quint16* out, qsizetype count, quint16 level, bool keepFourth) {
+    solarizeWords(in, out, count, Solarized{level});
+    if (keepFourth)
+        restoreFourth(in, out, count);
+}
+
+void brightnessContrast(const quint16* in, quint16* out, qsizetype count,
+                        const BrightnessContrast& formula, bool keepFourth) {
+#ifdef QUARZO_HAVE_AVX512_WORDS
+    if (hasAvx512Words())
+        brightnessContrastAvx512(in, out, count, formula);
+    else
+#endif
+        brightnessContrastWords(in, out, count, BrightnessContrasted{formula});
+    if (keepFourth)
+        restoreFourth(in, out, count);
+}
+
+void brightnessContrastWithoutAvx512(const quint16* in, quint16* out, qsizetype count,
+                                     const BrightnessContrast& formula) {
+    brightnessContrastWords(in, out, count, BrightnessContrasted{formula});
+}
+
+}  // namespace quarzo::word_kernels
