@@ -32,6 +32,10 @@
 #include <cstdio>
 #endif
 
+#ifdef QUARZO_BENCH_LIBSPNG
+#include <spng.h>
+#endif
+
 using namespace quarzo;
 
 namespace {
@@ -330,6 +334,31 @@ void BM_LibjpegTurboDecodeReusedBuffer(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_LibjpegTurboDecodeReusedBuffer)->Unit(benchmark::kMillisecond);
+#endif
+
+#ifdef QUARZO_BENCH_LIBSPNG
+// libspng alone, decoding the PNG of BM_Decode into one reused buffer of 4-byte pixels (RGBA8,
+// the size of QImage RGB32), row by row as our decoder does; compare with
+//   --benchmark_filter='Decode/format:2/cache:1|Libspng' --benchmark_repetitions=9
+//   --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true
+void BM_LibspngDecodeReusedBuffer(benchmark::State& state) {
+    const QByteArray& bytes = encoded(2);
+    std::vector<uchar> target(std::size_t(kWidth) * kHeight * 4, 0);
+    const std::size_t rowBytes = std::size_t(kWidth) * 4;
+    for (auto _ : state) {
+        spng_ctx* ctx = spng_ctx_new(0);
+        spng_set_png_buffer(ctx, bytes.constData(), std::size_t(bytes.size()));
+        spng_ihdr header{};
+        spng_get_ihdr(ctx, &header);
+        if (spng_decode_image(ctx, nullptr, 0, SPNG_FMT_RGBA8, SPNG_DECODE_PROGRESSIVE) != 0)
+            state.SkipWithError("decode failed");
+        for (quint32 y = 0; y < header.height; ++y)
+            spng_decode_row(ctx, target.data() + y * rowBytes, rowBytes);
+        spng_ctx_free(ctx);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_LibspngDecodeReusedBuffer)->Unit(benchmark::kMillisecond);
 #endif
 
 }  // namespace

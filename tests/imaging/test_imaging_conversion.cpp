@@ -1,3 +1,4 @@
+#include "imaging/conversion/ByteOrderKernels.h"
 #include "imaging/conversion/RowConverter.h"
 #include "imaging/Image.h"
 #include "imaging/TypeConversion.h"
@@ -199,6 +200,39 @@ class TestImagingConversion : public QObject {
             QString where;
             QVERIFY2(sameAsGenericPath(gray, target, &where), qPrintable(where));
             QVERIFY2(sameAsGenericPath(colour, target, &where), qPrintable(where));
+        }
+    }
+
+    // File-order bytes into QImage's pixels, checked against Qt's own conversion, with a
+    // guard byte after the row that must stay.
+    void fileOrderRowsMatchQt_data() {
+        QTest::addColumn<bool>("withAlpha");
+        QTest::newRow("RGB") << false;
+        QTest::newRow("RGBA") << true;
+    }
+    void fileOrderRowsMatchQt() {
+        QFETCH(bool, withAlpha);
+        const QImage::Format from = withAlpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888;
+        const QImage::Format to = withAlpha ? QImage::Format_ARGB32 : QImage::Format_RGB32;
+        const auto kernel = withAlpha ? conversion::rgbaBytesToArgb32 : conversion::rgbBytesToRgb32;
+        QList<int> widths;
+        for (int w = 1; w <= 67; ++w)
+            widths.append(w);
+        widths << 257 << 1001;
+        for (int width : widths) {
+            QImage source(width, 2, from);
+            for (int y = 0; y < 2; ++y)
+                for (qsizetype i = 0; i < source.bytesPerLine(); ++i)
+                    source.scanLine(y)[i] = uchar(hashOf(int(i), y + width, 5));
+            const QImage expected = source.convertToFormat(to);
+            std::vector<uchar> row(std::size_t(width) * 4 + 1);
+            for (int y = 0; y < 2; ++y) {
+                row.back() = 0xA5;
+                kernel(source.constScanLine(y), row.data(), width);
+                QVERIFY2(std::memcmp(row.data(), expected.constScanLine(y), row.size() - 1) == 0,
+                         qPrintable(QStringLiteral("width %1, row %2").arg(width).arg(y)));
+                QCOMPARE(row.back(), uchar(0xA5));
+            }
         }
     }
 
