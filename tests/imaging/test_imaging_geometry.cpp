@@ -1,7 +1,6 @@
 #include "imaging/ImagingErrors.h"
 #include "imaging/ImagingObject.h"
 #include "imaging/operations/geometry/ResamplePasses.h"
-#include "imaging/operations/geometry/RowCopy.h"
 #include "imaging/operations/geometry/Rotate.h"
 #include "imaging/PixelMath.h"
 #include "imaging/TypeConversion.h"
@@ -11,10 +10,8 @@
 #include <QtTest>
 
 #include <cmath>
-#include <cstring>
 #include <functional>
 #include <numbers>
-#include <vector>
 
 using namespace quarzo;
 using namespace quarzo::testing;
@@ -663,73 +660,6 @@ class TestImagingGeometry : public QObject {
         QVERIFY(errors::isIgnored(status.error()));
         QVERIFY(object.image().sharesPixelsWith(original));
         QCOMPARE(object.undoCount(), 0);
-    }
-
-    // The copy past the cache against memcpy: every alignment of the target, lengths around
-    // its 16- and 64-byte steps; the bytes around the target stay.
-    void rowCopyPastCacheIsACopy() {
-        QList<int> lengths;
-        for (int n = 0; n <= 130; ++n)
-            lengths.append(n);
-        lengths << 1000 << 24001;
-        std::vector<uchar> source(24001 + 64);
-        for (std::size_t i = 0; i < source.size(); ++i)
-            source[i] = uchar(i * 131 + (i >> 8));
-        for (int offset = 0; offset < 32; ++offset)
-            for (int length : lengths) {
-                std::vector<uchar> target(std::size_t(length) + 96, 0x5A);
-                std::vector<uchar> expected = target;
-                const int from = (offset * 7) % 16;
-                std::memcpy(expected.data() + offset, source.data() + from, std::size_t(length));
-                geometry::copyRowPastCache(target.data() + offset, source.data() + from,
-                                           std::size_t(length));
-                QVERIFY2(target == expected, qPrintable(QStringLiteral("offset %1, length %2")
-                                                            .arg(offset)
-                                                            .arg(length)));
-            }
-    }
-
-    // Pictures too large for the cache, copied because the original is still held, with rows
-    // of several alignments: the rows of Qt's mirror, on one and on two threads.
-    void flipOfLargePicturesMatchesQt_data() {
-        QTest::addColumn<int>("format");
-        QTest::addColumn<int>("width");
-        QTest::addColumn<int>("height");
-        QTest::newRow("RGB") << int(QImage::Format_RGB32) << 2049 << 2100;
-        QTest::newRow("gray 16, rows of 8 bytes past 16") << int(QImage::Format_Grayscale16)
-                                                          << 4099 << 2100;
-        QTest::newRow("gray 8, rows of 4 bytes past 16") << int(QImage::Format_Grayscale8)
-                                                         << 16996 << 1000;
-    }
-    void flipOfLargePicturesMatchesQt() {
-        QFETCH(int, format);
-        QFETCH(int, width);
-        QFETCH(int, height);
-        QImage pixels(width, height, QImage::Format(format));
-        for (int y = 0; y < height; ++y) {
-            uchar* row = pixels.scanLine(y);
-            for (qsizetype i = 0; i < pixels.bytesPerLine(); ++i)
-                row[i] = uchar((i * 7 + y * 13) ^ (y >> 3));
-            if (format == QImage::Format_RGB32)
-                for (int x = 0; x < width; ++x)
-                    row[4 * x + 3] = 0xFF;
-        }
-        QVERIFY(pixels.sizeInBytes() >= geometry::kPastCacheBytes);
-        const ImageType type = format == QImage::Format_RGB32       ? ImageType::Rgb24
-                               : format == QImage::Format_Grayscale8 ? ImageType::Gray8
-                                                                     : ImageType::Gray16Alpha;
-        const Image original(pixels, type);
-        const QImage expected = pixels.mirrored(false, true);
-        const int threads = QThreadPool::globalInstance()->maxThreadCount();
-        for (int threadCount : {1, 2}) {
-            QThreadPool::globalInstance()->setMaxThreadCount(threadCount);
-            ImagingObject object;
-            holding(object, original);
-            QVERIFY(object.effects().flip(1).ok());
-            QVERIFY(!object.image().sharesPixelsWith(original));
-            QCOMPARE(object.image().pixels(), expected);
-        }
-        QThreadPool::globalInstance()->setMaxThreadCount(threads);
     }
 
     void threadsDoNotChangeResults() {

@@ -2,7 +2,6 @@
 
 #include "imaging/operations/geometry/GeometryImages.h"
 #include "imaging/operations/geometry/PixelAccess.h"
-#include "imaging/operations/geometry/RowCopy.h"
 #include "imaging/RowBands.h"
 
 #include <algorithm>
@@ -108,8 +107,7 @@ class Mover {
           m_dstStride(to.bytesPerLine()),
           m_width(from.width()),
           m_height(from.height()),
-          m_rowBytes(std::min(from.bytesPerLine(), to.bytesPerLine())),
-          m_pastCache(to.sizeInBytes() >= kPastCacheBytes) {}
+          m_rowBytes(std::min(from.bytesPerLine(), to.bytesPerLine())) {}
 
     template <typename Pixels>
     void run(PixelMove move, int y0, int y1) const {
@@ -119,13 +117,8 @@ class Mover {
                     Pixels::reverseRow(srcRow(y), dstRow(y), m_width);
                 break;
             case PixelMove::MirrorTopBottom:
-                for (int y = y0; y < y1; ++y) {
-                    if (m_pastCache)
-                        copyRowPastCache(dstRow(y), srcRow(m_height - 1 - y),
-                                         std::size_t(m_rowBytes));
-                    else
-                        std::memcpy(dstRow(y), srcRow(m_height - 1 - y), std::size_t(m_rowBytes));
-                }
+                for (int y = y0; y < y1; ++y)
+                    std::memcpy(dstRow(y), srcRow(m_height - 1 - y), std::size_t(m_rowBytes));
                 break;
             case PixelMove::HalfTurn:
                 for (int y = y0; y < y1; ++y)
@@ -242,7 +235,6 @@ class Mover {
     int m_width;
     int m_height;
     qsizetype m_rowBytes;
-    bool m_pastCache;  // rows copied whole are written past the cache
 };
 
 bool swapsAxes(PixelMove move) {
