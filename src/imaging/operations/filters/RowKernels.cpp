@@ -74,62 +74,31 @@ QUARZO_KERNEL_INLINE void sort3(T& a, T& b, T& c) {
     c = larger(high, upper);
 }
 
-// Each column of three samples sorted: low <= middle <= high, for `count` samples.
-template <typename Sample>
-QUARZO_KERNEL_INLINE void sortColumnsOf(const Sample* __restrict above,
-                                        const Sample* __restrict middle,
-                                        const Sample* __restrict below, Sample* __restrict low,
-                                        Sample* __restrict mid, Sample* __restrict high,
-                                        qsizetype count) {
-    for (qsizetype i = 0; i < count; ++i) {
-        Sample a = above[i], b = middle[i], c = below[i];
-        sort3(a, b, c);
-        low[i] = a;
-        mid[i] = b;
-        high[i] = c;
-    }
-}
-
-// Despeckle from sorted columns (`low`, `mid`, `high` start one pixel before the first sample).
-// The median of nine is the median of the largest low, the middle middle and the smallest high.
-// The centre lies in its own column, so it is strictly above both other samples of that column
-// exactly when it is above the column's middle: a speck above its eight neighbours is above the
-// column's middle and the highs of the columns either side (and likewise below).
-template <typename Sample>
-QUARZO_KERNEL_INLINE void despeckleFromColumnsOf(const Sample* __restrict low,
-                                                 const Sample* __restrict mid,
-                                                 const Sample* __restrict high,
-                                                 const Sample* __restrict centres,
-                                                 Sample* __restrict out, qsizetype count,
-                                                 int step) {
-    for (qsizetype i = 0; i < count; ++i) {
-        const qsizetype c = i + step;
-        const Sample lowest = smaller(smaller(low[c - step], low[c + step]), mid[c]);
-        const Sample highest = larger(larger(high[c - step], high[c + step]), mid[c]);
-        const Sample median = median3(larger(larger(low[c - step], low[c]), low[c + step]),
-                                      median3(mid[c - step], mid[c], mid[c + step]),
-                                      smaller(smaller(high[c - step], high[c]), high[c + step]));
-        const Sample centre = centres[c];
-        // Chosen by a mask rather than a condition, so that the loop stays a vector blend.
-        const Sample speck = Sample(-Sample((centre > highest) | (centre < lowest)));
-        out[i] = Sample(centre ^ ((centre ^ median) & speck));
-    }
-}
-
-// The columns are sorted once for the three output samples that share them, a stretch of the
-// row at a time so that the sorted columns stay in the first-level cache.
+// The median of nine from three sorted columns: the median of the largest low, the middle
+// middle and the smallest high (fewer steps than a full exchange network).
 template <typename Sample>
 QUARZO_KERNEL_INLINE void despeckleOf(const Sample* __restrict above,
                                       const Sample* __restrict middle,
                                       const Sample* __restrict below, Sample* __restrict out,
                                       qsizetype count, int step) {
-    constexpr qsizetype kStretch = 1024;
-    constexpr qsizetype kColumns = kStretch + 2 * 4;  // a pixel has at most four samples
-    alignas(64) Sample low[kColumns], mid[kColumns], high[kColumns];
-    for (qsizetype at = 0; at < count; at += kStretch) {
-        const qsizetype length = std::min(kStretch, count - at);
-        sortColumnsOf(above + at, middle + at, below + at, low, mid, high, length + 2 * step);
-        despeckleFromColumnsOf(low, mid, high, middle + at, out + at, length, step);
+    for (qsizetype i = 0; i < count; ++i) {
+        const qsizetype c = i + step;
+        Sample l0 = above[c - step], l1 = middle[c - step], l2 = below[c - step];
+        Sample c0 = above[c], c1 = middle[c], c2 = below[c];
+        Sample r0 = above[c + step], r1 = middle[c + step], r2 = below[c + step];
+        const Sample centre = c1;
+        const Sample lowest = smaller(smaller(smaller(l0, l1), smaller(l2, r0)),
+                                      smaller(smaller(r1, r2), smaller(c0, c2)));
+        const Sample highest =
+            larger(larger(larger(l0, l1), larger(l2, r0)), larger(larger(r1, r2), larger(c0, c2)));
+        sort3(l0, l1, l2);
+        sort3(c0, c1, c2);
+        sort3(r0, r1, r2);
+        const Sample median =
+            median3(larger(larger(l0, c0), r0), median3(l1, c1, r1), smaller(smaller(l2, c2), r2));
+        // Chosen by a mask rather than a condition, so that the loop stays a vector blend.
+        const Sample speck = Sample(-Sample((centre > highest) | (centre < lowest)));
+        out[i] = Sample(centre ^ ((centre ^ median) & speck));
     }
 }
 
