@@ -136,6 +136,21 @@ BENCHMARK(BM_ConvertType)
     ->ArgNames({"from", "to", "cache"})
     ->Unit(benchmark::kMillisecond);
 
+// RGB of at most 256 colours (the palette picture brought back to RGB) to a palette: two passes
+// over the pixels, the second looking up each pixel's index.
+void BM_ExactPalette(benchmark::State& state) {
+    static const Image fewColours =
+        convertImageType(pictureOfType(ImageType::Colormapped), ImageType::Rgb24).value();
+    benchmark::DoNotOptimize(convertImageType(fewColours, ImageType::Colormapped));
+    for (auto _ : state) {
+        Result<Image> converted = convertImageType(fewColours, ImageType::Colormapped);
+        if (!converted)
+            state.SkipWithError("conversion failed");
+        benchmark::DoNotOptimize(converted);
+    }
+}
+BENCHMARK(BM_ExactPalette)->Unit(benchmark::kMillisecond);
+
 // Conversions beside OpenCV doing the same work into a matrix it reuses, and a memcpy of the
 // larger of the two images, with 1 and 2 threads; run with
 //   --benchmark_filter='Conversion|LargerCopy' --benchmark_repetitions=7

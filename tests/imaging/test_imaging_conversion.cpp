@@ -236,6 +236,44 @@ class TestImagingConversion : public QObject {
         }
     }
 
+    // A picture of 256 colours, in runs and scattered (more than enough to crowd any lookup),
+    // becomes a palette of those colours in the order they first appear, each pixel indexing its
+    // own colour; alpha kept or made opaque.
+    void twoHundredFiftySixColoursMakeAnExactPalette_data() {
+        QTest::addColumn<ImageType>("target");
+        QTest::newRow("opaque palette") << ImageType::Colormapped;
+        QTest::newRow("palette with alpha") << ImageType::ColormappedAlpha;
+    }
+    void twoHundredFiftySixColoursMakeAnExactPalette() {
+        QFETCH(ImageType, target);
+        const bool keepAlpha = target == ImageType::ColormappedAlpha;
+        QList<QRgb> colours;
+        for (int i = 0; i < 256; ++i)
+            colours.append(hashOf(i, 7, 3));
+        QImage pixels(97, 61, QImage::Format_ARGB32);
+        QList<QRgb> firstSeen;
+        for (int y = 0; y < pixels.height(); ++y)
+            for (int x = 0; x < pixels.width(); ++x) {
+                const QRgb c = colours[(x / 3 * 7 + y * 13) % 256];
+                pixels.setPixel(x, y, c);
+                const QRgb kept = keepAlpha ? c : c | 0xFF000000u;
+                if (!firstSeen.contains(kept))
+                    firstSeen.append(kept);
+            }
+        QCOMPARE(firstSeen.size(), 256);
+        const Result<Image> converted = convertImageType(Image(pixels, ImageType::Rgba32), target);
+        QVERIFY(converted.ok());
+        const QImage& palette = converted->pixels();
+        QCOMPARE(palette.format(), QImage::Format_Indexed8);
+        QCOMPARE(palette.colorTable(), firstSeen);
+        for (int y = 0; y < pixels.height(); ++y)
+            for (int x = 0; x < pixels.width(); ++x) {
+                const QRgb c = pixels.pixel(x, y);
+                QCOMPARE(palette.colorTable()[palette.pixelIndex(x, y)],
+                         keepAlpha ? c : c | 0xFF000000u);
+            }
+    }
+
     // Hand-computed values through the whole conversion: BT.601 luma, 16 bits to 8 rounded.
     void knownValues_data() {
         QTest::addColumn<QRgb>("colour");
