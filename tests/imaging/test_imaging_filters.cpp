@@ -609,8 +609,8 @@ class TestImagingFilters : public QObject {
         }
     }
 
-    // Every type, rows of every length up to past the vector widths and past the stretch the
-    // kernel sorts columns in, one-pixel images, several bands on one and on two threads.
+    // Every type, rows of every length up to past the vector widths and a few long ones,
+    // one-pixel images, several bands on one and on two threads.
     void despeckleMatchesThePlainFilter_data() {
         QTest::addColumn<int>("picture");
         QTest::addColumn<ImageType>("type");
