@@ -95,10 +95,13 @@ void BM_Quarzo(benchmark::State& state) {
     label(state);
 }
 
+// The CPU column is the whole process's (all threads): on a loaded machine it is steadier than
+// the wall-clock time.
 void allOperations(benchmark::internal::Benchmark* b) {
     b->ArgsProduct({{kGamma, kNegative, kSharpen, kSoften, kDespeckle}, {kRgb, kGray16}, {1, 2}})
         ->ArgNames({"op", "image", "threads"})
         ->Unit(benchmark::kMillisecond)
+        ->MeasureProcessCPUTime()
         ->UseRealTime();
 }
 BENCHMARK(BM_Quarzo)->Apply(allOperations);

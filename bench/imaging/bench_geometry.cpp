@@ -110,7 +110,7 @@ BENCHMARK(BM_Quarzo)->Apply(operationArguments);
 // where they are, no second buffer.
 void BM_QuarzoFlipInPlace(benchmark::State& state) {
     Image image(picture(int(state.range(0))).pixels().copy(), picture(int(state.range(0))).type());
-    setThreads(int(state.range(1)));
+    bench::useThreads(int(state.range(1)));
     for (auto _ : state) {
         flipTopToBottomInPlace(image);
         benchmark::DoNotOptimize(image.pixels().constBits());

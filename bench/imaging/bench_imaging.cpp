@@ -32,6 +32,10 @@
 #include <cstdio>
 #endif
 
+#ifdef QUARZO_BENCH_LIBSPNG
+#include <spng.h>
+#endif
+
 using namespace quarzo;
 
 namespace {
@@ -131,6 +135,21 @@ BENCHMARK(BM_ConvertType)
     ->Args({5, 4, 1})
     ->ArgNames({"from", "to", "cache"})
     ->Unit(benchmark::kMillisecond);
+
+// RGB of at most 256 colours (the palette picture brought back to RGB) to a palette: two passes
+// over the pixels, the second looking up each pixel's index.
+void BM_ExactPalette(benchmark::State& state) {
+    static const Image fewColours =
+        convertImageType(pictureOfType(ImageType::Colormapped), ImageType::Rgb24).value();
+    benchmark::DoNotOptimize(convertImageType(fewColours, ImageType::Colormapped));
+    for (auto _ : state) {
+        Result<Image> converted = convertImageType(fewColours, ImageType::Colormapped);
+        if (!converted)
+            state.SkipWithError("conversion failed");
+        benchmark::DoNotOptimize(converted);
+    }
+}
+BENCHMARK(BM_ExactPalette)->Unit(benchmark::kMillisecond);
 
 // Conversions beside OpenCV doing the same work into a matrix it reuses, and a memcpy of the
 // larger of the two images, with 1 and 2 threads; run with
@@ -330,6 +349,31 @@ void BM_LibjpegTurboDecodeReusedBuffer(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_LibjpegTurboDecodeReusedBuffer)->Unit(benchmark::kMillisecond);
+#endif
+
+#ifdef QUARZO_BENCH_LIBSPNG
+// libspng alone, decoding the PNG of BM_Decode into one reused buffer of 4-byte pixels (RGBA8,
+// the size of QImage RGB32), row by row as our decoder does; compare with
+//   --benchmark_filter='Decode/format:2/cache:1|Libspng' --benchmark_repetitions=9
+//   --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true
+void BM_LibspngDecodeReusedBuffer(benchmark::State& state) {
+    const QByteArray& bytes = encoded(2);
+    std::vector<uchar> target(std::size_t(kWidth) * kHeight * 4, 0);
+    const std::size_t rowBytes = std::size_t(kWidth) * 4;
+    for (auto _ : state) {
+        spng_ctx* ctx = spng_ctx_new(0);
+        spng_set_png_buffer(ctx, bytes.constData(), std::size_t(bytes.size()));
+        spng_ihdr header{};
+        spng_get_ihdr(ctx, &header);
+        if (spng_decode_image(ctx, nullptr, 0, SPNG_FMT_RGBA8, SPNG_DECODE_PROGRESSIVE) != 0)
+            state.SkipWithError("decode failed");
+        for (quint32 y = 0; y < header.height; ++y)
+            spng_decode_row(ctx, target.data() + y * rowBytes, rowBytes);
+        spng_ctx_free(ctx);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_LibspngDecodeReusedBuffer)->Unit(benchmark::kMillisecond);
 #endif
 
 }  // namespace

@@ -1,11 +1,11 @@
 #include "imaging/TypeConversion.h"
 
+#include "imaging/conversion/ColourIndex.h"
 #include "imaging/conversion/RowConverter.h"
 #include "imaging/ImageLimits.h"
 #include "imaging/ImagingErrors.h"
 #include "imaging/RowBands.h"
 
-#include <QHash>
 
 #include <cstring>
 #include <vector>
@@ -129,7 +129,7 @@ Result<QImage> convertToPalette(const QImage& source, bool keepAlpha, ProgressRe
     const auto readRow = [&](int y) {
         toArgb.convertRow(y, reinterpret_cast<uchar*>(row.data()), scratch);
     };
-    QHash<QRgb, int> indexOf;
+    conversion::ColourIndex indexOf;
     QList<QRgb> table;
     for (int y = 0; y < h && table.size() <= 256; ++y) {
         readRow(y);
@@ -137,8 +137,7 @@ Result<QImage> convertToPalette(const QImage& source, bool keepAlpha, ProgressRe
             QRgb c = row[std::size_t(x)];
             if (!keepAlpha)
                 c |= 0xFF000000u;
-            if (!indexOf.contains(c)) {
-                indexOf.insert(c, int(table.size()));
+            if (indexOf.indexOrAdd(c) == table.size()) {
                 table.append(c);
                 if (table.size() > 256)
                     break;
@@ -163,11 +162,18 @@ Result<QImage> convertToPalette(const QImage& source, bool keepAlpha, ProgressRe
     for (int y = 0; y < h; ++y) {
         readRow(y);
         uchar* d = target.scanLine(y);
+        // Neighbours often share a colour: the last one found is tried first.
+        QRgb last = 0;
+        int lastIndex = -1;
         for (int x = 0; x < w; ++x) {
             QRgb c = row[std::size_t(x)];
             if (!keepAlpha)
                 c |= 0xFF000000u;
-            d[x] = uchar(indexOf.value(c));
+            if (lastIndex < 0 || c != last) {
+                last = c;
+                lastIndex = indexOf.indexOf(c);
+            }
+            d[x] = uchar(lastIndex);
         }
     }
     return target;

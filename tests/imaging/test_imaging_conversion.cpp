@@ -1,3 +1,4 @@
+#include "imaging/conversion/ByteOrderKernels.h"
 #include "imaging/conversion/RowConverter.h"
 #include "imaging/Image.h"
 #include "imaging/TypeConversion.h"
@@ -200,6 +201,77 @@ class TestImagingConversion : public QObject {
             QVERIFY2(sameAsGenericPath(gray, target, &where), qPrintable(where));
             QVERIFY2(sameAsGenericPath(colour, target, &where), qPrintable(where));
         }
+    }
+
+    // File-order bytes into QImage's pixels, checked against Qt's own conversion, with a
+    // guard byte after the row that must stay.
+    void fileOrderRowsMatchQt_data() {
+        QTest::addColumn<bool>("withAlpha");
+        QTest::newRow("RGB") << false;
+        QTest::newRow("RGBA") << true;
+    }
+    void fileOrderRowsMatchQt() {
+        QFETCH(bool, withAlpha);
+        const QImage::Format from = withAlpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888;
+        const QImage::Format to = withAlpha ? QImage::Format_ARGB32 : QImage::Format_RGB32;
+        const auto kernel = withAlpha ? conversion::rgbaBytesToArgb32 : conversion::rgbBytesToRgb32;
+        QList<int> widths;
+        for (int w = 1; w <= 67; ++w)
+            widths.append(w);
+        widths << 257 << 1001;
+        for (int width : widths) {
+            QImage source(width, 2, from);
+            for (int y = 0; y < 2; ++y)
+                for (qsizetype i = 0; i < source.bytesPerLine(); ++i)
+                    source.scanLine(y)[i] = uchar(hashOf(int(i), y + width, 5));
+            const QImage expected = source.convertToFormat(to);
+            std::vector<uchar> row(std::size_t(width) * 4 + 1);
+            for (int y = 0; y < 2; ++y) {
+                row.back() = 0xA5;
+                kernel(source.constScanLine(y), row.data(), width);
+                QVERIFY2(std::memcmp(row.data(), expected.constScanLine(y), row.size() - 1) == 0,
+                         qPrintable(QStringLiteral("width %1, row %2").arg(width).arg(y)));
+                QCOMPARE(row.back(), uchar(0xA5));
+            }
+        }
+    }
+
+    // A picture of 256 colours, in runs and scattered (more than enough to crowd any lookup),
+    // becomes a palette of those colours in the order they first appear, each pixel indexing its
+    // own colour; alpha kept or made opaque.
+    void twoHundredFiftySixColoursMakeAnExactPalette_data() {
+        QTest::addColumn<ImageType>("target");
+        QTest::newRow("opaque palette") << ImageType::Colormapped;
+        QTest::newRow("palette with alpha") << ImageType::ColormappedAlpha;
+    }
+    void twoHundredFiftySixColoursMakeAnExactPalette() {
+        QFETCH(ImageType, target);
+        const bool keepAlpha = target == ImageType::ColormappedAlpha;
+        QList<QRgb> colours;
+        for (int i = 0; i < 256; ++i)
+            colours.append(hashOf(i, 7, 3));
+        QImage pixels(97, 61, QImage::Format_ARGB32);
+        QList<QRgb> firstSeen;
+        for (int y = 0; y < pixels.height(); ++y)
+            for (int x = 0; x < pixels.width(); ++x) {
+                const QRgb c = colours[(x / 3 * 7 + y * 13) % 256];
+                pixels.setPixel(x, y, c);
+                const QRgb kept = keepAlpha ? c : c | 0xFF000000u;
+                if (!firstSeen.contains(kept))
+                    firstSeen.append(kept);
+            }
+        QCOMPARE(firstSeen.size(), 256);
+        const Result<Image> converted = convertImageType(Image(pixels, ImageType::Rgba32), target);
+        QVERIFY(converted.ok());
+        const QImage& palette = converted->pixels();
+        QCOMPARE(palette.format(), QImage::Format_Indexed8);
+        QCOMPARE(palette.colorTable(), firstSeen);
+        for (int y = 0; y < pixels.height(); ++y)
+            for (int x = 0; x < pixels.width(); ++x) {
+                const QRgb c = pixels.pixel(x, y);
+                QCOMPARE(palette.colorTable()[palette.pixelIndex(x, y)],
+                         keepAlpha ? c : c | 0xFF000000u);
+            }
     }
 
     // Hand-computed values through the whole conversion: BT.601 luma, 16 bits to 8 rounded.

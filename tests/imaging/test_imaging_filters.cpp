@@ -1,6 +1,7 @@
 #include "imaging/ImagingErrors.h"
 #include "imaging/ImagingObject.h"
 #include "imaging/TypeConversion.h"
+#include "PlainFilters.h"
 #include "TestImages.h"
 
 #include <QThreadPool>
@@ -136,6 +137,86 @@ const QList<ImageType> kAllTypes = {
     ImageType::Gray8, ImageType::Gray16Alpha, ImageType::Rgb24,
     ImageType::Rgba32};
 
+
+// Despeckle written out sample by sample on `working` (already in the result's type): a sample
+// strictly above or below all eight neighbours (mirrored at the border) takes the median of the
+// nine. Alpha (and RGB32's fourth byte) stay.
+QImage plainDespeckle(const Image& working) {
+    const PlainSamples in(working);
+    PlainSamples out(working);
+    const int width = in.width();
+    const int height = in.height();
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            for (int s = 0; s < in.step(); ++s) {
+                if (s == 3)
+                    continue;
+                std::array<quint32, 9> nine{};
+                int n = 0;
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx)
+                        nine[size_t(n++)] = in.at(mirroredIndex(x + dx, width),
+                                                  mirroredIndex(y + dy, height), s);
+                const quint32 centre = nine[4];
+                bool above = true;
+                bool below = true;
+                for (int k = 0; k < 9; ++k)
+                    if (k != 4) {
+                        above = above && centre > nine[size_t(k)];
+                        below = below && centre < nine[size_t(k)];
+                    }
+                if (above || below) {
+                    std::nth_element(nine.begin(), nine.begin() + 4, nine.end());
+                    out.set(x, y, s, nine[4]);
+                }
+            }
+    return out.pixels();
+}
+
+// Pictures for despeckle, as 16-bit colours of (x, y).
+using Picture16 = std::function<QRgba64(int, int)>;
+
+quint32 mixed(int x, int y) {
+    quint32 h = quint32(x) * 2654435761u ^ quint32(y + 1) * 2246822519u;
+    h ^= h >> 15;
+    h *= 2246822519u;
+    h ^= h >> 13;
+    return h;
+}
+
+// Noise in every channel (alpha too): specks of both kinds here and there.
+QRgba64 noisePicture(int x, int y) {
+    const quint32 h = mixed(x, y);
+    const quint32 g = mixed(y, x);
+    return QRgba64::fromRgba64(quint16(h), quint16(h >> 16), quint16(g),
+                               quint16(0x4000 | (g >> 16)));
+}
+
+// Every pixel at even x and y a speck, by turns far above and far below a textured background.
+QRgba64 speckledPicture(int x, int y) {
+    const quint16 background = quint16(30000 + (x * 3 + y * 5) % 1000);
+    if (x % 2 == 0 && y % 2 == 0) {
+        const bool bright = (x / 2 + y / 2) % 2 == 0;
+        const quint16 r = bright ? quint16(65000 - x * 7 % 300) : quint16(200 + y * 5 % 300);
+        const quint16 g = bright ? quint16(200 + x % 200) : quint16(64000 - y % 500);
+        return QRgba64::fromRgba64(r, g, quint16(65535 - r), 65535);
+    }
+    return QRgba64::fromRgba64(background, quint16(background + 500), quint16(background - 700),
+                               65535);
+}
+
+// Columns of one value each: every sample equals the ones above and below it, so none is a
+// speck however the columns vary.
+QRgba64 noSpeckPicture(int x, int) {
+    const quint16 v = quint16((x * 7919) % 65536);
+    return QRgba64::fromRgba64(v, quint16(65535 - v), quint16(v / 3), 65535);
+}
+
+Image despecklePicture(const Picture16& colour, int width, int height, ImageType type) {
+    if (type == ImageType::Gray16Alpha)
+        return makeGray16(width, height, [&](int x, int y) { return colour(x, y).red(); });
+    return makeImage(width, height, type, [&](int x, int y) { return colour(x, y).toArgb32(); });
+}
 }  // namespace
 
 class TestImagingFilters : public QObject {
@@ -526,6 +607,53 @@ class TestImagingFilters : public QObject {
                         }
                     }
         }
+    }
+
+    // Every type, rows of every length up to past the vector widths and a few long ones,
+    // one-pixel images, several bands on one and on two threads.
+    void despeckleMatchesThePlainFilter_data() {
+        QTest::addColumn<int>("picture");
+        QTest::addColumn<ImageType>("type");
+        const char* const names[] = {"noise", "specks everywhere", "no specks"};
+        for (int picture = 0; picture < 3; ++picture)
+            for (ImageType type : kAllTypes)
+                QTest::addRow("%s, type %d", names[picture], int(type)) << picture << type;
+    }
+    void despeckleMatchesThePlainFilter() {
+        QFETCH(int, picture);
+        QFETCH(ImageType, type);
+        const Picture16 colour =
+            std::array<Picture16, 3>{noisePicture, speckledPicture, noSpeckPicture}[size_t(picture)];
+        QList<QSize> sizes;
+        for (int width = 1; width <= 67; ++width)
+            sizes.append(QSize(width, 3));
+        sizes << QSize(257, 3) << QSize(300, 3) << QSize(1100, 3) << QSize(1, 1) << QSize(67, 1)
+              << QSize(1, 130) << QSize(5, 130) << QSize(257, 130);
+        QThreadPool* pool = QThreadPool::globalInstance();
+        const int threads = pool->maxThreadCount();
+        for (int threadCount : {1, 2}) {
+            pool->setMaxThreadCount(threadCount);
+            for (const QSize& size : sizes) {
+                const Image source = despecklePicture(colour, size.width(), size.height(), type);
+                const Image result = applied(source, despeckle());
+                const Image working = convertImageType(source, result.type()).value();
+                const Image expected(plainDespeckle(working), result.type());
+                QVERIFY2(samples(result) == samples(expected),
+                         qPrintable(QStringLiteral("%1x%2, %3 threads")
+                                        .arg(size.width())
+                                        .arg(size.height())
+                                        .arg(threadCount)));
+                // The pictures are what they say: specks on the lattice, none on the columns
+                // (palettes are dithered, which may make some).
+                const bool exact = type != ImageType::Mono && type != ImageType::Colormapped &&
+                                   type != ImageType::ColormappedAlpha;
+                if (exact && picture == 1 && size.width() >= 3 && size.height() >= 3)
+                    QVERIFY(samples(result) != samples(working));
+                if (exact && picture == 2)
+                    QCOMPARE(samples(result), samples(working));
+            }
+        }
+        pool->setMaxThreadCount(threads);
     }
 
     void eachOperationIsOneUndoStep() {

@@ -4,6 +4,8 @@
 #include "imaging/ImagingObject.h"
 #include "imaging/TypeConversion.h"
 
+#include <QBuffer>
+#include <QImageWriter>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -115,6 +117,51 @@ ImageType typeAfterRoundTrip(FileFormat format, ImageType type, bool alpha) {
         default:
             return type;
     }
+}
+
+// Every pixel different at 16 bits, some partly transparent, in the storage of `format`.
+QImage pngSource(QImage::Format format, int width, int height) {
+    QImage pixels(width, height, QImage::Format_RGBA64);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            quint32 h = quint32(x) * 2654435761u ^ quint32(y + 3) * 2246822519u;
+            h ^= h >> 15;
+            h *= 3266489917u;
+            const quint16 alpha = (x + y) % 5 == 0 ? quint16(h >> 20) : quint16(65535);
+            reinterpret_cast<QRgba64*>(pixels.scanLine(y))[x] =
+                QRgba64::fromRgba64(quint16(h), quint16(h >> 16), quint16(h * 7), alpha);
+        }
+    return pixels.convertToFormat(format);
+}
+
+QByteArray pngBytes(const QImage& image) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "png");
+    return writer.write(image) ? bytes : QByteArray();
+}
+
+// Our reading of PNG bytes and Qt's brought to the type we read (16-bit colour is kept at 8
+// bits), both at 16 bits per channel, compared exactly.
+bool readsAsQtReads(const QByteArray& bytes, QString* why) {
+    const Result<QList<Image>> ours = readImageData(bytes, QStringLiteral("x.png"));
+    const QImage qts = QImage::fromData(bytes, "PNG");
+    if (!ours.ok() || ours->isEmpty() || qts.isNull()) {
+        *why = QStringLiteral("not read");
+        return false;
+    }
+    const Image& image = ours->first();
+    const QImage mine = image.pixels().convertToFormat(QImage::Format_RGBA64);
+    const QImage theirs = convertImageType(Image::fromQImage(qts), image.type())
+                              .value()
+                              .pixels()
+                              .convertToFormat(QImage::Format_RGBA64);
+    if (mine != theirs) {
+        *why = QStringLiteral("pixels differ from Qt's reading");
+        return false;
+    }
+    return true;
 }
 
 QString imageMagick() {
@@ -398,6 +445,62 @@ class TestImagingFormats : public QObject {
                  qPrintable(QString::number(largestDifference(read, expected))));
         if (type == 4)
             QVERIFY(sameSamples16(read, expected));
+    }
+
+    // Every PNG variant, rows of every length past the vector widths, read as Qt reads them;
+    // interlaced copies (made by ImageMagick when it is there) as well.
+    void pngVariantsReadAsQtReadsThem_data() {
+        QTest::addColumn<QImage::Format>("format");
+        QTest::newRow("gray 8") << QImage::Format_Grayscale8;
+        QTest::newRow("gray 16") << QImage::Format_Grayscale16;
+        QTest::newRow("RGB") << QImage::Format_RGB32;
+        QTest::newRow("RGBA") << QImage::Format_ARGB32;
+        QTest::newRow("palette") << QImage::Format_Indexed8;
+        QTest::newRow("colour 16 with alpha") << QImage::Format_RGBA64;
+    }
+    void pngVariantsReadAsQtReadsThem() {
+        QFETCH(QImage::Format, format);
+        QList<int> widths;
+        for (int w = 1; w <= 67; ++w)
+            widths.append(w);
+        widths << 257;
+        for (int width : widths) {
+            const QImage source = pngSource(format, width, 3);
+            const QByteArray bytes = pngBytes(source);
+            QString why;
+            QVERIFY2(readsAsQtReads(bytes, &why), qPrintable(QStringLiteral("width %1: %2")
+                                                                  .arg(width)
+                                                                  .arg(why)));
+            // Lossless: the pixels written are the pixels read (but for 16-bit colour, which
+            // we keep at 8 bits).
+            if (format != QImage::Format_RGBA64) {
+                const Image read = readImageData(bytes, QStringLiteral("x.png"))->first();
+                QCOMPARE(read.pixels().convertToFormat(QImage::Format_RGBA64),
+                         source.convertToFormat(QImage::Format_RGBA64));
+            }
+        }
+        const QString convert = imageMagick();
+        if (convert.isEmpty())
+            QSKIP("ImageMagick is not installed");
+        QTemporaryDir dir;
+        for (int width : {1, 7, 67, 257}) {
+            const QString plain = dir.filePath(QStringLiteral("plain.png"));
+            const QString interlaced = dir.filePath(QStringLiteral("interlaced.png"));
+            QFile file(plain);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(pngBytes(pngSource(format, width, 9)));
+            file.close();
+            QCOMPARE(QProcess::execute(convert, {plain, QStringLiteral("-interlace"),
+                                                 QStringLiteral("PNG"), interlaced}),
+                     0);
+            QFile result(interlaced);
+            QVERIFY(result.open(QIODevice::ReadOnly));
+            const QByteArray bytes = result.readAll();
+            QCOMPARE(bytes.at(28), char(1));  // the header's interlace method: Adam7
+            QString why;
+            QVERIFY2(readsAsQtReads(bytes, &why),
+                     qPrintable(QStringLiteral("interlaced, width %1: %2").arg(width).arg(why)));
+        }
     }
 
     void formatFollowsTheCodeNotTheName() {

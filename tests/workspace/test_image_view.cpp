@@ -146,6 +146,55 @@ class TestImageView : public QObject {
         QCOMPARE(screen.pixel(50, 50), qRgb(0, 0, 0));
     }
 
+    // The 8-bit copy of 16-bit gray gives every sample the byte Qt's conversion gives it, on
+    // rows enough for several bands and of a width that leaves tails in the vector loops.
+    void sixteenBitDisplayCopyHasQtsBytes() {
+        QImage gray(331, 200, QImage::Format_Grayscale16);
+        for (int y = 0; y < gray.height(); ++y) {
+            auto* row = reinterpret_cast<quint16*>(gray.scanLine(y));
+            for (int x = 0; x < gray.width(); ++x)
+                row[x] = quint16(y * gray.width() + x);  // every value, 66200 samples
+        }
+        DisplayCache cache;
+        cache.setSource(gray);
+        QCOMPARE(cache.base(), gray.convertToFormat(QImage::Format_RGB32));
+    }
+
+    // A changed 16-bit picture: its first paint shows the new pixels, never the old ones, and
+    // so do the paints after its reductions are in.
+    void firstPaintOfAChangedSixteenBitPictureShowsTheNewPixels() {
+        ImageView view;
+        view.setFrameShape(QFrame::NoFrame);
+        view.resize(102, 102);
+        view.setAntialias(true);
+        view.show();
+        QImage gray(1600, 1600, QImage::Format_Grayscale16);
+        for (int y = 0; y < gray.height(); ++y) {
+            auto* row = reinterpret_cast<quint16*>(gray.scanLine(y));
+            for (int x = 0; x < gray.width(); ++x)
+                row[x] = x < 800 ? 5000 : 60000;  // 19 and 233 at 8 bits
+        }
+        view.imaging().importer().fromPicture(gray);
+        QCOMPARE(view.picture().format(), QImage::Format_Grayscale16);
+        view.setFitStyle(1);
+        view.setAutoFit(true);
+        QImage screen(view.viewport()->size(), QImage::Format_RGB32);
+        view.viewport()->render(&screen);
+        view.finishDisplay();
+        QCOMPARE(screen.pixel(25, 50), qRgb(19, 19, 19));
+        QVERIFY(view.imaging().filters().Negative(std::nullopt, QStringLiteral("no undo")).ok());
+        QSignalSpy painted(&view, &ImageView::painted);
+        view.viewport()->render(&screen);
+        QCOMPARE(painted.size(), 1);
+        QCOMPARE(screen.pixel(25, 50), qRgb(236, 236, 236));  // 65535 - 5000
+        QCOMPARE(screen.pixel(75, 50), qRgb(22, 22, 22));     // 65535 - 60000
+        view.finishDisplay();
+        QTRY_VERIFY(painted.size() >= 2);
+        view.viewport()->render(&screen);
+        QCOMPARE(screen.pixel(25, 50), qRgb(236, 236, 236));
+        QCOMPARE(screen.pixel(75, 50), qRgb(22, 22, 22));
+    }
+
     void fitStyles_data() {
         QTest::addColumn<int>("style");
         QTest::addColumn<double>("zoom");

@@ -1,5 +1,6 @@
 #include "imaging/formats/PngDecoder.h"
 
+#include "imaging/conversion/ByteOrderKernels.h"
 #include "imaging/formats/CodecSupport.h"
 #include "imaging/formats/ReadProgress.h"
 
@@ -40,20 +41,23 @@ std::optional<Result<QImage>> decodePngDirect(QByteArrayView data, ReadProgress*
     if (header.interlace_method != 0 || colourKey)
         return std::nullopt;
 
+    // Colour rows are decoded as they lie in the file (red first) into a row of scratch and
+    // put into QImage's byte order on the way into the image; other rows go straight in.
+    using RowKernel = void (*)(const uchar*, uchar*, qsizetype);
     QImage::Format format;
-    int decodeFormat;
+    RowKernel toImageOrder = nullptr;
+    std::size_t fileBytesPerPixel = 0;
     if (header.color_type == SPNG_COLOR_TYPE_TRUECOLOR && header.bit_depth == 8) {
         format = QImage::Format_RGB32;
-        decodeFormat = SPNG_FMT_RGBA8;
+        toImageOrder = conversion::rgbBytesToRgb32;
+        fileBytesPerPixel = 3;
     } else if (header.color_type == SPNG_COLOR_TYPE_TRUECOLOR_ALPHA && header.bit_depth == 8) {
         format = QImage::Format_ARGB32;
-        decodeFormat = SPNG_FMT_RGBA8;
-    } else if (header.color_type == SPNG_COLOR_TYPE_GRAYSCALE && header.bit_depth == 8) {
-        format = QImage::Format_Grayscale8;
-        decodeFormat = SPNG_FMT_G8;
-    } else if (header.color_type == SPNG_COLOR_TYPE_GRAYSCALE && header.bit_depth == 16) {
-        format = QImage::Format_Grayscale16;
-        decodeFormat = SPNG_FMT_PNG;  // host byte order
+        toImageOrder = conversion::rgbaBytesToArgb32;
+        fileBytesPerPixel = 4;
+    } else if (header.color_type == SPNG_COLOR_TYPE_GRAYSCALE &&
+               (header.bit_depth == 8 || header.bit_depth == 16)) {
+        format = header.bit_depth == 8 ? QImage::Format_Grayscale8 : QImage::Format_Grayscale16;
     } else {
         return std::nullopt;
     }
@@ -64,23 +68,23 @@ std::optional<Result<QImage>> decodePngDirect(QByteArrayView data, ReadProgress*
     if (progress)
         progress->expect(image.sizeInBytes());
 
-    if (int ret = spng_decode_image(ctx.get(), nullptr, 0, decodeFormat, SPNG_DECODE_PROGRESSIVE))
+    // SPNG_FMT_PNG: the file's own layout, 16-bit samples in host byte order.
+    if (int ret = spng_decode_image(ctx.get(), nullptr, 0, SPNG_FMT_PNG, SPNG_DECODE_PROGRESSIVE))
         return Result<QImage>(pngError(ret));
-    const std::size_t rowBytes =
+    const std::size_t imageRowBytes =
         std::size_t(image.width()) * std::size_t(QImage::toPixelFormat(format).bitsPerPixel() / 8);
+    std::vector<uchar> fileRow(std::size_t(image.width()) * fileBytesPerPixel);
+    const std::size_t rowBytes = toImageOrder ? fileRow.size() : imageRowBytes;
     uchar* const bits = image.bits();
     const qsizetype bytesPerLine = image.bytesPerLine();
     qint64 taken = 0;
     for (quint32 y = 0; y < header.height; ++y) {
         uchar* row = bits + qsizetype(y) * bytesPerLine;
-        const int ret = spng_decode_row(ctx.get(), row, rowBytes);
+        const int ret = spng_decode_row(ctx.get(), toImageOrder ? fileRow.data() : row, rowBytes);
         if (ret != 0 && !(ret == SPNG_EOI && y + 1 == header.height))
             return Result<QImage>(pngError(ret));
-        if (decodeFormat == SPNG_FMT_RGBA8) {
-            // RGBA bytes to QImage's B, G, R, A order.
-            for (int x = 0; x < image.width(); ++x)
-                std::swap(row[4 * x], row[4 * x + 2]);
-        }
+        if (toImageOrder)
+            toImageOrder(fileRow.data(), row, image.width());
         // The file is taken about in proportion to the rows.
         if (progress && y % 64 == 63) {
             const qint64 now = data.size() * qint64(y + 1) / header.height;
