@@ -4,6 +4,7 @@
 #include "imaging/operations/filters/FilterImages.h"
 #include "imaging/operations/filters/FilterPixels.h"
 #include "imaging/operations/filters/SampleTables.h"
+#include "imaging/operations/filters/ToneFormulas.h"
 #include "imaging/operations/filters/ToneMaps.h"
 #include "imaging/RowBands.h"
 #include "imaging/TypeConversion.h"
@@ -168,18 +169,6 @@ Result<Image> applyToneMap(const Image& image, const ToneMap& tone, ProgressRepo
 
 namespace {
 
-quint32 roundedToRange(double value, quint32 maxValue) {
-    if (!(value > 0))
-        return 0;
-    if (value >= maxValue)
-        return maxValue;
-    return quint32(std::lround(value));
-}
-
-}  // namespace
-
-namespace {
-
 ToneMap gammaTone(double gamma) {
     const double exponent = 1.0 / gamma;
     const std::vector<double>& logarithms = logarithmsOf16BitFractions();
@@ -189,7 +178,7 @@ ToneMap gammaTone(double gamma) {
             return quint32(0);
         const double fraction = maxValue == 65535 ? std::exp(exponent * logarithms[value])
                                                   : std::pow(double(value) / maxValue, exponent);
-        return roundedToRange(maxValue * fraction, maxValue);
+        return tone_formulas::roundedSample(maxValue * fraction, maxValue);
     };
     return tone;
 }
