@@ -3,6 +3,7 @@
 #include "core/Error.h"
 #include "imaging/Image.h"
 #include "imaging/Progress.h"
+#include "imaging/operations/filters/SampleTables.h"
 
 #include <QImage>
 #include <QString>
@@ -24,7 +25,7 @@ struct ToneMap {
     std::optional<qint64> offset;
     // Maps `count` 16-bit samples straight from the formula (exactly map(0, v, 65535) for every
     // v) instead of through a table; with `keepFourth` every fourth sample (alpha) is copied.
-    std::function<void(const quint16* in, quint16* out, qsizetype count, bool keepFourth)> words;
+    WordMap::Rows words;
 };
 
 // Runs `tone` over every sample through tables of all sample values: palettes are mapped in
