@@ -1,4 +1,5 @@
 #include "imaging/operations/filters/RowKernels.h"
+#include "imaging/operations/filters/DespeckleAvx512.h"
 #include "imaging/operations/filters/VectorClones.h"
 
 #include <algorithm>
@@ -132,15 +133,27 @@ void blendWithBinomialBlur(const quint32* above, const quint32* middle, const qu
 }
 
 QUARZO_VECTOR_CLONES
-void despeckle(const quint8* above, const quint8* middle, const quint8* below, quint8* out,
-               qsizetype count, int step) {
+static void despeckleAnyStep(const quint8* above, const quint8* middle, const quint8* below,
+                             quint8* out, qsizetype count, int step) {
     despeckleOf(above, middle, below, out, count, step);
 }
 
 QUARZO_VECTOR_CLONES
+static void despeckleAnyStep(const quint16* above, const quint16* middle, const quint16* below,
+                             quint16* out, qsizetype count, int step) {
+    despeckleOf(above, middle, below, out, count, step);
+}
+
+void despeckle(const quint8* above, const quint8* middle, const quint8* below, quint8* out,
+               qsizetype count, int step) {
+    if (!avx512::available() || !avx512::despeckle(above, middle, below, out, count, step))
+        despeckleAnyStep(above, middle, below, out, count, step);
+}
+
 void despeckle(const quint16* above, const quint16* middle, const quint16* below, quint16* out,
                qsizetype count, int step) {
-    despeckleOf(above, middle, below, out, count, step);
+    if (!avx512::available() || !avx512::despeckle(above, middle, below, out, count, step))
+        despeckleAnyStep(above, middle, below, out, count, step);
 }
 
 }  // namespace quarzo::row_kernels
