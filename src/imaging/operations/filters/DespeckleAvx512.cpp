@@ -14,6 +14,9 @@ namespace quarzo::row_kernels::avx512 {
 namespace {
 
 constexpr qsizetype kVectorBytes = 64;
+// How far ahead the row below is fetched into the cache: measured on 6000 x 4000 RGB rows
+// (1 KiB: 10 ms, 4 KiB: 8 ms, none: 11.5 ms).
+constexpr qsizetype kPrefetchDistance = 4096;
 
 // Min, max, compare and blend of one sample width.
 struct Bytes {
@@ -187,6 +190,9 @@ __attribute__((target("avx512f,avx512bw"))) void despeckleRow(const Rows rows, c
     // Whole vectors while the next one can be read unmasked.
     for (; at + Shift + 2 * kVectorBytes <= rows.length; at += kVectorBytes) {
         const Columns next = rows.at<Ops>(at + Shift + kVectorBytes);
+        // The row below is the only one not read for the row before: asked for ahead of
+        // time, past its end into the next row (a prefetch never faults).
+        _mm_prefetch(rows.below + at + kPrefetchDistance, _MM_HINT_T0);
         _mm512_storeu_si512(out + at,
                             despeckled<Ops>(left, current, rightOf<Shift>(current, next)));
         left = leftOf<Shift>(current, next);
