@@ -14,8 +14,9 @@ namespace quarzo::row_kernels::avx512 {
 namespace {
 
 constexpr qsizetype kVectorBytes = 64;
-// How far ahead the row below is fetched into the cache: measured on 6000 x 4000 RGB rows
-// (1 KiB: 10 ms, 4 KiB: 8 ms, none: 11.5 ms).
+// How far ahead the row below is fetched into the cache. Measured on 6000 x 4000 RGB, one
+// thread, process time: none 11.5 ms, 512 bytes 10.3 ms, 2 KiB 9.6 ms, 4 KiB 8-9 ms, 8 and
+// 16 KiB no better.
 constexpr qsizetype kPrefetchDistance = 4096;
 
 // Min, max, compare and blend of one sample width.

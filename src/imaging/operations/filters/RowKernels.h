@@ -25,7 +25,8 @@ void blendWithBinomialBlur(const quint32* above, const quint32* middle, const qu
                            const quint16* in, quint16* out, qsizetype count, int percent);
 
 // out[i] = the median of the 3x3 neighbourhood when the centre is strictly above or below all
-// eight neighbours, else the centre.
+// eight neighbours, else the centre. On processors with AVX-512BW, steps of 1 and 4 go through
+// the column-sharing kernel of DespeckleAvx512.h.
 void despeckle(const quint8* above, const quint8* middle, const quint8* below, quint8* out,
                qsizetype count, int step);
 void despeckle(const quint16* above, const quint16* middle, const quint16* below, quint16* out,
