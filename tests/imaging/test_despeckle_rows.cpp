@@ -93,7 +93,17 @@ std::vector<T> randomRow(std::mt19937& random, size_t length, bool fewValues) {
 }
 
 template <typename T>
-void checkRows(int step, bool againstEnd, bool fewValues) {
+using RowKernel = void (*)(const T*, const T*, const T*, T*, qsizetype, int);
+
+template <typename T>
+RowKernel<T> kernel(bool anyProcessor) {
+    if (anyProcessor)
+        return row_kernels::despeckleOnAnyProcessor;
+    return row_kernels::despeckle;
+}
+
+template <typename T>
+void checkRows(RowKernel<T> kernel, int step, bool againstEnd, bool fewValues) {
     std::mt19937 random(1234u + unsigned(step) + (againstEnd ? 10u : 0u));
     // Up to a few vectors of every width (64 bytes: 8 to 64 pixels) and the ends of each.
     for (int pixels = 1; pixels <= 200; ++pixels) {
@@ -111,9 +121,8 @@ void checkRows(int step, bool againstEnd, bool fewValues) {
         constexpr size_t kMargin = 64;
         constexpr T kUntouched = T(0x5A);
         std::vector<T> out(count + 2 * kMargin, kUntouched);
-        row_kernels::despeckle(guardedAbove.samples(), guardedMiddle.samples(),
-                               guardedBelow.samples(), out.data() + kMargin, qsizetype(count),
-                               step);
+        kernel(guardedAbove.samples(), guardedMiddle.samples(), guardedBelow.samples(),
+               out.data() + kMargin, qsizetype(count), step);
 
         const std::array<const std::vector<T>*, 3> rows = {&above, &middle, &below};
         for (size_t i = 0; i < count; ++i) {
@@ -137,29 +146,36 @@ void checkRows(int step, bool againstEnd, bool fewValues) {
 class TestDespeckleRows : public QObject {
     Q_OBJECT
   private Q_SLOTS:
+    // The kernel the filter runs (AVX-512 where the processor has it) and the loop for any
+    // processor.
     void matchesThePlainRule_data() {
+        QTest::addColumn<bool>("anyProcessor");
         QTest::addColumn<bool>("words");
         QTest::addColumn<int>("step");
         QTest::addColumn<bool>("againstEnd");
         QTest::addColumn<bool>("fewValues");
-        for (bool words : {false, true})
-            for (int step : {1, 4})
-                for (bool againstEnd : {false, true})
-                    for (bool fewValues : {false, true})
-                        QTest::addRow("%s, step %d, row %s, %s", words ? "16-bit" : "8-bit",
-                                      step, againstEnd ? "ends at a guard" : "starts at a guard",
-                                      fewValues ? "three values" : "any values")
-                            << words << step << againstEnd << fewValues;
+        for (bool anyProcessor : {false, true})
+            for (bool words : {false, true})
+                for (int step : {1, 4})
+                    for (bool againstEnd : {false, true})
+                        for (bool fewValues : {false, true})
+                            QTest::addRow("%s, %s, step %d, row %s, %s",
+                                          anyProcessor ? "any processor" : "this processor",
+                                          words ? "16-bit" : "8-bit", step,
+                                          againstEnd ? "ends at a guard" : "starts at a guard",
+                                          fewValues ? "three values" : "any values")
+                                << anyProcessor << words << step << againstEnd << fewValues;
     }
     void matchesThePlainRule() {
+        QFETCH(bool, anyProcessor);
         QFETCH(bool, words);
         QFETCH(int, step);
         QFETCH(bool, againstEnd);
         QFETCH(bool, fewValues);
         if (words)
-            checkRows<quint16>(step, againstEnd, fewValues);
+            checkRows<quint16>(kernel<quint16>(anyProcessor), step, againstEnd, fewValues);
         else
-            checkRows<quint8>(step, againstEnd, fewValues);
+            checkRows<quint8>(kernel<quint8>(anyProcessor), step, againstEnd, fewValues);
     }
 };
 

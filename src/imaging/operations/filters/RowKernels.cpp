@@ -133,13 +133,13 @@ void blendWithBinomialBlur(const quint32* above, const quint32* middle, const qu
 }
 
 QUARZO_VECTOR_CLONES
-static void despeckleAnyStep(const quint8* above, const quint8* middle, const quint8* below,
+void despeckleOnAnyProcessor(const quint8* above, const quint8* middle, const quint8* below,
                              quint8* out, qsizetype count, int step) {
     despeckleOf(above, middle, below, out, count, step);
 }
 
 QUARZO_VECTOR_CLONES
-static void despeckleAnyStep(const quint16* above, const quint16* middle, const quint16* below,
+void despeckleOnAnyProcessor(const quint16* above, const quint16* middle, const quint16* below,
                              quint16* out, qsizetype count, int step) {
     despeckleOf(above, middle, below, out, count, step);
 }
@@ -147,13 +147,13 @@ static void despeckleAnyStep(const quint16* above, const quint16* middle, const 
 void despeckle(const quint8* above, const quint8* middle, const quint8* below, quint8* out,
                qsizetype count, int step) {
     if (!avx512::available() || !avx512::despeckle(above, middle, below, out, count, step))
-        despeckleAnyStep(above, middle, below, out, count, step);
+        despeckleOnAnyProcessor(above, middle, below, out, count, step);
 }
 
 void despeckle(const quint16* above, const quint16* middle, const quint16* below, quint16* out,
                qsizetype count, int step) {
     if (!avx512::available() || !avx512::despeckle(above, middle, below, out, count, step))
-        despeckleAnyStep(above, middle, below, out, count, step);
+        despeckleOnAnyProcessor(above, middle, below, out, count, step);
 }
 
 }  // namespace quarzo::row_kernels

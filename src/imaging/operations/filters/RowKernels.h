@@ -31,6 +31,11 @@ void despeckle(const quint8* above, const quint8* middle, const quint8* below, q
                qsizetype count, int step);
 void despeckle(const quint16* above, const quint16* middle, const quint16* below, quint16* out,
                qsizetype count, int step);
+// The same through the loop built for every processor (what despeckle runs without AVX-512BW).
+void despeckleOnAnyProcessor(const quint8* above, const quint8* middle, const quint8* below,
+                             quint8* out, qsizetype count, int step);
+void despeckleOnAnyProcessor(const quint16* above, const quint16* middle, const quint16* below,
+                             quint16* out, qsizetype count, int step);
 
 // The value offset that keeps the blend's numerator positive (so that the division rounds down).
 constexpr qint64 kBlendBias = qint64(1) << 20;
