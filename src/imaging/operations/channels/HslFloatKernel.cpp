@@ -1,0 +1,126 @@
+#include "imaging/operations/channels/HslFloatKernel.h"
+
+#include "imaging/operations/filters/VectorClones.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace quarzo::hsl_rows {
+
+namespace {
+
+// The HSL change in floats, sixteen pixels to an AVX-512 vector, with one division per pixel
+// and no selection of channels by hue sector. A float result is within kFloatError (in 0..255
+// units) of the double one: the steps are all continuous in the colour (hue wraps where the
+// channel curves meet, a saturation of 0 makes every curve the luminance), and each loses at
+// most a few float roundings of values below 12. The worst is the hue position (sixths of the
+// circle, below 12 before its wrap) times the span between the bottom and the top channel: about
+// 3e-6 * 255 < 8e-4; over every colour with a dozen sets of parameters the largest difference
+// measured is 2.5e-4. A channel whose float value lies farther than kFloatError from a rounding
+// midpoint (x.5) rounds to the same byte as the double; the pixels where one does not are sent
+// through the double change.
+
+constexpr float kFloatError = 1.0f / 1024;
+
+// Channels are rounded in fixed point: value * kFixedOne + kFixedOne / 2, truncated, holds the
+// byte in its top bits and, in the bits below, how far the value lies from the midpoints. The
+// truncation and the float rounding of the product (below 2^22) lose at most 1.5 of its units,
+// which the band of doubt around a midpoint takes in.
+constexpr int kFixedShift = 14;
+constexpr int kFixedOne = 1 << kFixedShift;
+constexpr int kDoubtBand = int(kFloatError * kFixedOne) + 2;
+
+QUARZO_KERNEL_INLINE float clampUnitFloat(float v) {
+    return std::min(std::max(v, 0.0f), 1.0f);
+}
+
+// A channel's fixed-point value (see kFixedShift) from `distance`, the sixths of the circle
+// between the hue and the hue where the channel is lowest (opposite its peak), 0..3: within one
+// sixth the channel is at the bottom (`floor` + `span`), from two on at the top (`floor` + 2
+// `span`), and it moves straight between them in the sixth between.
+QUARZO_KERNEL_INLINE int fixedChannel(float distance, float floor, float span) {
+    const float along = std::min(std::max(distance, 1.0f), 2.0f);  // 1 bottom .. 2 top
+    return int(floor + span * along);  // positive: truncation is rounding down
+}
+
+// Whether a fixed-point channel lies within the band of doubt around a midpoint.
+QUARZO_KERNEL_INLINE bool nearMidpoint(int fixed) {
+    return ((fixed + kDoubtBand) & (kFixedOne - 1)) < 2 * kDoubtBand;
+}
+
+}  // namespace
+
+bool floatSuits(const Parameters& k) {
+    const auto small = [](double v, double limit) { return std::abs(v) <= limit; };
+    return small(k.hue, 64) &&
+           (k.percent ? small(k.saturationScale, 1024) && small(k.luminanceScale, 1024)
+                      : small(k.saturationAdd, 2) && small(k.luminanceAdd, 2));
+}
+
+FloatParameters floatParameters(const Parameters& k) {
+    FloatParameters f;
+    f.hueSixths = float((k.hue - std::floor(k.hue)) * 6);
+    if (!(f.hueSixths < 6.0f))
+        f.hueSixths = 0;
+    if (k.percent) {
+        f.saturationScale = float(k.saturationScale);
+        f.luminanceStep = float(k.luminanceScale / 510);
+    } else {
+        f.saturationAdd = float(k.saturationAdd);
+        f.luminanceAdd = float(k.luminanceAdd);
+    }
+    return f;
+}
+
+QUARZO_VECTOR_CLONES quint32 floatChunk(const QRgb* __restrict in, QRgb* __restrict out, int count,
+                                        const FloatParameters& k, quint32* __restrict unsure) {
+    const float turn = k.hueSixths;
+    const float sScale = k.saturationScale, sAdd = k.saturationAdd;
+    const float lStep = k.luminanceStep, lAdd = k.luminanceAdd;
+    constexpr float scale = 255.0f * kFixedOne;
+    quint32 anyUnsure = 0;
+    for (int x = 0; x < count; ++x) {
+        const QRgb c = in[x];
+        const int ri = int((c >> 16) & 0xFF), gi = int((c >> 8) & 0xFF), bi = int(c & 0xFF);
+        const int highI = std::max(ri, std::max(gi, bi));
+        const int lowI = std::min(ri, std::min(gi, bi));
+        const bool redHigh = highI == ri, greenHigh = highI == gi;
+        const int numeratorI = redHigh ? gi - bi : (greenHigh ? bi - ri : ri - gi);
+        const float hueBase = redHigh ? (gi < bi ? 6.0f : 0.0f) : (greenHigh ? 2.0f : 4.0f);
+        const int sumI = highI + lowI, dI = highI - lowI;
+        const float d = float(dI);
+        const float denominator = float(sumI > 255 ? 510 - sumI : sumI);
+        // One reciprocal serves the saturation d / denominator and the hue numerator / d (the
+        // products of small integers are exact). A gray (d = 0) takes 1 instead of 0 to keep
+        // its numbers finite; its saturation is 0 whatever they are.
+        const float reciprocal = 1.0f / std::max(d * denominator, 1.0f);
+        const float chroma = (d * d) * reciprocal;
+        const float hueInSixths = (float(numeratorI) * denominator) * reciprocal + hueBase;
+        const float turned = hueInSixths + turn;  // 0..12
+        const float h = turned >= 6.0f ? turned - 6.0f : turned;  // red peaks at 0, green 2, blue 4
+        const float movedS = clampUnitFloat(chroma * sScale + sAdd);
+        const float s = dI == 0 ? 0.0f : movedS;
+        const float l = clampUnitFloat(float(sumI) * lStep + lAdd);
+        // Top q = l + a, bottom p = l - a, with a = s * min(l, 1 - l); in fixed point the bottom
+        // is floor + span and the top floor + 2 span.
+        const float span = (s * std::min(l, 1.0f - l)) * (2 * scale);
+        const float floor = l * scale + float(kFixedOne / 2) - 1.5f * span;
+        // Each channel is lowest opposite its peak: red at 3, green at 5, blue at 1.
+        const float redDistance = std::abs(h - 3.0f);
+        const float greenDistance = std::min(h + 1.0f, std::abs(h - 5.0f));
+        const float blueDistance = std::min(std::abs(h - 1.0f), 7.0f - h);
+        const int red = fixedChannel(redDistance, floor, span);
+        const int green = fixedChannel(greenDistance, floor, span);
+        const int blue = fixedChannel(blueDistance, floor, span);
+        // The fixed values are below 256 * kFixedOne (channels stay within 0..1): their bytes
+        // are bits 14..21.
+        out[x] = (c & 0xFF000000u) | ((quint32(red) << 2) & 0xFF0000u) |
+                 ((quint32(green) >> 6) & 0xFF00u) | (quint32(blue) >> kFixedShift);
+        const quint32 doubtful = nearMidpoint(red) | nearMidpoint(green) | nearMidpoint(blue);
+        unsure[x] = doubtful;
+        anyUnsure |= doubtful;
+    }
+    return anyUnsure;
+}
+
+}  // namespace quarzo::hsl_rows
