@@ -161,39 +161,70 @@ ExactRow exactRowFunction() {
     return exactRowPlain;
 }
 
-// The float pass runs over longer stretches than the double one: fewer calls, and a stretch's
-// few unsure pixels are gathered for one call of the double change.
+// The float pass runs over longer stretches than the double one: fewer calls. The pixels it
+// leaves unsure are gathered, up to a batch, for one call of the double change, whose vector
+// loop then has whole vectors to work on.
 constexpr int kFloatChunk = 256;
 constexpr int kFlagGroup = 16;
+constexpr int kDoubtBatch = 1024;
+
+// Pixels the float pass could not settle, waiting for the double change.
+class DoubtBatch {
+  public:
+    DoubtBatch(QRgb* out, const Parameters& k, ExactRow exact) : m_out(out), m_k(k), m_exact(exact) {}
+
+    // Whether a chunk's doubts still fit.
+    bool hasRoomForChunk() const { return m_count + kFloatChunk <= kDoubtBatch; }
+
+    // Adds the pixels of in[first..end) flagged in `unsure` (indexed from `chunkStart`).
+    void addFlagged(const QRgb* in, const quint32* unsure, int chunkStart, int first, int end) {
+        for (int x = first; x < end; ++x) {
+            m_colours[size_t(m_count)] = in[x];
+            m_positions[size_t(m_count)] = x;
+            m_count += int(unsure[size_t(x - chunkStart)]);
+        }
+    }
+
+    void flush() {
+        if (m_count == 0)
+            return;
+        m_exact(m_colours.data(), m_results.data(), m_count, m_k);
+        for (int i = 0; i < m_count; ++i)
+            m_out[m_positions[size_t(i)]] = m_results[size_t(i)];
+        m_count = 0;
+    }
+
+  private:
+    QRgb* m_out;
+    const Parameters& m_k;
+    ExactRow m_exact;
+    int m_count = 0;
+    std::array<QRgb, kDoubtBatch> m_colours, m_results;
+    std::array<int, kDoubtBatch> m_positions;
+};
 
 // The change in floats; the pixels it leaves unsure are changed again in doubles.
 void floatRows(const QRgb* in, QRgb* out, int width, const Parameters& k, ExactRow exact) {
     const FloatParameters f = floatParameters(k);
     std::array<quint32, kFloatChunk> unsure;
-    std::array<QRgb, kFloatChunk> doubtColours, doubtResults;
-    std::array<int, kFloatChunk> doubtPositions;
+    DoubtBatch doubts(out, k, exact);
     for (int start = 0; start < width; start += kFloatChunk) {
         const int count = std::min(kFloatChunk, width - start);
         if (!floatChunk(in + start, out + start, count, f, unsure.data()))
             continue;
-        int doubts = 0;
+        if (!doubts.hasRoomForChunk())
+            doubts.flush();
+        // Most groups hold no unsure pixel: one pass over their flags skips them.
         for (int group = 0; group < count; group += kFlagGroup) {
             const int end = std::min(group + kFlagGroup, count);
             quint32 any = 0;
             for (int x = group; x < end; ++x)
                 any |= unsure[size_t(x)];
-            if (any == 0)
-                continue;
-            for (int x = group; x < end; ++x) {
-                doubtColours[size_t(doubts)] = in[start + x];
-                doubtPositions[size_t(doubts)] = start + x;
-                doubts += int(unsure[size_t(x)]);
-            }
+            if (any != 0)
+                doubts.addFlagged(in, unsure.data(), start, start + group, start + end);
         }
-        exact(doubtColours.data(), doubtResults.data(), doubts, k);
-        for (int i = 0; i < doubts; ++i)
-            out[doubtPositions[size_t(i)]] = doubtResults[size_t(i)];
     }
+    doubts.flush();
 }
 
 }  // namespace
