@@ -3,6 +3,7 @@
 #include "imaging/operations/filters/VectorClones.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace quarzo::hsl_rows {
@@ -117,10 +118,23 @@ QUARZO_VECTOR_CLONES quint32 floatChunk(const QRgb* __restrict in, QRgb* __restr
         out[x] = (c & 0xFF000000u) | ((quint32(red) << 2) & 0xFF0000u) |
                  ((quint32(green) >> 6) & 0xFF00u) | (quint32(blue) >> kFixedShift);
         const quint32 doubtful = nearMidpoint(red) | nearMidpoint(green) | nearMidpoint(blue);
-        unsure[x] = doubtful;
+        unsure[x] = doubtful << (x % kUnsureGroup);
         anyUnsure |= doubtful;
     }
     return anyUnsure;
+}
+
+QUARZO_VECTOR_CLONES int unsurePositions(const quint32* __restrict unsure, int count,
+                                          int* __restrict positions) {
+    int found = 0;
+    for (int group = 0; group < count; group += kUnsureGroup) {
+        quint32 bits = 0;
+        for (int i = 0; i < kUnsureGroup; ++i)
+            bits |= unsure[group + i];
+        for (; bits != 0; bits &= bits - 1)
+            positions[found++] = group + std::countr_zero(bits);
+    }
+    return found;
 }
 
 }  // namespace quarzo::hsl_rows

@@ -24,9 +24,17 @@ bool floatSuits(const Parameters& parameters);
 
 FloatParameters floatParameters(const Parameters& parameters);
 
-// Changes `count` pixels (alpha kept) and sets `unsure[x]` to 1 for the pixels whose bytes are
-// not settled, 0 for the others. Returns whether any pixel is unsure.
+// Pixels are flagged in groups of this many.
+constexpr int kUnsureGroup = 16;
+
+// Changes `count` pixels (alpha kept) and flags the pixels whose bytes are not settled:
+// `unsure[x]` is 1 << (x % kUnsureGroup) for those, 0 for the others, so that a group's flags
+// OR'ed together are its bits. Returns whether any pixel is unsure.
 quint32 floatChunk(const QRgb* in, QRgb* out, int count, const FloatParameters& parameters,
                    quint32* unsure);
+
+// Writes to `positions` the indices of the pixels flagged in `unsure`, in order, and returns how
+// many there are. `unsure` holds `count` flags and zeros after them up to a whole group.
+int unsurePositions(const quint32* unsure, int count, int* positions);
 
 }  // namespace quarzo::hsl_rows

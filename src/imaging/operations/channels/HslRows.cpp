@@ -165,24 +165,24 @@ ExactRow exactRowFunction() {
 // leaves unsure are gathered, up to a batch, for one call of the double change, whose vector
 // loop then has whole vectors to work on.
 constexpr int kFloatChunk = 256;
-constexpr int kFlagGroup = 16;
 constexpr int kDoubtBatch = 1024;
+static_assert(kFloatChunk % kUnsureGroup == 0);
 
 // Pixels the float pass could not settle, waiting for the double change.
 class DoubtBatch {
   public:
-    DoubtBatch(QRgb* out, const Parameters& k, ExactRow exact) : m_out(out), m_k(k), m_exact(exact) {}
+    DoubtBatch(const QRgb* in, QRgb* out, const Parameters& k, ExactRow exact)
+        : m_in(in), m_out(out), m_k(k), m_exact(exact) {}
 
-    // Whether a chunk's doubts still fit.
-    bool hasRoomForChunk() const { return m_count + kFloatChunk <= kDoubtBatch; }
-
-    // Adds the pixels of in[first..end) flagged in `unsure` (indexed from `chunkStart`).
-    void addFlagged(const QRgb* in, const quint32* unsure, int chunkStart, int first, int end) {
-        for (int x = first; x < end; ++x) {
-            m_colours[size_t(m_count)] = in[x];
-            m_positions[size_t(m_count)] = x;
-            m_count += int(unsure[size_t(x - chunkStart)]);
+    // Adds the pixels at `start` + positions[0..count) (at most a chunk's worth).
+    void add(int start, const int* positions, int count) {
+        if (m_count + count > kDoubtBatch)
+            flush();
+        for (int i = 0; i < count; ++i) {
+            m_positions[size_t(m_count + i)] = start + positions[i];
+            m_colours[size_t(m_count + i)] = m_in[start + positions[i]];
         }
+        m_count += count;
     }
 
     void flush() {
@@ -195,6 +195,7 @@ class DoubtBatch {
     }
 
   private:
+    const QRgb* m_in;
     QRgb* m_out;
     const Parameters& m_k;
     ExactRow m_exact;
@@ -207,22 +208,15 @@ class DoubtBatch {
 void floatRows(const QRgb* in, QRgb* out, int width, const Parameters& k, ExactRow exact) {
     const FloatParameters f = floatParameters(k);
     std::array<quint32, kFloatChunk> unsure;
-    DoubtBatch doubts(out, k, exact);
+    std::array<int, kFloatChunk> positions;
+    DoubtBatch doubts(in, out, k, exact);
     for (int start = 0; start < width; start += kFloatChunk) {
         const int count = std::min(kFloatChunk, width - start);
         if (!floatChunk(in + start, out + start, count, f, unsure.data()))
             continue;
-        if (!doubts.hasRoomForChunk())
-            doubts.flush();
-        // Most groups hold no unsure pixel: one pass over their flags skips them.
-        for (int group = 0; group < count; group += kFlagGroup) {
-            const int end = std::min(group + kFlagGroup, count);
-            quint32 any = 0;
-            for (int x = group; x < end; ++x)
-                any |= unsure[size_t(x)];
-            if (any != 0)
-                doubts.addFlagged(in, unsure.data(), start, start + group, start + end);
-        }
+        const int whole = (count + kUnsureGroup - 1) / kUnsureGroup * kUnsureGroup;
+        std::fill(unsure.begin() + count, unsure.begin() + whole, 0u);
+        doubts.add(start, positions.data(), unsurePositions(unsure.data(), count, positions.data()));
     }
     doubts.flush();
 }
