@@ -3,7 +3,6 @@
 #include "imaging/operations/filters/VectorClones.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 
 namespace quarzo::hsl_rows {
@@ -44,9 +43,10 @@ QUARZO_KERNEL_INLINE int fixedChannel(float distance, float floor, float span) {
     return int(floor + span * along);  // positive: truncation is rounding down
 }
 
-// Whether a fixed-point channel lies within the band of doubt around a midpoint.
-QUARZO_KERNEL_INLINE bool nearMidpoint(int fixed) {
-    return ((fixed + kDoubtBand) & (kFixedOne - 1)) < 2 * kDoubtBand;
+// A fixed-point channel's place against the midpoints, the band of doubt around one being
+// 0 .. 2 kDoubtBand.
+QUARZO_KERNEL_INLINE quint32 fromMidpoint(int fixed) {
+    return quint32(fixed + kDoubtBand) & quint32(kFixedOne - 1);
 }
 
 }  // namespace
@@ -83,11 +83,17 @@ QUARZO_VECTOR_CLONES quint32 floatChunk(const QRgb* __restrict in, QRgb* __restr
     for (int x = 0; x < count; ++x) {
         const QRgb c = in[x];
         const int ri = int((c >> 16) & 0xFF), gi = int((c >> 8) & 0xFF), bi = int(c & 0xFF);
-        const int highI = std::max(ri, std::max(gi, bi));
-        const int lowI = std::min(ri, std::min(gi, bi));
-        const bool redHigh = highI == ri, greenHigh = highI == gi;
-        const int numeratorI = redHigh ? gi - bi : (greenHigh ? bi - ri : ri - gi);
-        const float hueBase = redHigh ? (gi < bi ? 6.0f : 0.0f) : (greenHigh ? 2.0f : 4.0f);
+        // Two ordered swaps, green with blue and then red with the larger of them, leave the
+        // highest channel first; the hue in sixths of the circle is then the distance of the
+        // swaps' offset from the slope of the middle channel over the spread.
+        const bool blueOverGreen = gi < bi;
+        const int upperGB = std::max(gi, bi), lowerGB = std::min(gi, bi);
+        const float greenBlueOffset = blueOverGreen ? -6.0f : 0.0f;
+        const bool redUnder = ri < upperGB;
+        const int highI = std::max(ri, upperGB), middleI = std::min(ri, upperGB);
+        const float hueOffset = redUnder ? -2.0f - greenBlueOffset : greenBlueOffset;
+        const int lowI = std::min(middleI, lowerGB);
+        const int numeratorI = middleI - lowerGB;
         const int sumI = highI + lowI, dI = highI - lowI;
         const float d = float(dI);
         const float denominator = float(sumI > 255 ? 510 - sumI : sumI);
@@ -96,7 +102,8 @@ QUARZO_VECTOR_CLONES quint32 floatChunk(const QRgb* __restrict in, QRgb* __restr
         // its numbers finite; its saturation is 0 whatever they are.
         const float reciprocal = 1.0f / std::max(d * denominator, 1.0f);
         const float chroma = (d * d) * reciprocal;
-        const float hueInSixths = (float(numeratorI) * denominator) * reciprocal + hueBase;
+        const float hueInSixths =
+            std::abs((float(numeratorI) * denominator) * reciprocal + hueOffset);  // 0..6
         const float turned = hueInSixths + turn;  // 0..12
         const float h = turned >= 6.0f ? turned - 6.0f : turned;  // red peaks at 0, green 2, blue 4
         const float movedS = clampUnitFloat(chroma * sScale + sAdd);
@@ -117,8 +124,10 @@ QUARZO_VECTOR_CLONES quint32 floatChunk(const QRgb* __restrict in, QRgb* __restr
         // are bits 14..21.
         out[x] = (c & 0xFF000000u) | ((quint32(red) << 2) & 0xFF0000u) |
                  ((quint32(green) >> 6) & 0xFF00u) | (quint32(blue) >> kFixedShift);
-        const quint32 doubtful = nearMidpoint(red) | nearMidpoint(green) | nearMidpoint(blue);
-        unsure[x] = doubtful << (x % kUnsureGroup);
+        const quint32 nearest =
+            std::min({fromMidpoint(red), fromMidpoint(green), fromMidpoint(blue)});
+        const quint32 doubtful = nearest < 2 * kDoubtBand ? ~0u : 0u;
+        unsure[x] = doubtful;
         anyUnsure |= doubtful;
     }
     return anyUnsure;
@@ -128,11 +137,15 @@ QUARZO_VECTOR_CLONES int unsurePositions(const quint32* __restrict unsure, int c
                                           int* __restrict positions) {
     int found = 0;
     for (int group = 0; group < count; group += kUnsureGroup) {
-        quint32 bits = 0;
+        quint32 any = 0;
         for (int i = 0; i < kUnsureGroup; ++i)
-            bits |= unsure[group + i];
-        for (; bits != 0; bits &= bits - 1)
-            positions[found++] = group + std::countr_zero(bits);
+            any |= unsure[group + i];
+        if (any == 0)
+            continue;
+        for (int i = 0; i < kUnsureGroup; ++i) {
+            positions[found] = group + i;
+            found += int(unsure[group + i] & 1);
+        }
     }
     return found;
 }

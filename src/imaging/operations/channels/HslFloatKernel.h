@@ -24,12 +24,11 @@ bool floatSuits(const Parameters& parameters);
 
 FloatParameters floatParameters(const Parameters& parameters);
 
-// Pixels are flagged in groups of this many.
+// Flags are looked through in groups of this many.
 constexpr int kUnsureGroup = 16;
 
 // Changes `count` pixels (alpha kept) and flags the pixels whose bytes are not settled:
-// `unsure[x]` is 1 << (x % kUnsureGroup) for those, 0 for the others, so that a group's flags
-// OR'ed together are its bits. Returns whether any pixel is unsure.
+// `unsure[x]` is all ones for those, 0 for the others. Returns whether any pixel is unsure.
 quint32 floatChunk(const QRgb* in, QRgb* out, int count, const FloatParameters& parameters,
                    quint32* unsure);
 
