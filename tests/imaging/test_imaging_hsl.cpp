@@ -95,6 +95,7 @@ class TestImagingHsl : public QObject {
         } changes[] = {{"exact", 20, 10, -5, false},
                        {"exact backwards", -300, 50, 40, false},
                        {"exact saturation to zero", 10, -255, 0, false},
+                       {"exact hue alone", 100, 0, 0, false},
                        {"percent", 50, 30, -20, true},
                        {"percent hue alone", -37.5, 0, 0, true}};
         for (int type = 0; type < kImageTypeCount; ++type)

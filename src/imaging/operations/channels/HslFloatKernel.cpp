@@ -70,11 +70,18 @@ FloatParameters floatParameters(const Parameters& k) {
         f.saturationAdd = float(k.saturationAdd);
         f.luminanceAdd = float(k.luminanceAdd);
     }
+    f.hueOnly = k.percent ? k.saturationScale == 1 && k.luminanceScale == 1
+                          : k.saturationAdd == 0 && k.luminanceAdd == 0;
     return f;
 }
 
-QUARZO_VECTOR_CLONES quint32 floatChunk(const QRgb* __restrict in, QRgb* __restrict out, int count,
-                                        const FloatParameters& k, quint32* __restrict unsure) {
+namespace {
+
+// The change of a chunk; `hueOnly` when saturation and luminance stay as they are.
+template <bool hueOnly>
+QUARZO_KERNEL_INLINE quint32 changeChunk(const QRgb* __restrict in, QRgb* __restrict out,
+                                         int count, const FloatParameters& k,
+                                         quint32* __restrict unsure) {
     const float turn = k.hueSixths;
     const float sScale = k.saturationScale, sAdd = k.saturationAdd;
     const float lStep = k.luminanceStep, lAdd = k.luminanceAdd;
@@ -96,23 +103,31 @@ QUARZO_VECTOR_CLONES quint32 floatChunk(const QRgb* __restrict in, QRgb* __restr
         const int numeratorI = middleI - lowerGB;
         const int sumI = highI + lowI, dI = highI - lowI;
         const float d = float(dI);
-        const float denominator = float(sumI > 255 ? 510 - sumI : sumI);
-        // One reciprocal serves the saturation d / denominator and the hue numerator / d (the
-        // products of small integers are exact). A gray (d = 0) takes 1 instead of 0 to keep
-        // its numbers finite; its saturation is 0 whatever they are.
-        const float reciprocal = 1.0f / std::max(d * denominator, 1.0f);
-        const float chroma = (d * d) * reciprocal;
-        const float hueInSixths =
-            std::abs((float(numeratorI) * denominator) * reciprocal + hueOffset);  // 0..6
+        float hueInSixths = 0, span = 0, floor = 0;  // hue 0..6
+        if constexpr (hueOnly) {
+            // The top and bottom stay the highest and lowest channel: whole numbers, exact in
+            // floats. Only the moving channel is computed.
+            hueInSixths = std::abs(float(numeratorI) / std::max(d, 1.0f) + hueOffset);
+            span = d * kFixedOne;
+            floor = float(2 * lowI - highI) * kFixedOne + float(kFixedOne / 2);
+        } else {
+            const float denominator = float(sumI > 255 ? 510 - sumI : sumI);
+            // One reciprocal serves the saturation d / denominator and the hue numerator / d
+            // (the products of small integers are exact). A gray (d = 0) takes 1 instead of 0
+            // to keep its numbers finite; its saturation is 0 whatever they are.
+            const float reciprocal = 1.0f / std::max(d * denominator, 1.0f);
+            const float chroma = (d * d) * reciprocal;
+            hueInSixths = std::abs((float(numeratorI) * denominator) * reciprocal + hueOffset);
+            const float movedS = clampUnitFloat(chroma * sScale + sAdd);
+            const float s = dI == 0 ? 0.0f : movedS;
+            const float l = clampUnitFloat(float(sumI) * lStep + lAdd);
+            // Top q = l + a, bottom p = l - a, with a = s * min(l, 1 - l); in fixed point the
+            // bottom is floor + span and the top floor + 2 span.
+            span = (s * std::min(l, 1.0f - l)) * (2 * scale);
+            floor = l * scale + float(kFixedOne / 2) - 1.5f * span;
+        }
         const float turned = hueInSixths + turn;  // 0..12
         const float h = turned >= 6.0f ? turned - 6.0f : turned;  // red peaks at 0, green 2, blue 4
-        const float movedS = clampUnitFloat(chroma * sScale + sAdd);
-        const float s = dI == 0 ? 0.0f : movedS;
-        const float l = clampUnitFloat(float(sumI) * lStep + lAdd);
-        // Top q = l + a, bottom p = l - a, with a = s * min(l, 1 - l); in fixed point the bottom
-        // is floor + span and the top floor + 2 span.
-        const float span = (s * std::min(l, 1.0f - l)) * (2 * scale);
-        const float floor = l * scale + float(kFixedOne / 2) - 1.5f * span;
         // Each channel is lowest opposite its peak: red at 3, green at 5, blue at 1.
         const float redDistance = std::abs(h - 3.0f);
         const float greenDistance = std::min(h + 1.0f, std::abs(h - 5.0f));
@@ -125,12 +140,20 @@ QUARZO_VECTOR_CLONES quint32 floatChunk(const QRgb* __restrict in, QRgb* __restr
         out[x] = (c & 0xFF000000u) | ((quint32(red) << 2) & 0xFF0000u) |
                  ((quint32(green) >> 6) & 0xFF00u) | (quint32(blue) >> kFixedShift);
         const quint32 nearest =
-            std::min({fromMidpoint(red), fromMidpoint(green), fromMidpoint(blue)});
+            std::min(fromMidpoint(red), std::min(fromMidpoint(green), fromMidpoint(blue)));
         const quint32 doubtful = nearest < 2 * kDoubtBand ? ~0u : 0u;
         unsure[x] = doubtful;
         anyUnsure |= doubtful;
     }
     return anyUnsure;
+}
+
+}  // namespace
+
+QUARZO_VECTOR_CLONES quint32 floatChunk(const QRgb* __restrict in, QRgb* __restrict out, int count,
+                                        const FloatParameters& k, quint32* __restrict unsure) {
+    return k.hueOnly ? changeChunk<true>(in, out, count, k, unsure)
+                     : changeChunk<false>(in, out, count, k, unsure);
 }
 
 QUARZO_VECTOR_CLONES int unsurePositions(const quint32* __restrict unsure, int count,

@@ -16,6 +16,7 @@ struct FloatParameters {
     float hueSixths = 0;  // 0..6: the hue turn without its whole turns, in sixths of the circle
     float saturationScale = 1, saturationAdd = 0;
     float luminanceStep = 1.0f / 510, luminanceAdd = 0;  // per unit of high + low (0..510)
+    bool hueOnly = false;  // saturation and luminance stay as they are
 };
 
 // Whether every amount is small enough that its float rounding keeps the float change within
