@@ -3,7 +3,12 @@
 #include "imaging/operations/filters/VectorClones.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 namespace quarzo::hsl_rows {
 
@@ -156,8 +161,9 @@ QUARZO_VECTOR_CLONES quint32 floatChunk(const QRgb* __restrict in, QRgb* __restr
                      : changeChunk<false>(in, out, count, k, unsure);
 }
 
-QUARZO_VECTOR_CLONES int unsurePositions(const quint32* __restrict unsure, int count,
-                                          int* __restrict positions) {
+namespace {
+
+int unsurePositionsPlain(const quint32* __restrict unsure, int count, int* __restrict positions) {
     int found = 0;
     for (int group = 0; group < count; group += kUnsureGroup) {
         quint32 any = 0;
@@ -171,6 +177,38 @@ QUARZO_VECTOR_CLONES int unsurePositions(const quint32* __restrict unsure, int c
         }
     }
     return found;
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// A group's sixteen flags become the bits of a mask in one test.
+[[gnu::target("avx512f")]] int unsurePositionsAvx512(const quint32* unsure, int count,
+                                                     int* positions) {
+    static_assert(kUnsureGroup == 16);
+    int found = 0;
+    for (int group = 0; group < count; group += kUnsureGroup) {
+        const __m512i flags = _mm512_loadu_si512(unsure + group);
+        for (quint32 bits = _mm512_test_epi32_mask(flags, flags); bits != 0; bits &= bits - 1)
+            positions[found++] = group + std::countr_zero(bits);
+    }
+    return found;
+}
+#endif
+
+using UnsurePositions = int (*)(const quint32*, int, int*);
+
+UnsurePositions unsurePositionsFunction() {
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (__builtin_cpu_supports("avx512f"))
+        return unsurePositionsAvx512;
+#endif
+    return unsurePositionsPlain;
+}
+
+}  // namespace
+
+int unsurePositions(const quint32* unsure, int count, int* positions) {
+    static const UnsurePositions find = unsurePositionsFunction();
+    return find(unsure, count, positions);
 }
 
 }  // namespace quarzo::hsl_rows
