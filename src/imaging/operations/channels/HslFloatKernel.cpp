@@ -18,12 +18,13 @@ namespace {
 // and no selection of channels by hue sector. A float result is within kFloatError (in 0..255
 // units) of the double one: the steps are all continuous in the colour (hue wraps where the
 // channel curves meet, a saturation of 0 makes every curve the luminance), and each loses at
-// most a few float roundings of values below 12. The worst is the hue position (sixths of the
-// circle, below 12 before its wrap) times the span between the bottom and the top channel: about
-// 3e-6 * 255 < 8e-4; over every colour with a dozen sets of parameters the largest difference
-// measured is 2.5e-4. A channel whose float value lies farther than kFloatError from a rounding
-// midpoint (x.5) rounds to the same byte as the double; the pixels where one does not are sent
-// through the double change.
+// most a few float roundings of values below 12. The largest part is the error of the hue
+// position (sixths of the circle, below 12 before its wrap, under 1.5e-6 with every rounding at
+// its worst) times the span between the bottom and the top channel (at most 255); with the
+// roundings of saturation, luminance and the fixed point the whole stays under 8e-4. Over every
+// colour with a dozen sets of parameters the largest difference measured is 2.5e-4. A channel
+// whose float value lies farther than kFloatError from a rounding midpoint (x.5) rounds to the
+// same byte as the double; the pixels where one does not are sent through the double change.
 
 constexpr float kFloatError = 1.0f / 1024;
 
