@@ -164,8 +164,8 @@ ExactRow exactRowFunction() {
 // The float pass runs over longer stretches than the double one: fewer calls. The pixels it
 // leaves unsure are gathered, up to a batch, for one call of the double change, whose vector
 // loop then has whole vectors to work on.
-constexpr int kFloatChunk = 256;
-constexpr int kDoubtBatch = 1024;
+constexpr int kFloatChunk = 1024;
+constexpr int kDoubtBatch = 2048;
 static_assert(kFloatChunk % kUnsureGroup == 0);
 
 // Pixels the float pass could not settle, waiting for the double change.
