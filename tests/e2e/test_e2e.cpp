@@ -328,6 +328,32 @@ class TestEndToEnd : public QObject {
         QVERIFY2(status == 0, qPrintable(quarzo.why()));
     }
 
+    // Canali -> HSL on an opened picture: the dialog opens in HSL mode, a hue turn is applied
+    // to the whole picture, the dialog hides and the program goes on to a clean end.
+    void hslAdjustment() {
+        QuarzoSession quarzo;
+        QVERIFY2(quarzo.start(), qPrintable(quarzo.why()));
+        QVERIFY2(reachWorkspace(quarzo), qPrintable(quarzo.why()));
+        QVERIFY2(openThroughDialog(quarzo, fixture("rgb.png")), qPrintable(quarzo.why()));
+
+        QVERIFY(quarzo.act({"trigger", "mnuAdjustHSL"}));
+        const std::optional<QString> channels = quarzo.waitForModal("AdjustRgbWindow");
+        QVERIFY2(channels && channels->contains("Modifica HSL"), qPrintable(quarzo.why()));
+        QVERIFY(quarzo.act({"type", "txtRed", "40"}));
+        QVERIFY(quarzo.act({"key", "txtRed", "Return"}));
+        QVERIFY2(quarzo.waitFor({"text", "txtRed"}, "40"), qPrintable(quarzo.why()));
+        QVERIFY(quarzo.act({"type", "txtGreen", "20"}));
+        QVERIFY(quarzo.act({"key", "txtGreen", "Return"}));
+        QVERIFY2(quarzo.waitFor({"text", "txtGreen"}, "20"), qPrintable(quarzo.why()));
+        QVERIFY(quarzo.act({"click", "btnApply"}));
+        QVERIFY2(quarzo.waitFor({"modal"}, "none"), qPrintable(quarzo.why()));
+        QCOMPARE(quarzo.send({"visible", "frmAdjustRGB"}), QStringLiteral("0"));
+        QVERIFY2(quarzo.running(), qPrintable(quarzo.errorOutput()));
+
+        const std::optional<int> status = exitFromWorkspace(quarzo);
+        QVERIFY2(status == 0, qPrintable(quarzo.why()));
+    }
+
     // Two files in a row, then one that cannot be read: the program stays, shows the reason
     // in a message box owned by the workspace, keeps the image it had, and ends cleanly.
     void filesInARowAndABadFile() {

@@ -1,11 +1,10 @@
 #include "imaging/operations/channels/HslRows.h"
 
-#include "imaging/operations/filters/VectorClones.h"
+#include "imaging/operations/channels/HslFloatKernel.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstring>
 
 namespace quarzo::hsl_rows {
 
@@ -162,142 +161,64 @@ ExactRow exactRowFunction() {
     return exactRowPlain;
 }
 
-// ---------------------------------------------------------------------------------------------
-// The same change in floats, which run twice as many lanes and divide several times faster.
-// A float result is within kFloatError (in 0..255 units) of the double one: the steps are all
-// continuous in the colour (hue wraps where the channel curves meet, a saturation of 0 makes
-// every curve the luminance), and each loses at most a few float roundings of values below 6.
-// Summed with every factor at its worst the error stays under 2e-3. A channel whose float value
-// lies farther than that from a rounding midpoint (x.5) rounds to the same byte as the double;
-// the pixels where one does not are sent through the double change.
+// The float pass runs over longer stretches than the double one: fewer calls. The pixels it
+// leaves unsure are gathered, up to a batch, for one call of the double change, whose vector
+// loop then has whole vectors to work on.
+constexpr int kFloatChunk = 1024;
+constexpr int kDoubtBatch = 2048;
+static_assert(kFloatChunk % kUnsureGroup == 0);
 
-constexpr float kFloatError = 1.0f / 128;
+// Pixels the float pass could not settle, waiting for the double change.
+class DoubtBatch {
+  public:
+    DoubtBatch(const QRgb* in, QRgb* out, const Parameters& k, ExactRow exact)
+        : m_in(in), m_out(out), m_k(k), m_exact(exact) {}
 
-// The float form of the parameters; only taken when every amount is small enough that its
-// float rounding stays inside the error above.
-struct FloatParameters {
-    float hueTurn = 0;  // 0..1: the hue turn without its whole turns
-    float saturationScale = 1, saturationAdd = 0;
-    float luminanceScale = 1, luminanceAdd = 0;
+    // Adds the pixels at `start` + positions[0..count) (at most a chunk's worth).
+    void add(int start, const int* positions, int count) {
+        if (m_count + count > kDoubtBatch)
+            flush();
+        for (int i = 0; i < count; ++i) {
+            m_positions[size_t(m_count + i)] = start + positions[i];
+            m_colours[size_t(m_count + i)] = m_in[start + positions[i]];
+        }
+        m_count += count;
+    }
+
+    void flush() {
+        if (m_count == 0)
+            return;
+        m_exact(m_colours.data(), m_results.data(), m_count, m_k);
+        for (int i = 0; i < m_count; ++i)
+            m_out[m_positions[size_t(i)]] = m_results[size_t(i)];
+        m_count = 0;
+    }
+
+  private:
+    const QRgb* m_in;
+    QRgb* m_out;
+    const Parameters& m_k;
+    ExactRow m_exact;
+    int m_count = 0;
+    std::array<QRgb, kDoubtBatch> m_colours, m_results;
+    std::array<int, kDoubtBatch> m_positions;
 };
 
-bool floatSuits(const Parameters& k) {
-    const auto small = [](double v, double limit) { return std::abs(v) <= limit; };
-    return small(k.hue, 64) &&
-           (k.percent ? small(k.saturationScale, 1024) && small(k.luminanceScale, 1024)
-                      : small(k.saturationAdd, 2) && small(k.luminanceAdd, 2));
-}
-
-FloatParameters floatParameters(const Parameters& k) {
-    FloatParameters f;
-    f.hueTurn = float(k.hue - std::floor(k.hue));
-    if (f.hueTurn >= 1.0f)
-        f.hueTurn = 0;
-    if (k.percent) {
-        f.saturationScale = float(k.saturationScale);
-        f.luminanceScale = float(k.luminanceScale);
-    } else {
-        f.saturationAdd = float(k.saturationAdd);
-        f.luminanceAdd = float(k.luminanceAdd);
-    }
-    return f;
-}
-
-QUARZO_KERNEL_INLINE float clampUnitFloat(float v) {
-    const bool below = v < 0.0f, above = 1.0f < v;
-    return below ? 0.0f : (above ? 1.0f : v);
-}
-
-// Rounds `value` (0..255) to its byte and flags it when it lies too near a midpoint.
-QUARZO_KERNEL_INLINE quint32 roundedByte(float value, bool& unsure) {
-    const float nearest = std::nearbyint(value);
-    unsure = unsure | (std::abs(value - nearest) > 0.5f - kFloatError);
-    return quint32(int(nearest)) & 0xFF;
-}
-
-// Changes a chunk of pixels in floats; `unsure[x]` is set for the pixels whose bytes the
-// floats cannot settle.
-QUARZO_VECTOR_CLONES void floatChunk(const QRgb* __restrict in, QRgb* __restrict out, int count,
-                                     const FloatParameters& k, quint8* __restrict unsure) {
-    const float turn = k.hueTurn;
-    const float sScale = k.saturationScale, sAdd = k.saturationAdd;
-    const float lScale = k.luminanceScale, lAdd = k.luminanceAdd;
-    for (int x = 0; x < count; ++x) {
-        const QRgb c = in[x];
-        const int ri = int((c >> 16) & 0xFF), gi = int((c >> 8) & 0xFF), bi = int(c & 0xFF);
-        const int highI = std::max(ri, std::max(gi, bi));
-        const int lowI = std::min(ri, std::min(gi, bi));
-        const bool achromatic = highI == lowI;
-        const bool redHigh = highI == ri, greenHigh = highI == gi;
-        const int numeratorI = redHigh ? gi - bi : (greenHigh ? bi - ri : ri - gi);
-        const float hueBase = redHigh ? (gi < bi ? 6.0f : 0.0f) : (greenHigh ? 2.0f : 4.0f);
-        const int sumI = highI + lowI;
-        const float sum = float(sumI), d = float(highI - lowI);
-        const float denominator = float(sumI > 255 ? 510 - sumI : sumI);
-        // A gray divides by zero here; its results are not used.
-        const float chroma = d / denominator;
-        const float hue = (float(numeratorI) / d + hueBase) * (1.0f / 6);
-        float h = (achromatic ? 0.0f : hue) + turn;
-        h -= std::floor(h);
-        const float movedS = clampUnitFloat(chroma * sScale + sAdd);
-        const float s = achromatic ? 0.0f : movedS;
-        const float l = clampUnitFloat(sum * (1.0f / 510) * lScale + lAdd);
-        const float darkQ = l * (1 + s), lightQ = l + s - l * s;
-        const float q = l < 0.5f ? darkQ : lightQ;
-        const float p = 2 * l - q;
-        // In each sixth of the circle one channel is q, one p and one moves between them: the
-        // curves of the three channels, each taken where it is not flat.
-        const float sixths = h * 6;
-        const int truncated = int(sixths);  // sixths >= 0
-        const int sector = truncated > 5 ? 5 : truncated;
-        const float f = sixths - float(sector);
-        const bool falling = (sector & 1) != 0;
-        const float along = falling ? 1 - f : f;
-        bool doubtful = false;
-        const quint32 top = roundedByte(255 * q, doubtful);
-        const quint32 bottom = roundedByte(255 * p, doubtful);
-        const quint32 moving = roundedByte(255 * (p + (q - p) * along), doubtful);
-        // Sector by sector (0..5), q top, p bottom, m moving: red q m p p m q, green m q q m p p,
-        // blue p p m q q m.
-        const bool redTop = (sector == 0) | (sector == 5), redMoving = (sector == 1) | (sector == 4);
-        const bool greenTop = (sector == 1) | (sector == 2), greenMoving = (sector == 0) | (sector == 3);
-        const bool blueTop = (sector == 3) | (sector == 4), blueMoving = (sector == 2) | (sector == 5);
-        const quint32 red = redTop ? top : (redMoving ? moving : bottom);
-        const quint32 green = greenTop ? top : (greenMoving ? moving : bottom);
-        const quint32 blue = blueTop ? top : (blueMoving ? moving : bottom);
-        out[x] = (c & 0xFF000000u) | (red << 16) | (green << 8) | blue;
-        unsure[x] = doubtful;
-    }
-}
-
+// The change in floats; the pixels it leaves unsure are changed again in doubles.
 void floatRows(const QRgb* in, QRgb* out, int width, const Parameters& k, ExactRow exact) {
     const FloatParameters f = floatParameters(k);
-    std::array<quint8, kChunk> unsure;
-    std::array<QRgb, kChunk> doubtColours, doubtResults;
-    std::array<int, kChunk> doubtPositions;
-    for (int start = 0; start < width; start += kChunk) {
-        const int count = std::min(kChunk, width - start);
-        floatChunk(in + start, out + start, count, f, unsure.data());
-        // Most groups of eight pixels hold no doubt: one load of their flags skips them.
-        std::fill(unsure.begin() + count, unsure.begin() + ((count + 7) & ~7), quint8(0));
-        int doubts = 0;
-        for (int group = 0; group < count; group += 8) {
-            quint64 flags;
-            std::memcpy(&flags, unsure.data() + group, sizeof flags);
-            if (flags == 0)
-                continue;
-            for (int x = group; x < std::min(group + 8, count); ++x) {
-                doubtColours[size_t(doubts)] = in[start + x];
-                doubtPositions[size_t(doubts)] = start + x;
-                doubts += unsure[size_t(x)];
-            }
-        }
-        if (doubts == 0)
+    std::array<quint32, kFloatChunk> unsure;
+    std::array<int, kFloatChunk> positions;
+    DoubtBatch doubts(in, out, k, exact);
+    for (int start = 0; start < width; start += kFloatChunk) {
+        const int count = std::min(kFloatChunk, width - start);
+        if (!floatChunk(in + start, out + start, count, f, unsure.data()))
             continue;
-        exact(doubtColours.data(), doubtResults.data(), doubts, k);
-        for (int i = 0; i < doubts; ++i)
-            out[doubtPositions[size_t(i)]] = doubtResults[size_t(i)];
+        const int whole = (count + kUnsureGroup - 1) / kUnsureGroup * kUnsureGroup;
+        std::fill(unsure.begin() + count, unsure.begin() + whole, 0u);
+        doubts.add(start, positions.data(), unsurePositions(unsure.data(), count, positions.data()));
     }
+    doubts.flush();
 }
 
 }  // namespace
