@@ -334,7 +334,6 @@ Result<Image> adjustHslImage(const Image& image, const std::array<double, 3>& am
         return adjustRgbaImage(image, luminance, mode, progress);
     }
     const QImage& pixels = image.pixels();
-    const ChannelOrder order = channelOrder(pixels.format());
     const int width = pixels.width();
     const std::optional<hsl_rows::Parameters> rowParameters = shift.rowParameters();
     if (!rowParameters) {
@@ -368,12 +367,8 @@ Result<Image> adjustHslImage(const Image& image, const std::array<double, 3>& am
         &progress);
     if (!done)
         return cancelled(kHslSource);
-    Result<QImage> mapped = std::move(changed);
-    if (!mapped)
-        return mapped.error();
-    Q_UNUSED(order);
     Image result = image;
-    result.setPixels(std::move(mapped).value(), image.type());
+    result.setPixels(std::move(changed), image.type());
     return result;
 }
 
