@@ -23,6 +23,26 @@ int fractionBitsFor(int maxValue, qint64 count) {
     return bits;
 }
 
+// The natural logs the fixed-point tables are scaled from, worked out once per sample size.
+struct NaturalLogs {
+    explicit NaturalLogs(int maxValue)
+        : ofNext(size_t(maxValue) + 1), ofHalf(size_t(maxValue) + 1) {
+        for (int v = 0; v <= maxValue; ++v) {
+            ofNext[size_t(v)] = std::log(static_cast<long double>(v) + 1.0L);
+            ofHalf[size_t(v)] = std::log(static_cast<long double>(v) + 0.5L);
+        }
+    }
+    std::vector<long double> ofNext;  // log(v + 1)
+    std::vector<long double> ofHalf;  // log(v + 0.5)
+};
+
+// The logs of every sample value up to `maxValue` (at most 65535).
+const NaturalLogs& naturalLogs(int maxValue) {
+    static const NaturalLogs bytes(255);
+    static const NaturalLogs words(65535);
+    return maxValue <= 255 ? bytes : words;
+}
+
 // Rounding boundaries nearer than this to exp(mean) - 1 are settled by the thresholds instead.
 constexpr double kNearBoundary = 1e-7;
 
@@ -80,14 +100,14 @@ GeometricMeanSamples::GeometricMeanSamples(int maxValue, qint64 count)
       m_bits(fractionBitsFor(maxValue, count)),
       m_logs(size_t(maxValue) + 1),
       m_thresholds(size_t(maxValue) + 2) {
+    const NaturalLogs& natural = naturalLogs(maxValue);
     const long double one = std::ldexp(1.0L, m_bits);
     for (int v = 0; v <= maxValue; ++v)
-        m_logs[size_t(v)] = std::llround(std::log(static_cast<long double>(v) + 1.0L) * one);
+        m_logs[size_t(v)] = qint64(std::floor(natural.ofNext[size_t(v)] * one + 0.5L));
     // Sample k >= 1 begins where the sum of logs reaches count * log(k + 0.5).
     m_thresholds.front() = 0;
     for (int k = 1; k <= maxValue; ++k)
-        m_thresholds[size_t(k)] =
-            qint64(std::ceil(std::log(static_cast<long double>(k) + 0.5L) * one * count));
+        m_thresholds[size_t(k)] = qint64(std::ceil(natural.ofHalf[size_t(k)] * one * count));
     m_thresholds.back() = std::numeric_limits<qint64>::max();
     m_toExponent = double(1.0L / (one * count * std::log(2.0L)));
 }
