@@ -337,6 +337,23 @@ class TestImagingEffects : public QObject {
         pool->setMaxThreadCount(threads);
     }
 
+    void linearBlurOfStreaksLongerThan2047Samples_data() {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("gray 8") << 0;
+        QTest::newRow("gray 16") << 1;
+        QTest::newRow("RGBA") << 3;
+    }
+    void linearBlurOfStreaksLongerThan2047Samples() {
+        // Windows of 2101 samples: sums too long for the reciprocal, divided one by one.
+        QFETCH(int, kind);
+        const Image image = workingKind(kind, 2100, 2);
+        for (const double angle : {0.0, 180.5}) {
+            const Result<Image> out = motionBlurImage(image, 1e9, 1, angle, 0, silent());
+            QVERIFY(out);
+            QVERIFY(out->pixels() == plainLinearBlur(image.pixels(), 1e9, 1, angle));
+        }
+    }
+
     void hugeDistanceIsBoundedByTheDiagonal() {
         const Image image = makeImage(64, 48, ImageType::Rgb24, noiseColour);
         const Result<Image> huge = motionBlurImage(image, 1e9, 0, 17, 0, silent());

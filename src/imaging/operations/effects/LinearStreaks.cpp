@@ -8,6 +8,7 @@
 #include <limits>
 #include <memory>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace quarzo::effect_pixels {
@@ -16,9 +17,9 @@ namespace {
 
 // Lines taken together in one pass: their samples at one major-axis index lie side by side in
 // the pass's buffer, so that moving a window along all of them is one contiguous loop.
-constexpr int kLinesPerPass = 64;
-// How far ahead the pixels of a column are fetched into the cache.
-constexpr int kPrefetchColumns = 16;
+constexpr int kLinesPerPass = 32;
+// How far ahead the pixels of a row are fetched into the cache.
+constexpr int kPrefetchRows = 4;
 
 // Windows of at most this many samples, whose sums stay below 2^31, divide by multiplying with
 // the reciprocal: trunc(x * (1 / count) + 2^-12) is floor(x / count) for 0 <= x < 2^31, as the
@@ -81,10 +82,43 @@ QUARZO_VECTOR_CLONES void fullMeans(const quint32* sums, quint16* out, qsizetype
     fullMeans<quint16>(sums, out, first, end, count);
 }
 
+// Rounded means of samples [first, end) with a count each, as the truncated double quotient of
+// (sum + count / 2) / count: integers below 2^53, so it is the integer quotient.
+template <typename T, typename U>
+QUARZO_KERNEL_INLINE void cutMeans(const U* __restrict sums, const qint32* __restrict counts,
+                                   T* __restrict out, qsizetype first, qsizetype end) {
+    for (qsizetype s = first; s < end; ++s)
+        out[s] = T(qint64((double(sums[s]) + double(counts[s] >> 1)) / double(counts[s])));
+}
+QUARZO_VECTOR_CLONES void cutMeans(const quint32* sums, const qint32* counts, quint8* out,
+                                   qsizetype first, qsizetype end) {
+    cutMeans<quint8, quint32>(sums, counts, out, first, end);
+}
+QUARZO_VECTOR_CLONES void cutMeans(const quint32* sums, const qint32* counts, quint16* out,
+                                   qsizetype first, qsizetype end) {
+    cutMeans<quint16, quint32>(sums, counts, out, first, end);
+}
+QUARZO_VECTOR_CLONES void cutMeans(const quint64* sums, const qint32* counts, quint8* out,
+                                   qsizetype first, qsizetype end) {
+    cutMeans<quint8, quint64>(sums, counts, out, first, end);
+}
+QUARZO_VECTOR_CLONES void cutMeans(const quint64* sums, const qint32* counts, quint16* out,
+                                   qsizetype first, qsizetype end) {
+    cutMeans<quint16, quint64>(sums, counts, out, first, end);
+}
+
+// Counts of samples [0, n) moved by `delta` where the sample lies in [first, end).
+QUARZO_VECTOR_CLONES void moveCounts(qint32* counts, qsizetype n, qsizetype first, qsizetype end,
+                                     qint32 delta) {
+    for (qsizetype s = 0; s < n; ++s)
+        counts[s] += (s >= first && s < end) ? delta : 0;
+}
+
 // Whether counts [first, end) all equal `count`.
-QUARZO_VECTOR_CLONES bool allCounts(const qint32* counts, int first, int end, qint32 count) {
+QUARZO_VECTOR_CLONES bool allCounts(const qint32* counts, qsizetype first, qsizetype end,
+                                    qint32 count) {
     qint32 differ = 0;
-    for (int p = first; p < end; ++p)
+    for (qsizetype p = first; p < end; ++p)
         differ |= counts[p] ^ count;
     return differ == 0;
 }
@@ -112,15 +146,10 @@ class StreakPass {
           m_first(size_t(m_major)),
           m_end(size_t(m_major)),
           m_sums(size_t(m_rowSamples)),
-          m_counts(kLinesPerPass) {
+          m_counts(size_t(m_rowSamples)) {
         const qint64 taps = 2 * qint64(half) + 1;
         m_reciprocal =
             taps <= kReciprocalCountLimit && taps * order.maxValue() + taps / 2 < (qint64(1) << 31);
-        if (m_reciprocal) {
-            m_inverses.resize(size_t(taps) + 1);
-            for (qint64 c = 1; c <= taps; ++c)
-                m_inverses[size_t(c)] = 1.0 / double(c);
-        }
     }
 
     // Lines firstLine + [first, end).
@@ -144,7 +173,7 @@ class StreakPass {
         }
         if (from >= to)
             return;
-        gather(k0, from, to);
+        gather(k0, lines, from, to);
         for (int residue = 0; residue < m_step; ++residue)
             sweep(from + residue, to);
         scatter(k0, from, to);
@@ -153,51 +182,80 @@ class StreakPass {
     T* samplesAt(int i) { return m_samples.get() + qsizetype(i) * m_rowSamples; }
     T* meansAt(int i) { return m_means.get() + qsizetype(i) * m_rowSamples; }
 
-    // A pass's pixels of one column lie in as many rows, each its own stream that the hardware
-    // does not foresee: their cache lines are asked for a few columns ahead.
-    template <typename P>
-    void prefetchColumn(const uchar* bits, qsizetype stride, int k0, int i, int to,
-                        bool forWriting) const {
-        if (i >= to)
-            return;
-        const uchar* column = bits + qsizetype(i) * qsizetype(sizeof(P));
-        const int m0 = m_family.shift[size_t(i)] + k0;
-        for (int j = m_first[size_t(i)]; j < m_end[size_t(i)]; ++j) {
-            if (forWriting)
-                __builtin_prefetch(column + stride * (m0 + j), 1);
-            else
-                __builtin_prefetch(column + stride * (m0 + j), 0);
+    // The pixels of the pass along each row y of the image (lines along x): the columns x whose
+    // pixel on row y belongs to lines k0 .. k0 + lines - 1, a run since the shift is monotonic.
+    void findRows(int k0, int lines) {
+        const std::vector<int>& shift = m_family.shift;
+        const bool ascending = shift.front() <= shift.back();
+        const auto [low, high] = std::minmax_element(shift.begin(), shift.end());
+        m_rowsFrom = std::max(0, *low + k0);
+        const int rowsTo = std::min(m_minor, *high + k0 + lines);
+        m_runs.clear();
+        for (int y = m_rowsFrom; y < rowsTo; ++y) {
+            // Columns whose shift lies in (y - k0 - lines, y - k0].
+            const int above = y - k0 - lines, top = y - k0;
+            std::vector<int>::const_iterator begin, end;
+            if (ascending) {
+                begin = std::partition_point(shift.begin(), shift.end(),
+                                             [&](int v) { return v <= above; });
+                end = std::partition_point(begin, shift.end(), [&](int v) { return v <= top; });
+            } else {
+                begin = std::partition_point(shift.begin(), shift.end(),
+                                             [&](int v) { return v > top; });
+                end = std::partition_point(begin, shift.end(), [&](int v) { return v > above; });
+            }
+            m_runs.emplace_back(int(begin - shift.begin()), int(end - shift.begin()));
         }
     }
 
+    // Rows of the image hold a pass's pixels in short runs, each its own stream that the
+    // hardware does not foresee: the runs a few rows ahead are asked for.
+    void prefetchRun(const uchar* bits, qsizetype stride, size_t r, qsizetype pixelBytes) const {
+        if (r >= m_runs.size())
+            return;
+        const auto [from, to] = m_runs[r];
+        const uchar* row = bits + stride * (m_rowsFrom + qsizetype(r));
+        for (qsizetype at = from * pixelBytes; at < to * pixelBytes; at += 64)
+            prefetch(row + at);
+        if (from < to)
+            prefetch(row + to * pixelBytes - 1);
+    }
+
+    // A loop of nothing but __builtin_prefetch may be dropped as one without effects.
+    static void prefetch(const uchar* address) {
+#if defined(__GNUC__) && defined(__x86_64__)
+        asm volatile("prefetcht0 %0" : : "m"(*address));
+#else
+        (void)address;
+#endif
+    }
+
     template <typename P>
-    void gatherColumns(int k0, int from, int to) {
+    void gatherColumns(int k0) {
         const uchar* bits = m_pixels.constBits();
         const qsizetype stride = m_pixels.bytesPerLine();
-        for (int i = from; i < to; ++i) {
-            prefetchColumn<P>(bits, stride, k0, i + kPrefetchColumns, to, false);
-            P* row = reinterpret_cast<P*>(samplesAt(i));
-            const int m0 = m_family.shift[size_t(i)] + k0;
-            const uchar* column = bits + qsizetype(i) * qsizetype(sizeof(P));
-            for (int j = m_first[size_t(i)]; j < m_end[size_t(i)]; ++j)
-                std::memcpy(row + j, column + stride * (m0 + j), sizeof(P));
+        for (size_t r = 0; r < m_runs.size(); ++r) {
+            prefetchRun(bits, stride, r + kPrefetchRows, sizeof(P));
+            const int y = m_rowsFrom + int(r);
+            const P* row = reinterpret_cast<const P*>(bits + stride * y);
+            for (int x = m_runs[r].first; x < m_runs[r].second; ++x)
+                reinterpret_cast<P*>(samplesAt(x))[y - m_family.shift[size_t(x)] - k0] = row[x];
         }
     }
 
     template <typename P>
-    void scatterColumns(int k0, int from, int to) {
-        for (int i = from; i < to; ++i) {
-            prefetchColumn<P>(m_resultBits, m_resultStride, k0, i + kPrefetchColumns, to, true);
-            const P* row = reinterpret_cast<const P*>(meansAt(i));
-            const int m0 = m_family.shift[size_t(i)] + k0;
-            uchar* column = m_resultBits + qsizetype(i) * qsizetype(sizeof(P));
-            for (int j = m_first[size_t(i)]; j < m_end[size_t(i)]; ++j)
-                std::memcpy(column + m_resultStride * (m0 + j), row + j, sizeof(P));
+    void scatterColumns(int k0) {
+        for (size_t r = 0; r < m_runs.size(); ++r) {
+            prefetchRun(m_resultBits, m_resultStride, r + kPrefetchRows, sizeof(P));
+            const int y = m_rowsFrom + int(r);
+            P* row = reinterpret_cast<P*>(m_resultBits + m_resultStride * y);
+            for (int x = m_runs[r].first; x < m_runs[r].second; ++x)
+                row[x] = reinterpret_cast<const P*>(meansAt(x))[y - m_family.shift[size_t(x)] - k0];
         }
     }
 
     // The pass's samples, zero where its lines leave the image.
-    void gather(int k0, int from, int to) {
+    void gather(int k0, int lines, int from, int to) {
         for (int i = from; i < to; ++i) {
             T* row = samplesAt(i);
             const qsizetype first = m_first[size_t(i)] * qsizetype(m_channels);
@@ -210,13 +268,15 @@ class StreakPass {
                 std::memcpy(row + first, source + m0 + first, size_t(end - first) * sizeof(T));
             }
         }
-        if (m_family.alongX)
-            withPixelWord([&](auto word) { gatherColumns<decltype(word)>(k0, from, to); });
+        if (m_family.alongX) {
+            findRows(k0, lines);
+            withPixelWord([&](auto word) { gatherColumns<decltype(word)>(k0); });
+        }
     }
 
     void scatter(int k0, int from, int to) {
         if (m_family.alongX)
-            return withPixelWord([&](auto word) { scatterColumns<decltype(word)>(k0, from, to); });
+            return withPixelWord([&](auto word) { scatterColumns<decltype(word)>(k0); });
         for (int i = from; i < to; ++i) {
             const qsizetype first = m_first[size_t(i)] * qsizetype(m_channels);
             const qsizetype end = m_end[size_t(i)] * qsizetype(m_channels);
@@ -243,15 +303,15 @@ class StreakPass {
         }
     }
 
-    void enter(int i, int lines) {
+    void enter(int i) {
         addSamples(m_sums.data(), samplesAt(i), m_rowSamples);
-        for (int j = 0; j < lines; ++j)
-            m_counts[size_t(j)] += qint32(j >= m_first[size_t(i)] && j < m_end[size_t(i)]);
+        moveCounts(m_counts.data(), m_rowSamples, m_first[size_t(i)] * qsizetype(m_channels),
+                   m_end[size_t(i)] * qsizetype(m_channels), 1);
     }
-    void leave(int i, int lines) {
+    void leave(int i) {
         subtractSamples(m_sums.data(), samplesAt(i), m_rowSamples);
-        for (int j = 0; j < lines; ++j)
-            m_counts[size_t(j)] -= qint32(j >= m_first[size_t(i)] && j < m_end[size_t(i)]);
+        moveCounts(m_counts.data(), m_rowSamples, m_first[size_t(i)] * qsizetype(m_channels),
+                   m_end[size_t(i)] * qsizetype(m_channels), -1);
     }
 
     // The windows of the major indices start, start + step, ... below `to`; indices below
@@ -259,51 +319,41 @@ class StreakPass {
     void sweep(int start, int to) {
         if (start >= to)
             return;
-        const int lines = kLinesPerPass;
         std::fill(m_sums.begin(), m_sums.end(), U(0));
         std::fill(m_counts.begin(), m_counts.end(), 0);
         const qint64 reach = qint64(m_half) * m_step;
         for (qint64 i = start; i <= start + reach && i < to; i += m_step)
-            enter(int(i), lines);
+            enter(int(i));
         for (qint64 i = start; i < to; i += m_step) {
             means(int(i));
             const qint64 entering = i + reach + m_step;
             const qint64 leaving = i - reach;
             if (entering < to)
-                enter(int(entering), lines);
+                enter(int(entering));
             if (leaving >= start)
-                leave(int(leaving), lines);
+                leave(int(leaving));
         }
     }
 
     void means(int i) {
-        int first = m_first[size_t(i)];
-        const int end = m_end[size_t(i)];
+        const qsizetype first = m_first[size_t(i)] * qsizetype(m_channels);
+        const qsizetype end = m_end[size_t(i)] * qsizetype(m_channels);
         if (first >= end)
             return;
         T* out = meansAt(i);
         const qint32 taps = 2 * m_half + 1;
+        bool full = false;
         if constexpr (std::is_same_v<U, quint32>) {
-            if (m_reciprocal && allCounts(m_counts.data(), first, end, taps)) {
-                fullMeans(m_sums.data(), out, qsizetype(first) * m_channels,
-                          qsizetype(end) * m_channels, taps);
-                first = end;  // all done
-            }
+            full = m_reciprocal && allCounts(m_counts.data(), first, end, taps);
+            if (full)
+                fullMeans(m_sums.data(), out, first, end, taps);
         }
-        // Windows cut short by the ends of their line.
-        for (int p = first; p < end; ++p) {
-            const U count = U(m_counts[size_t(p)]);
-            for (int c = 0; c < m_channels; ++c) {
-                const qsizetype s = qsizetype(p) * m_channels + c;
-                out[s] = m_reciprocal ? T(qint32((double(m_sums[size_t(s)]) + double(count / 2)) *
-                                                     m_inverses[size_t(count)] +
-                                                 kReciprocalLift))
-                                      : T((m_sums[size_t(s)] + count / 2) / count);
-            }
-        }
+        // Windows cut short by the ends of their lines.
+        if (!full)
+            cutMeans(m_sums.data(), m_counts.data(), out, first, end);
         if (m_order.alpha >= 0) {
             const T* in = samplesAt(i);
-            for (int p = m_first[size_t(i)]; p < end; ++p) {
+            for (int p = m_first[size_t(i)]; p < m_end[size_t(i)]; ++p) {
                 const qsizetype s = qsizetype(p) * m_channels + m_order.alpha;
                 out[s] = in[s];
             }
@@ -326,9 +376,10 @@ class StreakPass {
     std::unique_ptr<T[]> m_samples;
     std::unique_ptr<T[]> m_means;
     std::vector<int> m_first, m_end;
+    int m_rowsFrom = 0;
+    std::vector<std::pair<int, int>> m_runs;  // columns [first, end) of rows m_rowsFrom + r
     std::vector<U> m_sums;
     std::vector<qint32> m_counts;
-    std::vector<double> m_inverses;
 };
 
 template <typename T, typename U>
