@@ -2,6 +2,7 @@
 #include "imaging/ImagingObject.h"
 #include "imaging/operations/channels/ChannelImages.h"
 #include "imaging/operations/effects/EffectImages.h"
+#include "imaging/operations/effects/GeometricMeanSamples.h"
 #include "imaging/operations/geometry/Rotate.h"
 #include "imaging/TypeConversion.h"
 #include "PlainEffects.h"
@@ -336,6 +337,23 @@ class TestImagingEffects : public QObject {
         pool->setMaxThreadCount(threads);
     }
 
+    void linearBlurOfStreaksLongerThan2047Samples_data() {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("gray 8") << 0;
+        QTest::newRow("gray 16") << 1;
+        QTest::newRow("RGBA") << 3;
+    }
+    void linearBlurOfStreaksLongerThan2047Samples() {
+        // Windows of 2101 samples: sums too long for the reciprocal, divided one by one.
+        QFETCH(int, kind);
+        const Image image = workingKind(kind, 2100, 2);
+        for (const double angle : {0.0, 180.5}) {
+            const Result<Image> out = motionBlurImage(image, 1e9, 1, angle, 0, silent());
+            QVERIFY(out);
+            QVERIFY(out->pixels() == plainLinearBlur(image.pixels(), 1e9, 1, angle));
+        }
+    }
+
     void hugeDistanceIsBoundedByTheDiagonal() {
         const Image image = makeImage(64, 48, ImageType::Rgb24, noiseColour);
         const Result<Image> huge = motionBlurImage(image, 1e9, 0, 17, 0, silent());
@@ -484,6 +502,60 @@ class TestImagingEffects : public QObject {
         for (int y = 0; y < 9; ++y)
             for (int x = 0; x < 9; ++x)
                 QCOMPARE(gray16At(*out, x, y), quint16(0));
+    }
+
+    void geometricSamplesOfWindowSums_data() {
+        QTest::addColumn<int>("maxValue");
+        QTest::addColumn<qint64>("count");
+        for (const int maxValue : {255, 65535})
+            for (const qint64 count : {qint64(1), qint64(9), qint64(441), qint64(40401)})
+                QTest::newRow(qPrintable(QStringLiteral("%1, window of %2").arg(maxValue).arg(count)))
+                    << maxValue << count;
+    }
+    void geometricSamplesOfWindowSums() {
+        QFETCH(int, maxValue);
+        QFETCH(qint64, count);
+        const effect_pixels::GeometricMeanSamples geometric(maxValue, count);
+        const qint64* logs = geometric.logs();
+        // Sums on both sides of every threshold, windows of one value, and sums spread over
+        // the whole range.
+        std::vector<qint64> sums;
+        for (int k = 1; k <= maxValue; ++k)
+            for (const qint64 d : {-1, 0, 1})
+                sums.push_back(geometric.threshold(k) + d);
+        for (int v = 0; v <= maxValue; ++v)
+            sums.push_back(count * logs[v]);
+        const qint64 largest = count * logs[maxValue];
+        quint64 state = 12345;
+        for (int i = 0; i < 20000; ++i) {
+            state = state * 6364136223846793005ull + 1442695040888963407ull;
+            sums.push_back(qint64((state >> 11) % quint64(largest + 1)));
+        }
+        std::vector<int> got(sums.size());
+        if (maxValue == 255) {
+            std::vector<quint8> out(sums.size());
+            geometric.samples(sums.data(), out.data(), qsizetype(sums.size()));
+            std::copy(out.begin(), out.end(), got.begin());
+        } else {
+            std::vector<quint16> out(sums.size());
+            geometric.samples(sums.data(), out.data(), qsizetype(sums.size()));
+            std::copy(out.begin(), out.end(), got.begin());
+        }
+        const long double one = std::ldexp(1.0L, geometric.fractionBits());
+        for (size_t i = 0; i < sums.size(); ++i) {
+            const qint64 sum = sums[i];
+            QVERIFY2(got[i] == geometric.sampleBySearch(sum),
+                     qPrintable(QStringLiteral("sum %1: %2").arg(sum).arg(got[i])));
+            // The thresholds are those of exp(mean) - 1 rounded, away from a boundary.
+            const long double exact = std::exp(sum / one / count) - 1.0L;
+            const long double fraction = exact + 0.5L - std::floor(exact + 0.5L);
+            if (fraction > 1e-9L && fraction < 1.0L - 1e-9L)
+                QCOMPARE(got[i], int(std::clamp(std::floor(exact + 0.5L), 0.0L,
+                                                static_cast<long double>(maxValue))));
+        }
+        // A window of one value has that value for its mean.
+        for (int v = 0; v <= maxValue; ++v)
+            QCOMPARE(got[size_t(3 * maxValue + v)], v);
     }
 
     void randomLookingEffectsDoNotDependOnTheThreads() {

@@ -1,5 +1,6 @@
 #include "imaging/operations/effects/EffectImages.h"
 #include "imaging/operations/effects/EffectPixels.h"
+#include "imaging/operations/effects/GeometricMeanSamples.h"
 #include "imaging/operations/filters/SampleRows.h"
 #include "imaging/operations/filters/VectorClones.h"
 #include "imaging/RowBands.h"
@@ -7,7 +8,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <limits>
 #include <optional>
 #include <vector>
 
@@ -315,9 +315,10 @@ void windowSumsOf(const S* padded, int width, int channels, int radius, S* sums)
 // The means of a square window: the column sums of a band are kept from row to row (one row
 // in, one row out) and each output row is a running sum along them, so the cost per sample
 // is constant for any window. Beyond the border the image is mirrored. `S` is the type of the
-// sums: an integer for the arithmetic mean (exact, rounded once), a double for the sums of
-// f(v) of the geometric and power means. `add(column, v)` adds f(v), `move(column, in, out)`
-// adds f(in) - f(out), and `finish(sums, out, n)` turns window sums into samples.
+// sums: an integer for the arithmetic mean (exact, rounded once) and for the fixed-point logs of
+// the geometric mean, a double for the squares of the power mean. `add(column, v)` adds f(v),
+// `move(column, in, out)` adds f(in) - f(out), and `finish(sums, out, n)` turns window sums
+// into samples.
 template <typename T, typename S, typename Add, typename Move, typename Finish>
 void meanBand(const QImage& pixels, const TargetRows& result, const ChannelOrder& order, int radius,
               int first, int end, Add add, Move move, Finish finish) {
@@ -408,16 +409,16 @@ void arithmeticMeanBand(const QImage& pixels, const TargetRows& result, const Ch
 // Column sums of f(v) from a table of f: added, or moved by one row in and one out. Each
 // sum gets the same double operations in the same order as in a plain loop; the clones let the
 // vectoriser gather from the table.
-template <typename T>
-QUARZO_KERNEL_INLINE void addFromTable(double* __restrict columns, const T* __restrict in,
-                                       qsizetype n, const double* __restrict f) {
+template <typename S, typename T>
+QUARZO_KERNEL_INLINE void addFromTable(S* __restrict columns, const T* __restrict in,
+                                       qsizetype n, const S* __restrict f) {
     for (qsizetype i = 0; i < n; ++i)
         columns[i] += f[in[i]];
 }
-template <typename T>
-QUARZO_KERNEL_INLINE void moveFromTable(double* __restrict columns, const T* __restrict in,
+template <typename S, typename T>
+QUARZO_KERNEL_INLINE void moveFromTable(S* __restrict columns, const T* __restrict in,
                                         const T* __restrict out, qsizetype n,
-                                        const double* __restrict f) {
+                                        const S* __restrict f) {
     for (qsizetype i = 0; i < n; ++i)
         columns[i] += f[in[i]] - f[out[i]];
 }
@@ -437,23 +438,37 @@ QUARZO_VECTOR_CLONES void moveFromTable16(double* columns, const quint16* in, co
                                           qsizetype n, const double* f) {
     moveFromTable(columns, in, out, n, f);
 }
+QUARZO_VECTOR_CLONES void addFromTable8(qint64* columns, const quint8* in, qsizetype n,
+                                        const qint64* f) {
+    addFromTable(columns, in, n, f);
+}
+QUARZO_VECTOR_CLONES void addFromTable16(qint64* columns, const quint16* in, qsizetype n,
+                                         const qint64* f) {
+    addFromTable(columns, in, n, f);
+}
+QUARZO_VECTOR_CLONES void moveFromTable8(qint64* columns, const quint8* in, const quint8* out,
+                                         qsizetype n, const qint64* f) {
+    moveFromTable(columns, in, out, n, f);
+}
+QUARZO_VECTOR_CLONES void moveFromTable16(qint64* columns, const quint16* in, const quint16* out,
+                                          qsizetype n, const qint64* f) {
+    moveFromTable(columns, in, out, n, f);
+}
 
-// The geometric and power means: sums of f(v) in doubles, f from a table of every sample value,
-// and `finish(sums, out, n)` back to samples.
-template <typename T, typename Finish>
+// The geometric and power means: sums of f(v) (doubles, or fixed point in integers), f from a
+// table of every sample value, and `finish(sums, out, n)` back to samples.
+template <typename T, typename S, typename Finish>
 void transformedMeanBand(const QImage& pixels, const TargetRows& result, const ChannelOrder& order,
-                         int radius, const std::vector<double>& table, int first, int end,
-                         Finish finish) {
-    const double* f = table.data();
-    meanBand<T, double>(
+                         int radius, const S* f, int first, int end, Finish finish) {
+    meanBand<T, S>(
         pixels, result, order, radius, first, end,
-        [f](double* columns, const T* in, qsizetype n) {
+        [f](S* columns, const T* in, qsizetype n) {
             if constexpr (sizeof(T) == 1)
                 addFromTable8(columns, in, n, f);
             else
                 addFromTable16(columns, in, n, f);
         },
-        [f](double* columns, const T* in, const T* out, qsizetype n) {
+        [f](S* columns, const T* in, const T* out, qsizetype n) {
             if constexpr (sizeof(T) == 1)
                 moveFromTable8(columns, in, out, n, f);
             else
@@ -470,96 +485,6 @@ auto finishThrough(int radius, const ChannelOrder& order, Back back) {
     return [=](const double* sums, T* out, qsizetype n) {
         for (qsizetype i = 0; i < n; ++i)
             out[i] = T(roundNonNegative(std::clamp(back(sums[i] / count), 0.0, maxValue)));
-    };
-}
-
-// The geometric mean's sample exp(m) - 1, rounded and bounded, where m is the mean log(v + 1).
-inline double geometricSample(double m, double maxValue) {
-    return roundNonNegative(std::clamp(std::exp(m) - 1.0, 0.0, maxValue));
-}
-
-// The geometric mean's samples without exp(): sample k >= 1 begins where exp(m) - 1 reaches
-// k - 0.5, at m = log(k + 0.5), so the sample of m is the number of those bounds at or below it.
-// Buckets of m narrower than the closest two bounds hold at most one bound each: a bucket's
-// first sample and one comparison give it. Far from a bound, exp() and the subtraction, whose
-// errors are below 1e-15 relative, cannot move a value across k - 0.5 (a step of 1e-9 in m
-// moves it by at least 5e-10); means within kGuard of a bound, or outside the bounds of the
-// sample found, are flagged and computed with exp().
-constexpr double kGuard = 1e-9;
-
-class GeometricLevels {
-  public:
-    explicit GeometricLevels(int maxValue)
-        : m_scale(2.0 * (maxValue + 1)), m_bounds(size_t(maxValue) + 2) {
-        m_bounds.front() = -std::numeric_limits<double>::infinity();
-        m_bounds.back() = std::numeric_limits<double>::infinity();
-        for (int k = 1; k <= maxValue; ++k)
-            m_bounds[size_t(k)] = std::log(k + 0.5);
-        const int buckets = int(std::ceil(std::log(maxValue + 2.0) * m_scale)) + 1;
-        m_firstSample.resize(size_t(buckets));
-        int k = 0;
-        for (int b = 0; b < buckets; ++b) {
-            while (k < maxValue && m_bounds[size_t(k) + 1] <= b / m_scale)
-                ++k;
-            m_firstSample[size_t(b)] = k;
-        }
-    }
-
-    double scale() const { return m_scale; }
-    const double* bounds() const { return m_bounds.data(); }
-    const qint32* firstSamples() const { return m_firstSample.data(); }
-    int lastBucket() const { return int(m_firstSample.size()) - 1; }
-
-  private:
-    double m_scale;
-    std::vector<double> m_bounds;
-    std::vector<qint32> m_firstSample;
-};
-
-template <typename T>
-QUARZO_KERNEL_INLINE void geometricLevels(const double* __restrict sums, T* __restrict out,
-                                          quint8* __restrict near, qsizetype n, double count,
-                                          const GeometricLevels& levels) {
-    const double scale = levels.scale();
-    const double* __restrict bounds = levels.bounds();
-    const qint32* __restrict first = levels.firstSamples();
-    const int last = levels.lastBucket();
-    for (qsizetype i = 0; i < n; ++i) {
-        const double m = sums[i] / count;
-        const double position = std::clamp(m * scale, 0.0, double(last));
-        const int bucket = int(position);
-        int k = first[bucket];
-        const bool past = bounds[k + 1] <= m;
-        k = past ? k + 1 : k;
-        const double below = m - bounds[k], above = bounds[k + 1] - m;
-        near[i] = quint8((below < kGuard) | (above < kGuard));
-        out[i] = T(k);
-    }
-}
-QUARZO_VECTOR_CLONES void geometricLevels8(const double* sums, quint8* out, quint8* near,
-                                           qsizetype n, double count,
-                                           const GeometricLevels& levels) {
-    geometricLevels<quint8>(sums, out, near, n, count, levels);
-}
-QUARZO_VECTOR_CLONES void geometricLevels16(const double* sums, quint16* out, quint8* near,
-                                            qsizetype n, double count,
-                                            const GeometricLevels& levels) {
-    geometricLevels<quint16>(sums, out, near, n, count, levels);
-}
-
-template <typename T>
-auto geometricFinish(int radius, const ChannelOrder& order, const GeometricLevels& levels) {
-    const double count = double(2 * radius + 1) * double(2 * radius + 1);
-    const double maxValue = order.maxValue();
-    return [=, &levels](const double* sums, T* out, qsizetype n) {
-        std::vector<quint8> near(size_t(n), 0);
-        if constexpr (sizeof(T) == 1)
-            geometricLevels8(sums, out, near.data(), n, count, levels);
-        else
-            geometricLevels16(sums, out, near.data(), n, count, levels);
-        for (qsizetype i = 0; i < n; ++i)
-            if (near[size_t(i)])
-                out[i] = T(geometricSample(sums[i] / count, maxValue));
     };
 }
 
@@ -652,8 +577,7 @@ class NeighbourhoodFilter {
         : m_order(order), m_radius(radius), m_filter(filter) {
         if (filter == GeometricMean) {
             // exp(mean(log(v + 1))) - 1: zeros take part without a log of 0.
-            m_table = valueTable<T>(order, [](double v) { return std::log(v + 1.0); });
-            m_levels.emplace(order.maxValue());
+            m_geometric.emplace(order.maxValue(), qint64(2 * radius + 1) * (2 * radius + 1));
         }
         else if (filter == YpMean)
             m_table = valueTable<T>(order, [](double v) { return v * v; });
@@ -668,11 +592,14 @@ class NeighbourhoodFilter {
                 return extremeBand<T>(pixels, result, m_order, m_radius, m_filter == Maximum, first,
                                       end);
             case GeometricMean:
-                return transformedMeanBand<T>(pixels, result, m_order, m_radius, m_table, first,
-                                              end, geometricFinish<T>(m_radius, m_order, *m_levels));
+                return transformedMeanBand<T>(
+                    pixels, result, m_order, m_radius, m_geometric->logs(), first, end,
+                    [this](const qint64* sums, T* out, qsizetype n) {
+                        m_geometric->samples(sums, out, n);
+                    });
             case YpMean:
                 return transformedMeanBand<T>(
-                    pixels, result, m_order, m_radius, m_table, first, end,
+                    pixels, result, m_order, m_radius, m_table.data(), first, end,
                     finishThrough<T>(m_radius, m_order,
                                      [](double m) { return std::sqrt(std::max(0.0, m)); }));
             default:
@@ -690,7 +617,7 @@ class NeighbourhoodFilter {
     int m_filter;
     bool m_wideSums = false;
     std::vector<double> m_table;
-    std::optional<GeometricLevels> m_levels;
+    std::optional<GeometricMeanSamples> m_geometric;
 };
 
 }  // namespace
