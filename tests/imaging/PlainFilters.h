@@ -210,4 +210,23 @@ inline QImage plainStretch(const Image& working, int low, int high, double botto
     });
 }
 
+// Gray samples spread by their cumulative share: from + (to - from) * (share of the pixels at
+// or below v), from..to being low..high on the 8-bit scale; `counts` holds the pixels of each
+// value.
+inline QImage plainDistribution(const Image& working, int low, int high,
+                                const std::vector<quint64>& counts) {
+    quint64 total = 0;
+    for (quint64 c : counts)
+        total += c;
+    std::vector<double> shares(counts.size());
+    quint64 sum = 0;
+    for (size_t v = 0; v < counts.size(); ++v)
+        shares[v] = double(sum += counts[v]) / double(total);
+    return plainToneMap(working, [&](quint32 v, quint32 maxValue) {
+        const double from = double(low) * (maxValue / 255);
+        const double to = double(high) * (maxValue / 255);
+        return plainRounded(from + (to - from) * shares[v], maxValue);
+    });
+}
+
 }  // namespace quarzo::testing

@@ -3,6 +3,7 @@
 #include "imaging/operations/filters/AdjustmentImages.h"
 #include "imaging/operations/filters/ToneFormulas.h"
 #include "imaging/operations/filters/WordKernels.h"
+#include "imaging/operations/filters/WordTally.h"
 #include "imaging/TypeConversion.h"
 #include "PlainFilters.h"
 #include "TestImages.h"
@@ -950,6 +951,114 @@ class TestImagingAdjustments : public QObject {
         }
     }
 
+    // Every 16-bit value spread by its cumulative share, with clusters of pixels that move the
+    // shares, into wide, narrow and empty target ranges.
+    void distributionOfEverySixteenBitValue_data() {
+        QTest::addColumn<int>("low");
+        QTest::addColumn<int>("high");
+        QTest::addColumn<int>("extraRows");
+        QTest::newRow("8..248, every value once") << 8 << 248 << 0;
+        QTest::newRow("0..255, clusters") << 0 << 255 << 300;
+        QTest::newRow("37..200, clusters") << 37 << 200 << 41;
+        QTest::newRow("0..1, clusters") << 0 << 1 << 5;
+        QTest::newRow("255..255") << 255 << 255 << 7;
+    }
+    void distributionOfEverySixteenBitValue() {
+        QFETCH(int, low);
+        QFETCH(int, high);
+        QFETCH(int, extraRows);
+        for (bool alpha : {false, true}) {
+            const Image image = everyWordImage(alpha, extraRows, 1234, 60001);
+            const Image result = withThreads(2, [&] {
+                return run(
+                    [&](const Image& i, ProgressReporter& p) {
+                        return autoBrightnessImage(i, low, high, true, p);
+                    },
+                    image);
+            });
+            QCOMPARE(result.pixels().format(), image.pixels().format());
+            QVERIFY2(result.pixels() == plainDistribution(image, low, high, grayHistogram(image)),
+                     alpha ? "with alpha" : "gray");
+        }
+    }
+
+    // The tally of 16-bit values gives the plain counts for any stride and run length, also
+    // when its 32-bit counters are folded into the wide totals along the way.
+    void wordTallyCountsEveryValue_data() {
+        QTest::addColumn<int>("step");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<qulonglong>("foldAfter");
+        for (int step : {1, 4})
+            for (int count : {0, 1, 3, 4, 5, 67, 257, 70001})
+                for (qulonglong foldAfter : {1ull, 3ull, 1000ull, 0xFFFFFFFFull})
+                    QTest::addRow("step %d, %d samples, fold after %llu", step, count, foldAfter)
+                        << step << count << foldAfter;
+    }
+    void wordTallyCountsEveryValue() {
+        QFETCH(int, step);
+        QFETCH(int, count);
+        QFETCH(qulonglong, foldAfter);
+        // Runs of one value, both ends of the range and values spread across it.
+        std::vector<quint16> samples(size_t(count) * size_t(step));
+        for (size_t i = 0; i < samples.size(); ++i)
+            samples[i] = quint16(i % 7 < 3 ? 65535 - i / 50 % 3 : i * 2654435761u >> 16);
+        std::vector<quint64> plain(65536, 0);
+        for (int i = 0; i < count; ++i)
+            ++plain[samples[size_t(i) * size_t(step)]];
+        WordTally tally(foldAfter);
+        // Two calls, so that a fold can fall inside the second one.
+        const int firstPart = count / 3;
+        tally.add(samples.data(), firstPart, step);
+        tally.add(samples.data() + qsizetype(firstPart) * step, count - firstPart, step);
+        std::vector<quint64> totals(65536, 7);  // added to, not overwritten
+        tally.addTo(totals);
+        for (size_t v = 0; v < 65536; ++v)
+            if (totals[v] != plain[v] + 7)
+                QFAIL(qPrintable(QStringLiteral("value %1: %2, plainly %3")
+                                     .arg(v)
+                                     .arg(totals[v] - 7)
+                                     .arg(plain[v])));
+    }
+
+    // The linear stand-in is taken only where it gives every 16-bit value of the formula it
+    // replaces: so for a factor and shift that leave no sample on a half, not where the double
+    // formula's own rounding decides samples that lie on halves.
+    void linearStandInIsCheckedOnEveryValue_data() {
+        QTest::addColumn<int>("brightness");
+        QTest::addColumn<int>("contrast");
+        QTest::addColumn<bool>("matches");
+        QTest::newRow("nothing") << 0 << 0 << true;
+        QTest::newRow("brightness 10 (halves, exactly)") << 10 << 0 << true;
+        QTest::newRow("20 30") << 20 << 30 << false;
+        QTest::newRow("-100 -100") << -100 << -100 << true;
+    }
+    void linearStandInIsCheckedOnEveryValue() {
+        QFETCH(int, brightness);
+        QFETCH(int, contrast);
+        QFETCH(bool, matches);
+        tone_formulas::BrightnessContrast formula;
+        formula.pivot = 128.0 / 255.0 * 65535;
+        formula.factor = std::pow((100.0 + contrast) / 100.0, 2);
+        formula.shift = brightness * 65535.0 / 100;
+        std::vector<quint16> table(65536);
+        for (quint32 v = 0; v < 65536; ++v)
+            table[v] = quint16(tone_formulas::brightnessContrastSample(formula, v, 65535));
+        const tone_formulas::Linear linear{
+            formula.factor,
+            formula.pivot - formula.factor * formula.pivot + formula.shift + 0.5, 0, 65535};
+        QCOMPARE(word_kernels::linearMatches(linear, table.data()), matches);
+        // Whichever way the processor runs it, the stand-in gives the same values.
+        std::vector<quint16> fast(65536), portable(65536);
+        word_kernels::linear(word_kernels::everyWord(), fast.data(), 65536, linear, false);
+        word_kernels::linearWithoutAvx512(word_kernels::everyWord(), portable.data(), 65536,
+                                          linear);
+        QVERIFY(fast == portable);
+        for (quint32 v = 0; v < 65536; ++v)
+            QCOMPARE(fast[v], quint16(tone_formulas::linearSample(linear, v)));
+        if (matches)
+            QVERIFY(fast == table);
+    }
+
     // Solarize, brightness/contrast and the automatic stretch on rows of every length, in every
     // sample layout, on one to three threads, against their plain formulas.
     void toneFormulasOnEveryLayoutAndWidth_data() {
@@ -997,6 +1106,14 @@ class TestImagingAdjustments : public QObject {
                              [mean](const Image& w) {
                                  return plainBrightnessContrast(w, 20, 30, mean);
                              }});
+            // (a flat image is left as it is)
+            if (std::count(histogram.begin(), histogram.end(), 0u) + 1 < qsizetype(histogram.size()))
+                cases.push_back({[](const Image& i, ProgressReporter& p) {
+                                     return autoBrightnessImage(i, 8, 248, true, p);
+                                 },
+                                 [histogram](const Image& w) {
+                                     return plainDistribution(w, 8, 248, histogram);
+                                 }});
             const auto [bottom, top] = halfPercentPoints(histogram);
             if (top > bottom)
                 cases.push_back(

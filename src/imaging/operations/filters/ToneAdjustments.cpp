@@ -10,6 +10,7 @@
 #include "imaging/operations/filters/ToneFormulas.h"
 #include "imaging/operations/filters/ToneMaps.h"
 #include "imaging/operations/filters/WordKernels.h"
+#include "imaging/operations/filters/WordTally.h"
 #include "imaging/PixelMath.h"
 
 #include <QMutex>
@@ -93,15 +94,26 @@ LumaHistogram lumaHistogram(const Image& image) {
         paletteLuma.push_back(
             to8Bit(luma16(qRed(entry) * 257u, qGreen(entry) * 257u, qBlue(entry) * 257u)));
     // One partial histogram per group of rows, a few per thread rather than one per band of
-    // rows: 65536 bins of 16-bit gray are a lot to clear and merge for every band.
+    // rows: 65536 bins of 16-bit gray are a lot to clear and merge for every band (one group
+    // per thread there: its counters take a megabyte).
     const int threads = std::max(1, QThreadPool::globalInstance()->maxThreadCount());
-    const int groupCount = std::max(1, std::min(sampledRows, 2 * threads));
+    const int groupCount = std::max(1, std::min(sampledRows, (words ? 1 : 2) * threads));
     std::vector<std::pair<int, int>> groups;
     for (int g = 0; g < groupCount; ++g)
         groups.emplace_back(int(qint64(sampledRows) * g / groupCount),
                             int(qint64(sampledRows) * (g + 1) / groupCount));
     QtConcurrent::blockingMap(groups, [&](const std::pair<int, int>& group) {
         const auto [first, end] = group;
+        if (words) {
+            WordTally tally;
+            const int step = pixels.format() == QImage::Format_RGBA64 ? 4 : 1;
+            for (int sample = first; sample < end; ++sample)
+                tally.add(reinterpret_cast<const quint16*>(pixels.constScanLine(sample * rowStep)),
+                          width, step);
+            QMutexLocker lock(&merge);
+            tally.addTo(histogram.counts);
+            return;
+        }
         std::vector<quint64> local(histogram.counts.size(), 0);
         for (int sample = first; sample < end; ++sample) {
             const uchar* row = pixels.constScanLine(sample * rowStep);
@@ -119,13 +131,8 @@ LumaHistogram lumaHistogram(const Image& image) {
                     for (int x = 0; x < width; ++x)
                         ++local[row[x]];
                     break;
-                case ImageType::Gray16Alpha: {
-                    const auto* samples = reinterpret_cast<const quint16*>(row);
-                    const int step = pixels.format() == QImage::Format_RGBA64 ? 4 : 1;
-                    for (int x = 0; x < width; ++x)
-                        ++local[samples[x * step]];
-                    break;
-                }
+                case ImageType::Gray16Alpha:
+                    break;  // counted above
                 case ImageType::Rgb24:
                 case ImageType::Rgba32: {
                     const auto* rgb = reinterpret_cast<const QRgb*>(row);
@@ -209,6 +216,10 @@ Result<Image> brightnessContrastImage(const Image& image, int brightness, int co
                                                bool keepFourth) {
         word_kernels::brightnessContrast(in, out, count, formula, keepFourth);
     };
+    // factor * v + (pivot - factor * pivot + shift), rounded.
+    const tone_formulas::BrightnessContrast words = formulaFor(65535);
+    tone.linear = tone_formulas::Linear{
+        words.factor, words.pivot - words.factor * words.pivot + words.shift + 0.5, 0, 65535};
     return applyToneMap(image, tone, progress, source);
 }
 
@@ -249,6 +260,11 @@ Result<Image> autoBrightnessImage(const Image& image, int low, int high, bool di
             const double mapped = from + (v - bottom) * (to - from) / (top - bottom);
             return clampedSample(std::clamp(mapped, from, to), maxValue);
         };
+        // from + (v - bottom * 65535) * slope at 16 bits, rounded within from..to.
+        const double from = double(scaled(low, 65535));
+        const double to = double(scaled(high, 65535));
+        const double slope = (to - from) / (top - bottom) / 65535;
+        tone.linear = tone_formulas::Linear{slope, from - bottom * 65535 * slope + 0.5, from, to};
     }
     return applyToneMap(image, tone, progress, source);
 }

@@ -1,6 +1,9 @@
 #include "imaging/operations/filters/WordKernels.h"
 #include "imaging/operations/filters/VectorClones.h"
 
+#include <array>
+#include <cstring>
+
 #if defined(__GNUC__) && defined(__x86_64__)
 // GCC 12 takes the intrinsics' own "undefined" source registers for uninitialised values.
 #pragma GCC diagnostic push
@@ -32,6 +35,11 @@ struct BrightnessContrasted {
     }
 };
 
+struct Linearly {
+    Linear formula;
+    QUARZO_KERNEL_INLINE quint32 operator()(quint32 v) const { return linearSample(formula, v); }
+};
+
 // out[i] = mapped(in[i]).
 template <typename Mapped>
 QUARZO_KERNEL_INLINE void mapWordsOf(const quint16* __restrict in, quint16* __restrict out,
@@ -47,6 +55,11 @@ void solarizeWords(const quint16* in, quint16* out, qsizetype count, Solarized f
 QUARZO_VECTOR_CLONES
 void brightnessContrastWords(const quint16* in, quint16* out, qsizetype count,
                              BrightnessContrasted f) {
+    mapWordsOf(in, out, count, f);
+}
+
+QUARZO_VECTOR_CLONES
+void linearWords(const quint16* in, quint16* out, qsizetype count, Linearly f) {
     mapWordsOf(in, out, count, f);
 }
 
@@ -95,6 +108,31 @@ QUARZO_AVX512_WORDS void brightnessContrastAvx512(const quint16* in, quint16* ou
     for (; i < count; ++i)
         out[i] = quint16(brightnessContrastSample(f, in[i], kWordMax));
 }
+// linearSample() of sixteen samples at a time: one fused multiply-add, two clamps and a
+// truncation per eight.
+QUARZO_AVX512_WORDS void linearAvx512(const quint16* in, quint16* out, qsizetype count,
+                                      const Linear& f) {
+    const __m512d scale = _mm512_set1_pd(f.scale);
+    const __m512d offset = _mm512_set1_pd(f.offset);
+    const __m512d low = _mm512_set1_pd(f.low);
+    const __m512d high = _mm512_set1_pd(f.high);
+    const auto mapped = [&](__m256i v) QUARZO_AVX512_WORDS {
+        const __m512d y = _mm512_fmadd_pd(_mm512_cvtepi32_pd(v), scale, offset);
+        // y > low ? y : low, then ... < high ? : high, as linearSample() selects.
+        return _mm512_cvttpd_epi32(_mm512_min_pd(_mm512_max_pd(y, low), high));
+    };
+    qsizetype i = 0;
+    for (; i + 16 <= count; i += 16) {
+        const __m512i v = _mm512_cvtepu16_epi32(
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i)));
+        const __m512i result = _mm512_inserti64x4(
+            _mm512_castsi256_si512(mapped(_mm512_castsi512_si256(v))),
+            mapped(_mm512_extracti64x4_epi64(v, 1)), 1);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm512_cvtepi32_epi16(result));
+    }
+    for (; i < count; ++i)
+        out[i] = quint16(linearSample(f, in[i]));
+}
 #endif
 
 // Every fourth sample copied back over its mapped value (the row is still in the cache).
@@ -126,6 +164,43 @@ void brightnessContrast(const quint16* in, quint16* out, qsizetype count,
 void brightnessContrastWithoutAvx512(const quint16* in, quint16* out, qsizetype count,
                                      const BrightnessContrast& formula) {
     brightnessContrastWords(in, out, count, BrightnessContrasted{formula});
+}
+
+void linear(const quint16* in, quint16* out, qsizetype count, const Linear& formula,
+            bool keepFourth) {
+#ifdef QUARZO_HAVE_AVX512_WORDS
+    if (hasAvx512Words())
+        linearAvx512(in, out, count, formula);
+    else
+#endif
+        linearWords(in, out, count, Linearly{formula});
+    if (keepFourth)
+        restoreFourth(in, out, count);
+}
+
+bool linearMatches(const Linear& formula, const quint16* table) {
+    constexpr qsizetype kPart = 4096;  // a stretch of results on the stack at a time
+    quint16 results[kPart];
+    for (qsizetype first = 0; first < 65536; first += kPart) {
+        linear(everyWord() + first, results, kPart, formula, false);
+        if (std::memcmp(results, table + first, sizeof results) != 0)
+            return false;
+    }
+    return true;
+}
+
+void linearWithoutAvx512(const quint16* in, quint16* out, qsizetype count, const Linear& formula) {
+    linearWords(in, out, count, Linearly{formula});
+}
+
+const quint16* everyWord() {
+    static const std::array<quint16, 65536> words = [] {
+        std::array<quint16, 65536> all;
+        for (size_t v = 0; v < all.size(); ++v)
+            all[v] = quint16(v);
+        return all;
+    }();
+    return words.data();
 }
 
 }  // namespace quarzo::word_kernels
