@@ -229,4 +229,21 @@ inline QImage plainDistribution(const Image& working, int low, int high,
     });
 }
 
+// Two tones of an RGB or RGBA image: luma (BT.601 weights, 16-bit fixed point) below 128 black,
+// else `light`; alpha kept.
+inline QImage plainTwoTone(const Image& working, QRgb light) {
+    QImage pixels = working.pixels().copy();
+    for (int y = 0; y < pixels.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(pixels.scanLine(y));
+        for (int x = 0; x < pixels.width(); ++x) {
+            const QRgb c = row[x];
+            const quint32 luma = (19595u * quint32(qRed(c)) + 38470u * quint32(qGreen(c)) +
+                                  7471u * quint32(qBlue(c)) + 32768u) >>
+                                 16;
+            row[x] = (c & 0xFF000000u) | (luma >= 128 ? light & 0x00FFFFFFu : 0u);
+        }
+    }
+    return pixels;
+}
+
 }  // namespace quarzo::testing

@@ -982,6 +982,26 @@ class TestImagingAdjustments : public QObject {
         }
     }
 
+    // Two tones of every 16-bit value, gray with and without alpha: as the value converted to
+    // RGB and then split at the luma of mid-gray.
+    void twoToneOfEverySixteenBitValue() {
+        for (bool alpha : {false, true})
+            for (QRgb light : {qRgb(200, 30, 30), qRgb(1, 2, 3), qRgb(255, 255, 254)}) {
+                const Image image = everyWordImage(alpha);
+                const Image result = withThreads(2, [&] {
+                    return run(
+                        [light](const Image& i, ProgressReporter& p) {
+                            return twoToneImage(
+                                i, Color{qRed(light), qGreen(light), qBlue(light), 255, -1}, p);
+                        },
+                        image);
+                });
+                QCOMPARE(result.type(), alpha ? ImageType::Rgba32 : ImageType::Rgb24);
+                compareWithPlain(result, image,
+                                 [light](const Image& w) { return plainTwoTone(w, light); });
+            }
+    }
+
     // The tally of 16-bit values gives the plain counts for any stride and run length, also
     // when its 32-bit counters are folded into the wide totals along the way.
     void wordTallyCountsEveryValue_data() {
@@ -1097,6 +1117,12 @@ class TestImagingAdjustments : public QObject {
                      return brightnessContrastImage(i, b, c, true, p);
                  },
                  [b, c](const Image& w) { return plainBrightnessContrast(w, b, c, 128.0 / 255.0); }});
+        for (QRgb light : {qRgb(200, 30, 30), qRgb(0, 0, 1)})
+            cases.push_back({[light](const Image& i, ProgressReporter& p) {
+                                 return twoToneImage(
+                                     i, Color{qRed(light), qGreen(light), qBlue(light), 255, -1}, p);
+                             },
+                             [light](const Image& w) { return plainTwoTone(w, light); }});
         if (gray) {
             const std::vector<quint64> histogram = grayHistogram(image);
             const double mean = meanFraction(histogram);

@@ -12,6 +12,8 @@
 #include "imaging/operations/filters/WordKernels.h"
 #include "imaging/operations/filters/WordTally.h"
 #include "imaging/PixelMath.h"
+#include "imaging/PixelMemory.h"
+#include "imaging/TypeConversion.h"
 
 #include <QMutex>
 #include <QThreadPool>
@@ -19,6 +21,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <optional>
 #include <vector>
 
 namespace quarzo {
@@ -160,6 +164,38 @@ quint32 histogramScale(const Image& image) {
     return image.type() == ImageType::Gray16Alpha ? 65535u : 255u;
 }
 
+// Two tones of 16-bit gray without alpha go straight to RGB: what converting every 16-bit value
+// to RGB and taking its two tone gives, as a threshold, when it is one (the gray's luma grows
+// with the sample).
+struct WordTwoTone {
+    quint16 threshold;
+    QRgb dark;
+    QRgb light;
+};
+
+std::optional<WordTwoTone> wordTwoTone(QRgb light) {
+    // Every value once, 256 to a row.
+    QImage ramp(256, 256, QImage::Format_Grayscale16);
+    if (ramp.isNull())
+        return std::nullopt;
+    for (int y = 0; y < 256; ++y)
+        std::memcpy(ramp.scanLine(y), word_kernels::everyWord() + 256 * y, 256 * sizeof(quint16));
+    const Result<Image> colour = convertImageType(Image(ramp, ImageType::Gray16Alpha),
+                                                  ImageType::Rgb24);
+    if (!colour)
+        return std::nullopt;
+    std::vector<QRgb> tones(65536);
+    for (int y = 0; y < 256; ++y)
+        colour_kernels::twoTone(reinterpret_cast<const QRgb*>(colour->pixels().constScanLine(y)),
+                                tones.data() + 256 * y, 256, light);
+    const auto firstLight = std::find(tones.begin(), tones.end(), tones.back());
+    const WordTwoTone form{quint16(firstLight - tones.begin()), tones.front(), tones.back()};
+    for (size_t v = 0; v < tones.size(); ++v)
+        if (tones[v] != (v >= form.threshold ? form.light : form.dark))
+            return std::nullopt;
+    return form;
+}
+
 }  // namespace
 
 Result<Image> intensityImage(const Image& image, int amount, ProgressReporter& progress) {
@@ -284,6 +320,22 @@ Result<Image> twoToneImage(const Image& image, const Color& color, ProgressRepor
         return applyToneMap(image, tone, progress, source);
     }
     const QRgb light = qRgb(int(red), int(green), int(blue));
+    if (image.pixels().format() == QImage::Format_Grayscale16)
+        if (const std::optional<WordTwoTone> form = wordTwoTone(light)) {
+            const QImage& pixels = image.pixels();
+            const qsizetype width = pixels.width();
+            return mapRows(
+                image,
+                PixelMemory::instance().createImage(pixels.width(), pixels.height(),
+                                                    storageFormat(ImageType::Rgb24)),
+                ImageType::Rgb24,
+                [&](const uchar* from, uchar* to) {
+                    colour_kernels::twoToneOfWords(reinterpret_cast<const quint16*>(from),
+                                                   reinterpret_cast<QRgb*>(to), width,
+                                                   form->threshold, form->dark, form->light);
+                },
+                progress, source);
+        }
     return mapColourRows(
         image,
         [light](const QRgb* in, QRgb* out, qsizetype count) {
