@@ -156,6 +156,41 @@ inline QImage plainSaturation(const Image& working, float level) {
     return pixels;
 }
 
+// Vibration of `working` (already in the result's type): pixel (x, y) takes the colour samples
+// of the pixel (x + dx, y + dy) mirrored into the image, dx and dy in -reach..reach from a hash
+// of the position, reach = ceil(amount * 4 / 100); alpha (and RGB32's fourth byte) stay.
+inline QImage plainVibration(const Image& working, int amount) {
+    const int reach = (amount * 4 + 99) / 100;
+    const quint32 span = quint32(2 * reach + 1);
+    const auto mirror = [](int i, int n) {
+        if (n == 1)
+            return 0;
+        const int period = 2 * n - 2;
+        i = ((i % period) + period) % period;
+        return i < n ? i : period - i;
+    };
+    const PlainSamples image(working);
+    PlainSamples out(working);
+    const int colourSamples = image.step() == 4 ? 3 : 1;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            quint32 h = quint32(x) * 0x9E3779B1u ^ (quint32(y) + 0x7F4A7C15u) * 0x85EBCA77u ^
+                        0x5EED1234u;
+            h ^= h >> 16;
+            h *= 0x7FEB352Du;
+            h ^= h >> 15;
+            h *= 0x846CA68Bu;
+            h ^= h >> 16;
+            const int dx = int(((h & 0xFFFF) * span) >> 16) - reach;
+            const int dy = int(((h >> 16) * span) >> 16) - reach;
+            const int sx = mirror(x + dx, image.width());
+            const int sy = mirror(y + dy, image.height());
+            for (int s = 0; s < colourSamples; ++s)
+                out.set(x, y, s, image.at(sx, sy, s));
+        }
+    return out.pixels();
+}
+
 // ---- Tonal filters, sample by sample with the library's rounding ------------------------
 
 // x rounded by std::lround into 0..maxValue (0 for x <= 0).

@@ -608,6 +608,30 @@ class TestImagingAdjustments : public QObject {
         QVERIFY(!brightnessContrastImage(ramp, 101, 0, true, progress));
     }
 
+    // Vibration against its plain per-pixel form: rows and columns near the borders (mirrored)
+    // and inside, images lower and narrower than the reach, on one and two threads.
+    void vibrationIsThePlainHashedShift_data() { addLayoutWidthRows(); }
+    void vibrationIsThePlainHashedShift() {
+        QFETCH(Layout, layout);
+        QFETCH(int, width);
+        for (int height : {1, 4, 11})
+            for (int amount : {25, 50, 100, 1000}) {
+                const Image image = layoutImage(layout, width, height);
+                for (int threads : {1, 2}) {
+                    const Image result = withThreads(threads, [&] {
+                        return run(
+                            [amount](const Image& i, ProgressReporter& p) {
+                                return vibrationImage(i, amount, p);
+                            },
+                            image);
+                    });
+                    compareWithPlain(result, image, [amount](const Image& working) {
+                        return plainVibration(working, amount);
+                    });
+                }
+            }
+    }
+
     void vibrationIsTheSameOnAnyNumberOfThreads() {
         const Image image = noise(150, 140, ImageType::Rgba32);
         const auto vibrate = [&] {
