@@ -843,6 +843,26 @@ class TestImagingAdjustments : public QObject {
             values << double(k) << k + 0.25 << half << std::nextafter(half, 0.0)
                    << std::nextafter(half, infinity) << k + 0.75;
         }
+        // The 16-bit kernels' own rounding: with no factor, every sample becomes the shift.
+        std::vector<quint16> in(37), out(37), portable(37);
+        for (size_t i = 0; i < in.size(); ++i)
+            in[i] = quint16(i * 1771);
+        for (double x : values) {
+            tone_formulas::BrightnessContrast formula;
+            formula.pivot = 0;
+            formula.factor = 0;
+            formula.shift = x;
+            word_kernels::brightnessContrast(in.data(), out.data(), 37, formula, false);
+            word_kernels::brightnessContrastWithoutAvx512(in.data(), portable.data(), 37, formula);
+            const quint16 expected = quint16(plainRounded(x, 65535));
+            for (size_t i = 0; i < out.size(); ++i)
+                if (out[i] != expected || portable[i] != expected)
+                    QFAIL(qPrintable(QStringLiteral("%1 in the kernels: %2 and %3, lround %4")
+                                         .arg(x, 0, 'g', 17)
+                                         .arg(out[i])
+                                         .arg(portable[i])
+                                         .arg(expected)));
+        }
         for (quint32 maxValue : {255u, 65535u})
             for (double x : values)
                 if (tone_formulas::roundedSample(x, maxValue) != plainRounded(x, maxValue))

@@ -75,14 +75,15 @@ bool hasAvx512Words() {
     return has;
 }
 
-// roundedSample() of eight values, as eight 32-bit integers.
+// roundedSample() of eight values, as eight 32-bit integers: floor(x + 0.5) within 0..65535.
+// For 0.5 <= x < 2^52 the sum is exact or, where it reaches the next power of two, rounds to a
+// value with the same whole part; larger x end at the maximum. Below 0.5 (and NaN) the result
+// is 0, where x + 0.5 alone would give 1 for the double just under 0.5.
 QUARZO_AVX512_WORDS inline __m256i rounded(__m512d x) {
-    const __m512d above = _mm512_max_pd(x, _mm512_setzero_pd());  // x > 0 ? x : 0
-    const __m512d clamped = _mm512_min_pd(above, _mm512_set1_pd(kWordMax));  // ... < max ? : max
-    const __m256i whole = _mm512_cvttpd_epi32(clamped);
-    const __m512d fraction = _mm512_sub_pd(clamped, _mm512_cvtepi32_pd(whole));
-    const __mmask8 up = _mm512_cmp_pd_mask(fraction, _mm512_set1_pd(0.5), _CMP_GE_OQ);
-    return _mm256_mask_add_epi32(whole, up, whole, _mm256_set1_epi32(1));
+    const __mmask8 positive = _mm512_cmp_pd_mask(x, _mm512_set1_pd(0.5), _CMP_GE_OQ);
+    const __m512d up = _mm512_min_pd(_mm512_add_pd(x, _mm512_set1_pd(0.5)),
+                                     _mm512_set1_pd(kWordMax));
+    return _mm512_maskz_cvttpd_epi32(positive, up);
 }
 
 QUARZO_AVX512_WORDS void brightnessContrastAvx512(const quint16* in, quint16* out,
