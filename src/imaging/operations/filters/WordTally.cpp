@@ -18,7 +18,8 @@ void WordTally::add(const quint16* samples, qsizetype count, int step) {
     while (count > 0) {
         if (m_sinceFold == m_foldAfter)
             foldIntoWide();
-        const qsizetype part = qsizetype(std::min<quint64>(quint64(count), m_foldAfter - m_sinceFold));
+        const qsizetype part =
+            qsizetype(std::min<quint64>(quint64(count), m_foldAfter - m_sinceFold));
         quint32* const counts = m_counts.data();
         qsizetype i = 0;
         for (; i + 4 <= part; i += 4) {
