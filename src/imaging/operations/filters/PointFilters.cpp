@@ -47,8 +47,8 @@ ByteMap grayByteMap(const ToneMap& tone) {
 // table is the same for any number of threads).
 std::vector<quint16> wordTable(const ToneMap& tone) {
     std::vector<quint16> table(65536);
-    if (tone.words) {
-        tone.words(word_kernels::everyWord(), table.data(), 65536, false);
+    if (const WordMap::Rows& rows = tone.words ? tone.words : tone.tableWords) {
+        rows(word_kernels::everyWord(), table.data(), 65536, false);
         return table;
     }
     constexpr int kEntriesPerRow = 256;

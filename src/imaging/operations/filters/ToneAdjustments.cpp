@@ -289,18 +289,21 @@ Result<Image> autoBrightnessImage(const Image& image, int low, int high, bool di
         const double top = double(histogram.highPoint(0.005)) / scale;
         if (!(top > bottom))
             return image;
+        const auto formulaFor = [=](quint32 maxValue) {
+            return tone_formulas::Stretch{bottom, top, double(scaled(low, maxValue)),
+                                          double(scaled(high, maxValue))};
+        };
         tone.map = [=](int, quint32 value, quint32 maxValue) {
-            const double from = double(scaled(low, maxValue));
-            const double to = double(scaled(high, maxValue));
-            const double v = double(value) / maxValue;
-            const double mapped = from + (v - bottom) * (to - from) / (top - bottom);
-            return clampedSample(std::clamp(mapped, from, to), maxValue);
+            return tone_formulas::stretchedSample(formulaFor(maxValue), value, maxValue);
+        };
+        const tone_formulas::Stretch words = formulaFor(65535);
+        tone.tableWords = [words](const quint16* in, quint16* out, qsizetype count, bool) {
+            word_kernels::stretch(in, out, count, words);
         };
         // from + (v - bottom * 65535) * slope at 16 bits, rounded within from..to.
-        const double from = double(scaled(low, 65535));
-        const double to = double(scaled(high, 65535));
-        const double slope = (to - from) / (top - bottom) / 65535;
-        tone.linear = tone_formulas::Linear{slope, from - bottom * 65535 * slope + 0.5, from, to};
+        const double slope = (words.to - words.from) / (top - bottom) / 65535;
+        tone.linear = tone_formulas::Linear{slope, words.from - bottom * 65535 * slope + 0.5,
+                                            words.from, words.to};
     }
     return applyToneMap(image, tone, progress, source);
 }

@@ -36,6 +36,23 @@ QUARZO_KERNEL_INLINE quint32 brightnessContrastSample(const BrightnessContrast& 
     return roundedSample(f.pivot + f.factor * (double(value) - f.pivot) + f.shift, maxValue);
 }
 
+// v / max from bottom..top (fractions of the range) onto from..to (on the scale of the
+// samples), kept within from..to.
+struct Stretch {
+    double bottom = 0;
+    double top = 1;
+    double from = 0;
+    double to = 0;
+};
+
+QUARZO_KERNEL_INLINE quint32 stretchedSample(const Stretch& f, quint32 value, double maxValue) {
+    const double mapped = f.from + (double(value) / maxValue - f.bottom) * (f.to - f.from) /
+                                       (f.top - f.bottom);
+    // std::clamp(mapped, from, to), written as its selections
+    const double within = mapped < f.from ? f.from : f.to < mapped ? f.to : mapped;
+    return roundedSample(within, maxValue);
+}
+
 // floor(scale * v + offset) (one fused multiply-add) kept within low..high (whole numbers in
 // 0..65535): a cheap stand-in for a formula that is about round(scale * v + offset - 0.5). It is
 // only used where it has been checked to give the same value for every 16-bit sample.

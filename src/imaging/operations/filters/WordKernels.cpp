@@ -35,6 +35,12 @@ struct BrightnessContrasted {
     }
 };
 
+struct Stretched {
+    Stretch formula;
+    QUARZO_KERNEL_INLINE quint32 operator()(quint32 v) const {
+        return stretchedSample(formula, v, kWordMax);
+    }
+};
 struct Linearly {
     Linear formula;
     QUARZO_KERNEL_INLINE quint32 operator()(quint32 v) const { return linearSample(formula, v); }
@@ -58,6 +64,10 @@ void brightnessContrastWords(const quint16* in, quint16* out, qsizetype count,
     mapWordsOf(in, out, count, f);
 }
 
+QUARZO_VECTOR_CLONES
+void stretchWords(const quint16* in, quint16* out, qsizetype count, Stretched f) {
+    mapWordsOf(in, out, count, f);
+}
 QUARZO_VECTOR_CLONES
 void linearWords(const quint16* in, quint16* out, qsizetype count, Linearly f) {
     mapWordsOf(in, out, count, f);
@@ -165,6 +175,10 @@ void brightnessContrast(const quint16* in, quint16* out, qsizetype count,
 void brightnessContrastWithoutAvx512(const quint16* in, quint16* out, qsizetype count,
                                      const BrightnessContrast& formula) {
     brightnessContrastWords(in, out, count, BrightnessContrasted{formula});
+}
+
+void stretch(const quint16* in, quint16* out, qsizetype count, const Stretch& formula) {
+    stretchWords(in, out, count, Stretched{formula});
 }
 
 void linear(const quint16* in, quint16* out, qsizetype count, const Linear& formula,

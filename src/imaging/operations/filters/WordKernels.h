@@ -20,6 +20,10 @@ void brightnessContrast(const quint16* in, quint16* out, qsizetype count,
 void brightnessContrastWithoutAvx512(const quint16* in, quint16* out, qsizetype count,
                                      const tone_formulas::BrightnessContrast& formula);
 
+// stretchedSample() of every sample (two divisions each: for building tables).
+void stretch(const quint16* in, quint16* out, qsizetype count,
+             const tone_formulas::Stretch& formula);
+
 // linearSample() of every sample.
 void linear(const quint16* in, quint16* out, qsizetype count, const tone_formulas::Linear& formula,
             bool keepFourth);
