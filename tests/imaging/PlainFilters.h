@@ -156,6 +156,41 @@ inline QImage plainSaturation(const Image& working, float level) {
     return pixels;
 }
 
+// Vibration of `working` (already in the result's type): pixel (x, y) takes the colour samples
+// of the pixel (x + dx, y + dy) mirrored into the image, dx and dy in -reach..reach from a hash
+// of the position, reach = ceil(amount * 4 / 100); alpha (and RGB32's fourth byte) stay.
+inline QImage plainVibration(const Image& working, int amount) {
+    const int reach = (amount * 4 + 99) / 100;
+    const quint32 span = quint32(2 * reach + 1);
+    const auto mirror = [](int i, int n) {
+        if (n == 1)
+            return 0;
+        const int period = 2 * n - 2;
+        i = ((i % period) + period) % period;
+        return i < n ? i : period - i;
+    };
+    const PlainSamples image(working);
+    PlainSamples out(working);
+    const int colourSamples = image.step() == 4 ? 3 : 1;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            quint32 h = quint32(x) * 0x9E3779B1u ^ (quint32(y) + 0x7F4A7C15u) * 0x85EBCA77u ^
+                        0x5EED1234u;
+            h ^= h >> 16;
+            h *= 0x7FEB352Du;
+            h ^= h >> 15;
+            h *= 0x846CA68Bu;
+            h ^= h >> 16;
+            const int dx = int(((h & 0xFFFF) * span) >> 16) - reach;
+            const int dy = int(((h >> 16) * span) >> 16) - reach;
+            const int sx = mirror(x + dx, image.width());
+            const int sy = mirror(y + dy, image.height());
+            for (int s = 0; s < colourSamples; ++s)
+                out.set(x, y, s, image.at(sx, sy, s));
+        }
+    return out.pixels();
+}
+
 // ---- Tonal filters, sample by sample with the library's rounding ------------------------
 
 // x rounded by std::lround into 0..maxValue (0 for x <= 0).
@@ -208,6 +243,42 @@ inline QImage plainStretch(const Image& working, int low, int high, double botto
         const double mapped = from + (double(v) / maxValue - bottom) * (to - from) / (top - bottom);
         return plainRounded(std::clamp(mapped, from, to), maxValue);
     });
+}
+
+// Gray samples spread by their cumulative share: from + (to - from) * (share of the pixels at
+// or below v), from..to being low..high on the 8-bit scale; `counts` holds the pixels of each
+// value.
+inline QImage plainDistribution(const Image& working, int low, int high,
+                                const std::vector<quint64>& counts) {
+    quint64 total = 0;
+    for (quint64 c : counts)
+        total += c;
+    std::vector<double> shares(counts.size());
+    quint64 sum = 0;
+    for (size_t v = 0; v < counts.size(); ++v)
+        shares[v] = double(sum += counts[v]) / double(total);
+    return plainToneMap(working, [&](quint32 v, quint32 maxValue) {
+        const double from = double(low) * (maxValue / 255);
+        const double to = double(high) * (maxValue / 255);
+        return plainRounded(from + (to - from) * shares[v], maxValue);
+    });
+}
+
+// Two tones of an RGB or RGBA image: luma (BT.601 weights, 16-bit fixed point) below 128 black,
+// else `light`; alpha kept.
+inline QImage plainTwoTone(const Image& working, QRgb light) {
+    QImage pixels = working.pixels().copy();
+    for (int y = 0; y < pixels.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(pixels.scanLine(y));
+        for (int x = 0; x < pixels.width(); ++x) {
+            const QRgb c = row[x];
+            const quint32 luma = (19595u * quint32(qRed(c)) + 38470u * quint32(qGreen(c)) +
+                                  7471u * quint32(qBlue(c)) + 32768u) >>
+                                 16;
+            row[x] = (c & 0xFF000000u) | (luma >= 128 ? light & 0x00FFFFFFu : 0u);
+        }
+    }
+    return pixels;
 }
 
 }  // namespace quarzo::testing

@@ -3,6 +3,7 @@
 #include "imaging/operations/filters/AdjustmentImages.h"
 #include "imaging/operations/filters/ToneFormulas.h"
 #include "imaging/operations/filters/WordKernels.h"
+#include "imaging/operations/filters/WordTally.h"
 #include "imaging/TypeConversion.h"
 #include "PlainFilters.h"
 #include "TestImages.h"
@@ -607,6 +608,30 @@ class TestImagingAdjustments : public QObject {
         QVERIFY(!brightnessContrastImage(ramp, 101, 0, true, progress));
     }
 
+    // Vibration against its plain per-pixel form: rows and columns near the borders (mirrored)
+    // and inside, images lower and narrower than the reach, on one and two threads.
+    void vibrationIsThePlainHashedShift_data() { addLayoutWidthRows(); }
+    void vibrationIsThePlainHashedShift() {
+        QFETCH(Layout, layout);
+        QFETCH(int, width);
+        for (int height : {1, 4, 11})
+            for (int amount : {25, 50, 100, 1000}) {
+                const Image image = layoutImage(layout, width, height);
+                for (int threads : {1, 2}) {
+                    const Image result = withThreads(threads, [&] {
+                        return run(
+                            [amount](const Image& i, ProgressReporter& p) {
+                                return vibrationImage(i, amount, p);
+                            },
+                            image);
+                    });
+                    compareWithPlain(result, image, [amount](const Image& working) {
+                        return plainVibration(working, amount);
+                    });
+                }
+            }
+    }
+
     void vibrationIsTheSameOnAnyNumberOfThreads() {
         const Image image = noise(150, 140, ImageType::Rgba32);
         const auto vibrate = [&] {
@@ -818,6 +843,26 @@ class TestImagingAdjustments : public QObject {
             values << double(k) << k + 0.25 << half << std::nextafter(half, 0.0)
                    << std::nextafter(half, infinity) << k + 0.75;
         }
+        // The 16-bit kernels' own rounding: with no factor, every sample becomes the shift.
+        std::vector<quint16> in(37), out(37), portable(37);
+        for (size_t i = 0; i < in.size(); ++i)
+            in[i] = quint16(i * 1771);
+        for (double x : values) {
+            tone_formulas::BrightnessContrast formula;
+            formula.pivot = 0;
+            formula.factor = 0;
+            formula.shift = x;
+            word_kernels::brightnessContrast(in.data(), out.data(), 37, formula, false);
+            word_kernels::brightnessContrastWithoutAvx512(in.data(), portable.data(), 37, formula);
+            const quint16 expected = quint16(plainRounded(x, 65535));
+            for (size_t i = 0; i < out.size(); ++i)
+                if (out[i] != expected || portable[i] != expected)
+                    QFAIL(qPrintable(QStringLiteral("%1 in the kernels: %2 and %3, lround %4")
+                                         .arg(x, 0, 'g', 17)
+                                         .arg(out[i])
+                                         .arg(portable[i])
+                                         .arg(expected)));
+        }
         for (quint32 maxValue : {255u, 65535u})
             for (double x : values)
                 if (tone_formulas::roundedSample(x, maxValue) != plainRounded(x, maxValue))
@@ -950,6 +995,134 @@ class TestImagingAdjustments : public QObject {
         }
     }
 
+    // Every 16-bit value spread by its cumulative share, with clusters of pixels that move the
+    // shares, into wide, narrow and empty target ranges.
+    void distributionOfEverySixteenBitValue_data() {
+        QTest::addColumn<int>("low");
+        QTest::addColumn<int>("high");
+        QTest::addColumn<int>("extraRows");
+        QTest::newRow("8..248, every value once") << 8 << 248 << 0;
+        QTest::newRow("0..255, clusters") << 0 << 255 << 300;
+        QTest::newRow("37..200, clusters") << 37 << 200 << 41;
+        QTest::newRow("0..1, clusters") << 0 << 1 << 5;
+        QTest::newRow("255..255") << 255 << 255 << 7;
+    }
+    void distributionOfEverySixteenBitValue() {
+        QFETCH(int, low);
+        QFETCH(int, high);
+        QFETCH(int, extraRows);
+        for (bool alpha : {false, true}) {
+            const Image image = everyWordImage(alpha, extraRows, 1234, 60001);
+            const Image result = withThreads(2, [&] {
+                return run(
+                    [&](const Image& i, ProgressReporter& p) {
+                        return autoBrightnessImage(i, low, high, true, p);
+                    },
+                    image);
+            });
+            QCOMPARE(result.pixels().format(), image.pixels().format());
+            QVERIFY2(result.pixels() == plainDistribution(image, low, high, grayHistogram(image)),
+                     alpha ? "with alpha" : "gray");
+        }
+    }
+
+    // Two tones of every 16-bit value, gray with and without alpha: as the value converted to
+    // RGB and then split at the luma of mid-gray.
+    void twoToneOfEverySixteenBitValue() {
+        for (bool alpha : {false, true})
+            for (QRgb light : {qRgb(200, 30, 30), qRgb(1, 2, 3), qRgb(255, 255, 254)}) {
+                const Image image = everyWordImage(alpha);
+                const Image result = withThreads(2, [&] {
+                    return run(
+                        [light](const Image& i, ProgressReporter& p) {
+                            return twoToneImage(
+                                i, Color{qRed(light), qGreen(light), qBlue(light), 255, -1}, p);
+                        },
+                        image);
+                });
+                QCOMPARE(result.type(), alpha ? ImageType::Rgba32 : ImageType::Rgb24);
+                compareWithPlain(result, image,
+                                 [light](const Image& w) { return plainTwoTone(w, light); });
+            }
+    }
+
+    // The tally of 16-bit values gives the plain counts for any stride and run length, also
+    // when its 32-bit counters are folded into the wide totals along the way.
+    void wordTallyCountsEveryValue_data() {
+        QTest::addColumn<int>("step");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<qulonglong>("foldAfter");
+        for (int step : {1, 4})
+            for (int count : {0, 1, 3, 4, 5, 67, 257, 70001})
+                for (qulonglong foldAfter : {1ull, 3ull, 1000ull, 0xFFFFFFFFull})
+                    QTest::addRow("step %d, %d samples, fold after %llu", step, count, foldAfter)
+                        << step << count << foldAfter;
+    }
+    void wordTallyCountsEveryValue() {
+        QFETCH(int, step);
+        QFETCH(int, count);
+        QFETCH(qulonglong, foldAfter);
+        // Runs of one value, both ends of the range and values spread across it.
+        std::vector<quint16> samples(size_t(count) * size_t(step));
+        for (size_t i = 0; i < samples.size(); ++i)
+            samples[i] = quint16(i % 7 < 3 ? 65535 - i / 50 % 3 : i * 2654435761u >> 16);
+        std::vector<quint64> plain(65536, 0);
+        for (int i = 0; i < count; ++i)
+            ++plain[samples[size_t(i) * size_t(step)]];
+        WordTally tally(foldAfter);
+        // Two calls, so that a fold can fall inside the second one.
+        const int firstPart = count / 3;
+        tally.add(samples.data(), firstPart, step);
+        tally.add(samples.data() + qsizetype(firstPart) * step, count - firstPart, step);
+        std::vector<quint64> totals(65536, 7);  // added to, not overwritten
+        tally.addTo(totals);
+        for (size_t v = 0; v < 65536; ++v)
+            if (totals[v] != plain[v] + 7)
+                QFAIL(qPrintable(QStringLiteral("value %1: %2, plainly %3")
+                                     .arg(v)
+                                     .arg(totals[v] - 7)
+                                     .arg(plain[v])));
+    }
+
+    // The linear stand-in is taken only where it gives every 16-bit value of the formula it
+    // replaces: so for a factor and shift that leave no sample on a half, not where the double
+    // formula's own rounding decides samples that lie on halves.
+    void linearStandInIsCheckedOnEveryValue_data() {
+        QTest::addColumn<int>("brightness");
+        QTest::addColumn<int>("contrast");
+        QTest::addColumn<bool>("matches");
+        QTest::newRow("nothing") << 0 << 0 << true;
+        QTest::newRow("brightness 10 (halves, exactly)") << 10 << 0 << true;
+        QTest::newRow("20 30") << 20 << 30 << false;
+        QTest::newRow("-100 -100") << -100 << -100 << true;
+    }
+    void linearStandInIsCheckedOnEveryValue() {
+        QFETCH(int, brightness);
+        QFETCH(int, contrast);
+        QFETCH(bool, matches);
+        tone_formulas::BrightnessContrast formula;
+        formula.pivot = 128.0 / 255.0 * 65535;
+        formula.factor = std::pow((100.0 + contrast) / 100.0, 2);
+        formula.shift = brightness * 65535.0 / 100;
+        std::vector<quint16> table(65536);
+        for (quint32 v = 0; v < 65536; ++v)
+            table[v] = quint16(tone_formulas::brightnessContrastSample(formula, v, 65535));
+        const tone_formulas::Linear linear{
+            formula.factor,
+            formula.pivot - formula.factor * formula.pivot + formula.shift + 0.5, 0, 65535};
+        QCOMPARE(word_kernels::linearMatches(linear, table.data()), matches);
+        // Whichever way the processor runs it, the stand-in gives the same values.
+        std::vector<quint16> fast(65536), portable(65536);
+        word_kernels::linear(word_kernels::everyWord(), fast.data(), 65536, linear, false);
+        word_kernels::linearWithoutAvx512(word_kernels::everyWord(), portable.data(), 65536,
+                                          linear);
+        QVERIFY(fast == portable);
+        for (quint32 v = 0; v < 65536; ++v)
+            QCOMPARE(fast[v], quint16(tone_formulas::linearSample(linear, v)));
+        if (matches)
+            QVERIFY(fast == table);
+    }
+
     // Solarize, brightness/contrast and the automatic stretch on rows of every length, in every
     // sample layout, on one to three threads, against their plain formulas.
     void toneFormulasOnEveryLayoutAndWidth_data() {
@@ -988,6 +1161,12 @@ class TestImagingAdjustments : public QObject {
                      return brightnessContrastImage(i, b, c, true, p);
                  },
                  [b, c](const Image& w) { return plainBrightnessContrast(w, b, c, 128.0 / 255.0); }});
+        for (QRgb light : {qRgb(200, 30, 30), qRgb(0, 0, 1)})
+            cases.push_back({[light](const Image& i, ProgressReporter& p) {
+                                 return twoToneImage(
+                                     i, Color{qRed(light), qGreen(light), qBlue(light), 255, -1}, p);
+                             },
+                             [light](const Image& w) { return plainTwoTone(w, light); }});
         if (gray) {
             const std::vector<quint64> histogram = grayHistogram(image);
             const double mean = meanFraction(histogram);
@@ -997,6 +1176,14 @@ class TestImagingAdjustments : public QObject {
                              [mean](const Image& w) {
                                  return plainBrightnessContrast(w, 20, 30, mean);
                              }});
+            // (a flat image is left as it is)
+            if (std::count(histogram.begin(), histogram.end(), 0u) + 1 < qsizetype(histogram.size()))
+                cases.push_back({[](const Image& i, ProgressReporter& p) {
+                                     return autoBrightnessImage(i, 8, 248, true, p);
+                                 },
+                                 [histogram](const Image& w) {
+                                     return plainDistribution(w, 8, 248, histogram);
+                                 }});
             const auto [bottom, top] = halfPercentPoints(histogram);
             if (top > bottom)
                 cases.push_back(

@@ -272,14 +272,31 @@ QUARZO_KERNEL_INLINE quint32 positionHash(quint32 x, quint32 y) {
     return h;
 }
 
-// The offsets of row y: dx in -reach..reach, dy in 0..span-1 (row y - reach + dy), from the two
-// halves of the hash.
+// The offsets of pixels first..end-1 of row y: dx in -reach..reach, dy in 0..span-1 (row
+// y - reach + dy), from the two halves of the hash.
+QUARZO_KERNEL_INLINE void vibrationOffset(quint32 x, quint32 y, int reach, quint32 span,
+                                          qint32& dx, qint32& dy) {
+    const quint32 h = positionHash(x, y);
+    dx = qint32(((h & 0xFFFF) * span) >> 16) - reach;
+    dy = qint32(((h >> 16) * span) >> 16);
+}
+
 QUARZO_VECTOR_CLONES
-void vibrationOffsets(int y, int width, int reach, quint32 span, qint32* dxs, qint32* dys) {
-    for (int x = 0; x < width; ++x) {
-        const quint32 h = positionHash(quint32(x), quint32(y));
-        dxs[x] = qint32(((h & 0xFFFF) * span) >> 16) - reach;
-        dys[x] = qint32(((h >> 16) * span) >> 16);
+void vibrationOffsets(int y, int first, int end, int reach, quint32 span, qint32* dxs,
+                      qint32* dys) {
+    for (int x = first; x < end; ++x)
+        vibrationOffset(quint32(x), quint32(y), reach, span, dxs[x], dys[x]);
+}
+
+// The same offsets as byte distances from the first of the rows around row y, for rows that lie
+// `rowBytes` apart and pixels whose sources need no mirroring: one load per pixel then.
+QUARZO_VECTOR_CLONES
+void vibrationSources(int y, int first, int end, int reach, quint32 span, qint64 rowBytes,
+                      qint64 pixelBytes, qint64* sources) {
+    for (int x = first; x < end; ++x) {
+        qint32 dx, dy;
+        vibrationOffset(quint32(x), quint32(y), reach, span, dx, dy);
+        sources[x] = dy * rowBytes + (x + dx) * pixelBytes;
     }
 }
 
@@ -306,18 +323,41 @@ struct Vibration {
         const int width = rows.width();
         std::vector<const Word*> around(static_cast<size_t>(span));
         std::vector<qint32> dxs(static_cast<size_t>(width)), dys(static_cast<size_t>(width));
+        std::vector<qint64> sources(static_cast<size_t>(width));
         for (int y = first; y < end; ++y) {
             for (int k = 0; k < int(span); ++k)
                 around[size_t(k)] = reinterpret_cast<const Word*>(rows.source(y - reach + k));
-            vibrationOffsets(y, width, reach, span, dxs.data(), dys.data());
             const auto* self = reinterpret_cast<const Word*>(rows.source(y));
             auto* out = reinterpret_cast<Word*>(rows.target(y));
-            for (int x = 0; x < width; ++x) {
-                int sx = x + dxs[size_t(x)];
-                if (sx < 0 || sx >= width)
-                    sx = SampleRows<T>::mirrored(sx, width);
-                out[x] = Word((around[size_t(dys[size_t(x)])][sx] & ~alpha) | (self[x] & alpha));
+            // Pixels inner..innerEnd-1 of a row whose rows around are all inside the image
+            // take their sources from one offset each; the others are mirrored as needed.
+            const bool rowsInside = y >= reach && y + reach < rows.height();
+            const int inner = rowsInside ? std::min(reach, width) : width;
+            const int innerEnd = std::max(inner, width - reach);
+            const auto mirroring = [&](int from, int to) {
+                vibrationOffsets(y, from, to, reach, span, dxs.data(), dys.data());
+                for (int x = from; x < to; ++x) {
+                    int sx = x + dxs[size_t(x)];
+                    if (sx < 0 || sx >= width)
+                        sx = SampleRows<T>::mirrored(sx, width);
+                    out[x] =
+                        Word((around[size_t(dys[size_t(x)])][sx] & ~alpha) | (self[x] & alpha));
+                }
+            };
+            mirroring(0, inner);
+            if (inner < innerEnd) {
+                const auto* top = reinterpret_cast<const uchar*>(around[0]);
+                const qint64 rowBytes =
+                    span > 1 ? reinterpret_cast<const uchar*>(around[1]) - top : 0;
+                vibrationSources(y, inner, innerEnd, reach, span, rowBytes, qint64(sizeof(Word)),
+                                 sources.data());
+                for (int x = inner; x < innerEnd; ++x) {
+                    Word sample;
+                    std::memcpy(&sample, top + sources[size_t(x)], sizeof(Word));
+                    out[x] = Word((sample & ~alpha) | (self[x] & alpha));
+                }
             }
+            mirroring(std::max(inner, innerEnd), width);
         }
     }
 };

@@ -123,6 +123,13 @@ void twoTone(const QRgb* __restrict in, QRgb* __restrict out, qsizetype count, Q
     }
 }
 
+QUARZO_VECTOR_CLONES
+void twoToneOfWords(const quint16* __restrict in, QRgb* __restrict out, qsizetype count,
+                    quint16 threshold, QRgb dark, QRgb light) {
+    for (qsizetype i = 0; i < count; ++i)
+        out[i] = in[i] >= threshold ? light : dark;
+}
+
 HslTarget hslOf(int red, int green, int blue) {
     const float r = float(red), g = float(green), b = float(blue);
     const float high = maxOf(r, maxOf(g, b));

@@ -28,6 +28,10 @@ void colorize(const QRgb* in, QRgb* out, qsizetype count, const HslTarget& targe
 // Luma below 128: black; else `light` (alpha kept).
 void twoTone(const QRgb* in, QRgb* out, qsizetype count, QRgb light);
 
+// 16-bit gray samples straight to 32-bit pixels: at or above `threshold` `light`, else `dark`.
+void twoToneOfWords(const quint16* in, QRgb* out, qsizetype count, quint16 threshold, QRgb dark,
+                    QRgb light);
+
 // The HSL of one colour, as the kernels compute it.
 HslTarget hslOf(int red, int green, int blue);
 

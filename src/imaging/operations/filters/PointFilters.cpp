@@ -6,6 +6,7 @@
 #include "imaging/operations/filters/SampleTables.h"
 #include "imaging/operations/filters/ToneFormulas.h"
 #include "imaging/operations/filters/ToneMaps.h"
+#include "imaging/operations/filters/WordKernels.h"
 #include "imaging/RowBands.h"
 #include "imaging/TypeConversion.h"
 
@@ -44,20 +45,38 @@ ByteMap grayByteMap(const ToneMap& tone) {
 
 // The 65536 entries are worked out in bands over the thread pool (each entry on its own, so the
 // table is the same for any number of threads).
+std::vector<quint16> wordTable(const ToneMap& tone) {
+    std::vector<quint16> table(65536);
+    if (const WordMap::Rows& rows = tone.words ? tone.words : tone.tableWords) {
+        rows(word_kernels::everyWord(), table.data(), 65536, false);
+        return table;
+    }
+    constexpr int kEntriesPerRow = 256;
+    forEachRowBand(65536 / kEntriesPerRow, [&](int first, int end) {
+        for (quint32 v = quint32(first * kEntriesPerRow); v < quint32(end * kEntriesPerRow); ++v)
+            table[v] = quint16(tone.map(0, v, 65535));
+    });
+    return table;
+}
+
 WordMap grayWordMap(const ToneMap& tone) {
+    if (tone.linear) {
+        std::vector<quint16> table = wordTable(tone);
+        if (word_kernels::linearMatches(*tone.linear, table.data()))
+            return WordMap::computing([linear = *tone.linear](const quint16* in, quint16* out,
+                                                              qsizetype count, bool keepFourth) {
+                word_kernels::linear(in, out, count, linear, keepFourth);
+            });
+        if (!tone.words)
+            return WordMap(std::move(table));
+    }
     if (tone.words)
         return WordMap::computing(tone.words);
     if (tone.inverts)
         return WordMap::flipping(0xFFFF);
     if (tone.offset)
         return WordMap::offsetting(qint32(std::clamp<qint64>(*tone.offset * 257, -65535, 65535)));
-    std::vector<quint16> table(65536);
-    constexpr int kEntriesPerRow = 256;
-    forEachRowBand(65536 / kEntriesPerRow, [&](int first, int end) {
-        for (quint32 v = quint32(first * kEntriesPerRow); v < quint32(end * kEntriesPerRow); ++v)
-            table[v] = quint16(tone.map(0, v, 65535));
-    });
-    return WordMap(std::move(table));
+    return WordMap(wordTable(tone));
 }
 
 // ln(v / 65535) for every 16-bit v (v = 0 gives -infinity), made once: a 16-bit gamma table is

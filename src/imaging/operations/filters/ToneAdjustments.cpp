@@ -10,7 +10,10 @@
 #include "imaging/operations/filters/ToneFormulas.h"
 #include "imaging/operations/filters/ToneMaps.h"
 #include "imaging/operations/filters/WordKernels.h"
+#include "imaging/operations/filters/WordTally.h"
 #include "imaging/PixelMath.h"
+#include "imaging/PixelMemory.h"
+#include "imaging/TypeConversion.h"
 
 #include <QMutex>
 #include <QThreadPool>
@@ -18,6 +21,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <optional>
 #include <vector>
 
 namespace quarzo {
@@ -93,15 +98,26 @@ LumaHistogram lumaHistogram(const Image& image) {
         paletteLuma.push_back(
             to8Bit(luma16(qRed(entry) * 257u, qGreen(entry) * 257u, qBlue(entry) * 257u)));
     // One partial histogram per group of rows, a few per thread rather than one per band of
-    // rows: 65536 bins of 16-bit gray are a lot to clear and merge for every band.
+    // rows: 65536 bins of 16-bit gray are a lot to clear and merge for every band (one group
+    // per thread there: its counters take a megabyte).
     const int threads = std::max(1, QThreadPool::globalInstance()->maxThreadCount());
-    const int groupCount = std::max(1, std::min(sampledRows, 2 * threads));
+    const int groupCount = std::max(1, std::min(sampledRows, (words ? 1 : 2) * threads));
     std::vector<std::pair<int, int>> groups;
     for (int g = 0; g < groupCount; ++g)
         groups.emplace_back(int(qint64(sampledRows) * g / groupCount),
                             int(qint64(sampledRows) * (g + 1) / groupCount));
     QtConcurrent::blockingMap(groups, [&](const std::pair<int, int>& group) {
         const auto [first, end] = group;
+        if (words) {
+            WordTally tally;
+            const int step = pixels.format() == QImage::Format_RGBA64 ? 4 : 1;
+            for (int sample = first; sample < end; ++sample)
+                tally.add(reinterpret_cast<const quint16*>(pixels.constScanLine(sample * rowStep)),
+                          width, step);
+            QMutexLocker lock(&merge);
+            tally.addTo(histogram.counts);
+            return;
+        }
         std::vector<quint64> local(histogram.counts.size(), 0);
         for (int sample = first; sample < end; ++sample) {
             const uchar* row = pixels.constScanLine(sample * rowStep);
@@ -119,13 +135,8 @@ LumaHistogram lumaHistogram(const Image& image) {
                     for (int x = 0; x < width; ++x)
                         ++local[row[x]];
                     break;
-                case ImageType::Gray16Alpha: {
-                    const auto* samples = reinterpret_cast<const quint16*>(row);
-                    const int step = pixels.format() == QImage::Format_RGBA64 ? 4 : 1;
-                    for (int x = 0; x < width; ++x)
-                        ++local[samples[x * step]];
-                    break;
-                }
+                case ImageType::Gray16Alpha:
+                    break;  // counted above
                 case ImageType::Rgb24:
                 case ImageType::Rgba32: {
                     const auto* rgb = reinterpret_cast<const QRgb*>(row);
@@ -151,6 +162,38 @@ LumaHistogram lumaHistogram(const Image& image) {
 // same scale.
 quint32 histogramScale(const Image& image) {
     return image.type() == ImageType::Gray16Alpha ? 65535u : 255u;
+}
+
+// Two tones of 16-bit gray without alpha go straight to RGB: what converting every 16-bit value
+// to RGB and taking its two tone gives, as a threshold, when it is one (the gray's luma grows
+// with the sample).
+struct WordTwoTone {
+    quint16 threshold;
+    QRgb dark;
+    QRgb light;
+};
+
+std::optional<WordTwoTone> wordTwoTone(QRgb light) {
+    // Every value once, 256 to a row.
+    QImage ramp(256, 256, QImage::Format_Grayscale16);
+    if (ramp.isNull())
+        return std::nullopt;
+    for (int y = 0; y < 256; ++y)
+        std::memcpy(ramp.scanLine(y), word_kernels::everyWord() + 256 * y, 256 * sizeof(quint16));
+    const Result<Image> colour = convertImageType(Image(ramp, ImageType::Gray16Alpha),
+                                                  ImageType::Rgb24);
+    if (!colour)
+        return std::nullopt;
+    std::vector<QRgb> tones(65536);
+    for (int y = 0; y < 256; ++y)
+        colour_kernels::twoTone(reinterpret_cast<const QRgb*>(colour->pixels().constScanLine(y)),
+                                tones.data() + 256 * y, 256, light);
+    const auto firstLight = std::find(tones.begin(), tones.end(), tones.back());
+    const WordTwoTone form{quint16(firstLight - tones.begin()), tones.front(), tones.back()};
+    for (size_t v = 0; v < tones.size(); ++v)
+        if (tones[v] != (v >= form.threshold ? form.light : form.dark))
+            return std::nullopt;
+    return form;
 }
 
 }  // namespace
@@ -209,6 +252,10 @@ Result<Image> brightnessContrastImage(const Image& image, int brightness, int co
                                                bool keepFourth) {
         word_kernels::brightnessContrast(in, out, count, formula, keepFourth);
     };
+    // factor * v + (pivot - factor * pivot + shift), rounded.
+    const tone_formulas::BrightnessContrast words = formulaFor(65535);
+    tone.linear = tone_formulas::Linear{
+        words.factor, words.pivot - words.factor * words.pivot + words.shift + 0.5, 0, 65535};
     return applyToneMap(image, tone, progress, source);
 }
 
@@ -242,13 +289,21 @@ Result<Image> autoBrightnessImage(const Image& image, int low, int high, bool di
         const double top = double(histogram.highPoint(0.005)) / scale;
         if (!(top > bottom))
             return image;
-        tone.map = [=](int, quint32 value, quint32 maxValue) {
-            const double from = double(scaled(low, maxValue));
-            const double to = double(scaled(high, maxValue));
-            const double v = double(value) / maxValue;
-            const double mapped = from + (v - bottom) * (to - from) / (top - bottom);
-            return clampedSample(std::clamp(mapped, from, to), maxValue);
+        const auto formulaFor = [=](quint32 maxValue) {
+            return tone_formulas::Stretch{bottom, top, double(scaled(low, maxValue)),
+                                          double(scaled(high, maxValue))};
         };
+        tone.map = [=](int, quint32 value, quint32 maxValue) {
+            return tone_formulas::stretchedSample(formulaFor(maxValue), value, maxValue);
+        };
+        const tone_formulas::Stretch words = formulaFor(65535);
+        tone.tableWords = [words](const quint16* in, quint16* out, qsizetype count, bool) {
+            word_kernels::stretch(in, out, count, words);
+        };
+        // from + (v - bottom * 65535) * slope at 16 bits, rounded within from..to.
+        const double slope = (words.to - words.from) / (top - bottom) / 65535;
+        tone.linear = tone_formulas::Linear{slope, words.from - bottom * 65535 * slope + 0.5,
+                                            words.from, words.to};
     }
     return applyToneMap(image, tone, progress, source);
 }
@@ -268,6 +323,22 @@ Result<Image> twoToneImage(const Image& image, const Color& color, ProgressRepor
         return applyToneMap(image, tone, progress, source);
     }
     const QRgb light = qRgb(int(red), int(green), int(blue));
+    if (image.pixels().format() == QImage::Format_Grayscale16)
+        if (const std::optional<WordTwoTone> form = wordTwoTone(light)) {
+            const QImage& pixels = image.pixels();
+            const qsizetype width = pixels.width();
+            return mapRows(
+                image,
+                PixelMemory::instance().createImage(pixels.width(), pixels.height(),
+                                                    storageFormat(ImageType::Rgb24)),
+                ImageType::Rgb24,
+                [&](const uchar* from, uchar* to) {
+                    colour_kernels::twoToneOfWords(reinterpret_cast<const quint16*>(from),
+                                                   reinterpret_cast<QRgb*>(to), width,
+                                                   form->threshold, form->dark, form->light);
+                },
+                progress, source);
+        }
     return mapColourRows(
         image,
         [light](const QRgb* in, QRgb* out, qsizetype count) {

@@ -9,6 +9,8 @@
 
 #include <QtGlobal>
 
+#include <cmath>
+
 namespace quarzo::tone_formulas {
 
 // x rounded to the nearest of 0..maxValue, halves away from zero; 0 for x <= 0 (and NaN).
@@ -34,9 +36,42 @@ QUARZO_KERNEL_INLINE quint32 brightnessContrastSample(const BrightnessContrast& 
     return roundedSample(f.pivot + f.factor * (double(value) - f.pivot) + f.shift, maxValue);
 }
 
+// v / max from bottom..top (fractions of the range) onto from..to (on the scale of the
+// samples), kept within from..to.
+struct Stretch {
+    double bottom = 0;
+    double top = 1;
+    double from = 0;
+    double to = 0;
+};
+
+QUARZO_KERNEL_INLINE quint32 stretchedSample(const Stretch& f, quint32 value, double maxValue) {
+    const double mapped = f.from + (double(value) / maxValue - f.bottom) * (f.to - f.from) /
+                                       (f.top - f.bottom);
+    // std::clamp(mapped, from, to), written as its selections
+    const double within = mapped < f.from ? f.from : f.to < mapped ? f.to : mapped;
+    return roundedSample(within, maxValue);
+}
+
+// floor(scale * v + offset) (one fused multiply-add) kept within low..high (whole numbers in
+// 0..65535): a cheap stand-in for a formula that is about round(scale * v + offset - 0.5). It is
+// only used where it has been checked to give the same value for every 16-bit sample.
+struct Linear {
+    double scale = 1;
+    double offset = 0.5;
+    double low = 0;
+    double high = 65535;
+};
+
 // Samples at or above `level` become max - v, the others stay.
 QUARZO_KERNEL_INLINE quint32 solarizedSample(quint32 value, quint32 level, quint32 maxValue) {
     return value >= level ? maxValue - value : value;
+}
+
+QUARZO_KERNEL_INLINE quint32 linearSample(const Linear& f, quint32 value) {
+    const double y = std::fma(double(value), f.scale, f.offset);
+    const double above = y > f.low ? y : f.low;
+    return quint32(qint32(above < f.high ? above : f.high));
 }
 
 }  // namespace quarzo::tone_formulas

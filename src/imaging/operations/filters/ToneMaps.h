@@ -4,6 +4,7 @@
 #include "imaging/Image.h"
 #include "imaging/Progress.h"
 #include "imaging/operations/filters/SampleTables.h"
+#include "imaging/operations/filters/ToneFormulas.h"
 
 #include <QImage>
 #include <QString>
@@ -26,6 +27,13 @@ struct ToneMap {
     // Maps `count` 16-bit samples straight from the formula (exactly map(0, v, 65535) for every
     // v) instead of through a table; with `keepFourth` every fourth sample (alpha) is copied.
     WordMap::Rows words;
+    // A linear form close to the map at 16 bits: used in its place when it gives the same value
+    // for every 16-bit sample (checked each time), being cheaper than the words or a table.
+    std::optional<tone_formulas::Linear> linear;
+    // With `linear` and no `words`: maps 16-bit samples as `map` does, only to make the table
+    // the linear form is checked against (faster than 65536 calls of `map`, slower than a
+    // table for whole images).
+    WordMap::Rows tableWords;
 };
 
 // Runs `tone` over every sample through tables of all sample values: palettes are mapped in

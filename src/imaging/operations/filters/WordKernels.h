@@ -20,4 +20,20 @@ void brightnessContrast(const quint16* in, quint16* out, qsizetype count,
 void brightnessContrastWithoutAvx512(const quint16* in, quint16* out, qsizetype count,
                                      const tone_formulas::BrightnessContrast& formula);
 
+// stretchedSample() of every sample (two divisions each: for building tables).
+void stretch(const quint16* in, quint16* out, qsizetype count,
+             const tone_formulas::Stretch& formula);
+
+// linearSample() of every sample.
+void linear(const quint16* in, quint16* out, qsizetype count, const tone_formulas::Linear& formula,
+            bool keepFourth);
+// Whether linear() gives table[v] for every 16-bit v (65536 entries).
+bool linearMatches(const tone_formulas::Linear& formula, const quint16* table);
+// The same from the vectoriser's variants alone, as on processors without AVX-512.
+void linearWithoutAvx512(const quint16* in, quint16* out, qsizetype count,
+                         const tone_formulas::Linear& formula);
+
+// Every 16-bit value in order: 0, 1, ..., 65535.
+const quint16* everyWord();
+
 }  // namespace quarzo::word_kernels
