@@ -96,6 +96,24 @@ QUARZO_AVX512_WORDS inline __m256i rounded(__m512d x) {
     return _mm512_maskz_cvttpd_epi32(positive, up);
 }
 
+// out[i] for sixteen samples at a time from `mapped` (eight samples widened to 32 bits in, eight
+// 32-bit results out), the rest one by one from `scalar`.
+template <typename Mapped, typename Scalar>
+QUARZO_AVX512_WORDS inline void mapWordsAvx512(const quint16* in, quint16* out, qsizetype count,
+                                               const Mapped& mapped, const Scalar& scalar) {
+    qsizetype i = 0;
+    for (; i + 16 <= count; i += 16) {
+        const __m512i v = _mm512_cvtepu16_epi32(
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i)));
+        const __m512i result = _mm512_inserti64x4(
+            _mm512_castsi256_si512(mapped(_mm512_castsi512_si256(v))),
+            mapped(_mm512_extracti64x4_epi64(v, 1)), 1);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm512_cvtepi32_epi16(result));
+    }
+    for (; i < count; ++i)
+        out[i] = quint16(scalar(in[i]));
+}
+
 QUARZO_AVX512_WORDS void brightnessContrastAvx512(const quint16* in, quint16* out,
                                                   qsizetype count, const BrightnessContrast& f) {
     const __m512d pivot = _mm512_set1_pd(f.pivot);
@@ -107,18 +125,10 @@ QUARZO_AVX512_WORDS void brightnessContrastAvx512(const quint16* in, quint16* ou
             _mm512_add_pd(_mm512_add_pd(pivot, _mm512_mul_pd(factor, _mm512_sub_pd(x, pivot))),
                           shift));
     };
-    qsizetype i = 0;
-    for (; i + 16 <= count; i += 16) {
-        const __m512i v = _mm512_cvtepu16_epi32(
-            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i)));
-        const __m512i result = _mm512_inserti64x4(
-            _mm512_castsi256_si512(mapped(_mm512_castsi512_si256(v))),
-            mapped(_mm512_extracti64x4_epi64(v, 1)), 1);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm512_cvtepi32_epi16(result));
-    }
-    for (; i < count; ++i)
-        out[i] = quint16(brightnessContrastSample(f, in[i], kWordMax));
+    mapWordsAvx512(in, out, count, mapped,
+                   [&](quint16 v) { return brightnessContrastSample(f, v, kWordMax); });
 }
+
 // linearSample() of sixteen samples at a time: one fused multiply-add, two clamps and a
 // truncation per eight.
 QUARZO_AVX512_WORDS void linearAvx512(const quint16* in, quint16* out, qsizetype count,
@@ -132,17 +142,7 @@ QUARZO_AVX512_WORDS void linearAvx512(const quint16* in, quint16* out, qsizetype
         // y > low ? y : low, then ... < high ? : high, as linearSample() selects.
         return _mm512_cvttpd_epi32(_mm512_min_pd(_mm512_max_pd(y, low), high));
     };
-    qsizetype i = 0;
-    for (; i + 16 <= count; i += 16) {
-        const __m512i v = _mm512_cvtepu16_epi32(
-            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i)));
-        const __m512i result = _mm512_inserti64x4(
-            _mm512_castsi256_si512(mapped(_mm512_castsi512_si256(v))),
-            mapped(_mm512_extracti64x4_epi64(v, 1)), 1);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm512_cvtepi32_epi16(result));
-    }
-    for (; i < count; ++i)
-        out[i] = quint16(linearSample(f, in[i]));
+    mapWordsAvx512(in, out, count, mapped, [&](quint16 v) { return linearSample(f, v); });
 }
 #endif
 
