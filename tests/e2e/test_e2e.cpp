@@ -96,6 +96,19 @@ class TestEndToEnd : public QObject {
         return quarzo.waitForExit();
     }
 
+    // A value typed into one of the channel dialog's boxes and confirmed with Return.
+    static bool enterChannelAmount(QuarzoSession& quarzo, const char* box, const char* value) {
+        return quarzo.act({"type", box, value}) && quarzo.act({"key", box, "Return"}) &&
+               quarzo.waitFor({"text", box}, value);
+    }
+
+    // "Applica" in the channel dialog: the dialog hides and the program goes on.
+    static bool applyChannelDialog(QuarzoSession& quarzo) {
+        return quarzo.act({"click", "btnApply"}) && quarzo.waitFor({"modal"}, "none") &&
+               quarzo.send({"visible", "frmAdjustRGB"}) == QStringLiteral("0") &&
+               quarzo.running();
+    }
+
   private Q_SLOTS:
     // The road of a working day: a new record, its radiograph opened, brightened and stored,
     // a measurement, back to the menu and out; the record and its image are in the archive.
@@ -316,13 +329,8 @@ class TestEndToEnd : public QObject {
         QVERIFY(quarzo.act({"trigger", "mnuAdjustRGB"}));
         const std::optional<QString> channels = quarzo.waitForModal("AdjustRgbWindow");
         QVERIFY2(channels && channels->contains("Modifica RGBA"), qPrintable(quarzo.why()));
-        QVERIFY(quarzo.act({"type", "txtRed", "40"}));
-        QVERIFY(quarzo.act({"key", "txtRed", "Return"}));
-        QVERIFY2(quarzo.waitFor({"text", "txtRed"}, "40"), qPrintable(quarzo.why()));
-        QVERIFY(quarzo.act({"click", "btnApply"}));
-        QVERIFY2(quarzo.waitFor({"modal"}, "none"), qPrintable(quarzo.why()));
-        QCOMPARE(quarzo.send({"visible", "frmAdjustRGB"}), QStringLiteral("0"));
-        QVERIFY2(quarzo.running(), qPrintable(quarzo.errorOutput()));
+        QVERIFY2(enterChannelAmount(quarzo, "txtRed", "40"), qPrintable(quarzo.why()));
+        QVERIFY2(applyChannelDialog(quarzo), qPrintable(quarzo.why() + quarzo.errorOutput()));
 
         const std::optional<int> status = exitFromWorkspace(quarzo);
         QVERIFY2(status == 0, qPrintable(quarzo.why()));
@@ -339,16 +347,9 @@ class TestEndToEnd : public QObject {
         QVERIFY(quarzo.act({"trigger", "mnuAdjustHSL"}));
         const std::optional<QString> channels = quarzo.waitForModal("AdjustRgbWindow");
         QVERIFY2(channels && channels->contains("Modifica HSL"), qPrintable(quarzo.why()));
-        QVERIFY(quarzo.act({"type", "txtRed", "40"}));
-        QVERIFY(quarzo.act({"key", "txtRed", "Return"}));
-        QVERIFY2(quarzo.waitFor({"text", "txtRed"}, "40"), qPrintable(quarzo.why()));
-        QVERIFY(quarzo.act({"type", "txtGreen", "20"}));
-        QVERIFY(quarzo.act({"key", "txtGreen", "Return"}));
-        QVERIFY2(quarzo.waitFor({"text", "txtGreen"}, "20"), qPrintable(quarzo.why()));
-        QVERIFY(quarzo.act({"click", "btnApply"}));
-        QVERIFY2(quarzo.waitFor({"modal"}, "none"), qPrintable(quarzo.why()));
-        QCOMPARE(quarzo.send({"visible", "frmAdjustRGB"}), QStringLiteral("0"));
-        QVERIFY2(quarzo.running(), qPrintable(quarzo.errorOutput()));
+        QVERIFY2(enterChannelAmount(quarzo, "txtRed", "40"), qPrintable(quarzo.why()));
+        QVERIFY2(enterChannelAmount(quarzo, "txtGreen", "20"), qPrintable(quarzo.why()));
+        QVERIFY2(applyChannelDialog(quarzo), qPrintable(quarzo.why() + quarzo.errorOutput()));
 
         const std::optional<int> status = exitFromWorkspace(quarzo);
         QVERIFY2(status == 0, qPrintable(quarzo.why()));
