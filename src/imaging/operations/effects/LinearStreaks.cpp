@@ -1,4 +1,5 @@
 #include "imaging/operations/effects/LinearStreaks.h"
+#include "imaging/operations/effects/SampleKernels.h"
 
 #include "imaging/operations/filters/VectorClones.h"
 #include "imaging/RowBands.h"
@@ -20,13 +21,6 @@ namespace {
 constexpr int kLinesPerPass = 32;
 // How far ahead the pixels of a row are fetched into the cache.
 constexpr int kPrefetchRows = 4;
-
-// Windows of at most this many samples, whose sums stay below 2^31, divide by multiplying with
-// the reciprocal: trunc(x * (1 / count) + 2^-12) is floor(x / count) for 0 <= x < 2^31, as the
-// product is within 2^-21 of x / count, which is an integer or at least 1 / count > 2^-12 +
-// 2^-20 below the next one.
-constexpr qint64 kReciprocalCountLimit = 2047;
-constexpr double kReciprocalLift = 1.0 / 4096;
 
 template <typename U, typename T>
 QUARZO_KERNEL_INLINE void addSamples(U* __restrict sums, const T* __restrict in, qsizetype n) {
@@ -61,25 +55,6 @@ QUARZO_VECTOR_CLONES void subtractSamples(quint64* sums, const quint8* in, qsize
 }
 QUARZO_VECTOR_CLONES void subtractSamples(quint64* sums, const quint16* in, qsizetype n) {
     subtractSamples<quint64, quint16>(sums, in, n);
-}
-
-// Rounded means (sum + count / 2) / count of samples [first, end), all of windows of `count`
-// samples.
-template <typename T>
-QUARZO_KERNEL_INLINE void fullMeans(const quint32* __restrict sums, T* __restrict out,
-                                    qsizetype first, qsizetype end, qint32 count) {
-    const double inverse = 1.0 / double(count);
-    const double half = double(count / 2);
-    for (qsizetype s = first; s < end; ++s)
-        out[s] = T(qint32((double(sums[s]) + half) * inverse + kReciprocalLift));
-}
-QUARZO_VECTOR_CLONES void fullMeans(const quint32* sums, quint8* out, qsizetype first,
-                                    qsizetype end, qint32 count) {
-    fullMeans<quint8>(sums, out, first, end, count);
-}
-QUARZO_VECTOR_CLONES void fullMeans(const quint32* sums, quint16* out, qsizetype first,
-                                    qsizetype end, qint32 count) {
-    fullMeans<quint16>(sums, out, first, end, count);
 }
 
 // Rounded means of samples [first, end) with a count each, as the truncated double quotient of
@@ -148,8 +123,7 @@ class StreakPass {
           m_sums(size_t(m_rowSamples)),
           m_counts(size_t(m_rowSamples)) {
         const qint64 taps = 2 * qint64(half) + 1;
-        m_reciprocal =
-            taps <= kReciprocalCountLimit && taps * order.maxValue() + taps / 2 < (qint64(1) << 31);
+        m_reciprocal = sample_kernels::meansByReciprocalAreExact(taps, order.maxValue());
     }
 
     // Lines firstLine + [first, end).
@@ -346,7 +320,8 @@ class StreakPass {
         if constexpr (std::is_same_v<U, quint32>) {
             full = m_reciprocal && allCounts(m_counts.data(), first, end, taps);
             if (full)
-                fullMeans(m_sums.data(), out, first, end, taps);
+                sample_kernels::meansByReciprocal(m_sums.data() + first, out + first,
+                                                  end - first, taps);
         }
         // Windows cut short by the ends of their lines.
         if (!full)

@@ -11,4 +11,11 @@ void replaceInterval(const quint8* in, quint8* out, qsizetype count, quint8 low,
 void replaceInterval(const quint16* in, quint16* out, qsizetype count, quint16 low, quint16 span,
                      quint16 colour);
 
+// Rounded means of window sums, (sum + count / 2) / count, by multiplying with the reciprocal
+// instead of dividing. Exact when `meansByReciprocalAreExact(count, maxValue)`: windows of at
+// most 2047 samples of at most `maxValue`, whose sums plus half a count stay below 2^31.
+bool meansByReciprocalAreExact(qint64 count, qint64 maxValue);
+void meansByReciprocal(const quint32* sums, quint8* out, qsizetype n, qint32 count);
+void meansByReciprocal(const quint32* sums, quint16* out, qsizetype n, qint32 count);
+
 }  // namespace quarzo::sample_kernels

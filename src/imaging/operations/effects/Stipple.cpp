@@ -1,6 +1,7 @@
 #include "imaging/operations/effects/EffectImages.h"
 #include "imaging/operations/effects/EffectPixels.h"
 #include "imaging/operations/effects/GeometricMeanSamples.h"
+#include "imaging/operations/effects/SampleKernels.h"
 #include "imaging/operations/filters/SampleRows.h"
 #include "imaging/operations/filters/VectorClones.h"
 #include "imaging/RowBands.h"
@@ -345,28 +346,6 @@ void meanBand(const QImage& pixels, const TargetRows& result, const ChannelOrder
     }
 }
 
-// Windows of at most this many samples divide by multiplying with the reciprocal (below).
-constexpr qint64 kReciprocalCountLimit = 2047;
-
-// floor(x / count) for 0 <= x < 2^31 and count <= kReciprocalCountLimit, as
-// trunc(x * (1 / count) + 2^-12): the product is within 2^-21 of x / count, which is an integer
-// or at least 1 / count > 2^-12 + 2^-20 below the next one, so the small lift lands every
-// quotient on its floor and none on the next integer.
-template <typename T>
-QUARZO_KERNEL_INLINE void quotientsByReciprocal(const quint32* __restrict sums, T* __restrict out,
-                                                qsizetype n, qint32 half, double inverse) {
-    for (qsizetype i = 0; i < n; ++i)
-        out[i] = T(qint32(double(qint32(sums[i]) + half) * inverse + 1.0 / 4096));
-}
-QUARZO_VECTOR_CLONES void quotientsByReciprocal8(const quint32* sums, quint8* out, qsizetype n,
-                                                 qint32 half, double inverse) {
-    quotientsByReciprocal<quint8>(sums, out, n, half, inverse);
-}
-QUARZO_VECTOR_CLONES void quotientsByReciprocal16(const quint32* sums, quint16* out, qsizetype n,
-                                                  qint32 half, double inverse) {
-    quotientsByReciprocal<quint16>(sums, out, n, half, inverse);
-}
-
 // The arithmetic mean, in integers: the sums are exact, and (sum + (n - 1) / 2) / n for an odd
 // count n rounds as lround(sum / n) does (no window mean lies on a half).
 template <typename T, typename S>
@@ -384,16 +363,11 @@ void arithmeticMeanBand(const QImage& pixels, const TargetRows& result, const Ch
             columns[i] += S(in[i]) - S(out[i]);
     };
     if constexpr (sizeof(S) == 4) {
-        if (count <= kReciprocalCountLimit && count * order.maxValue() + half < (qint64(1) << 31)) {
-            const double inverse = 1.0 / divisor;
+        if (sample_kernels::meansByReciprocalAreExact(count, order.maxValue())) {
             return meanBand<T, S>(pixels, result, order, radius, first, end, add, move,
                                   [=](const S* sums, T* out, qsizetype n) {
-                                      if constexpr (sizeof(T) == 1)
-                                          quotientsByReciprocal8(sums, out, n, qint32(half),
-                                                                 inverse);
-                                      else
-                                          quotientsByReciprocal16(sums, out, n, qint32(half),
-                                                                  inverse);
+                                      sample_kernels::meansByReciprocal(sums, out, n,
+                                                                        qint32(count));
                                   });
         }
     }
