@@ -5,6 +5,7 @@
 #include "imaging/operations/filters/WordKernels.h"
 #include "imaging/operations/filters/WordTally.h"
 #include "imaging/TypeConversion.h"
+#include "EngineRuns.h"
 #include "PlainFilters.h"
 #include "TestImages.h"
 
@@ -202,15 +203,6 @@ std::pair<double, double> halfPercentPoints(const std::vector<quint64>& counts) 
         }
     const double scale = double(counts.size() - 1);
     return {double(bottom) / scale, double(top) / scale};
-}
-
-Image withThreads(int threads, const std::function<Image()>& work) {
-    QThreadPool& pool = *QThreadPool::globalInstance();
-    const int before = pool.maxThreadCount();
-    pool.setMaxThreadCount(threads);
-    const Image result = work();
-    pool.setMaxThreadCount(before);
-    return result;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "imaging/operations/effects/GeometricMeanSamples.h"
 #include "imaging/operations/geometry/Rotate.h"
 #include "imaging/TypeConversion.h"
+#include "EngineRuns.h"
 #include "PlainEffects.h"
 #include "TestImages.h"
 
@@ -18,11 +19,6 @@ using namespace quarzo;
 using namespace quarzo::testing;
 
 namespace {
-
-ProgressReporter& silent() {
-    static ProgressReporter reporter({}, QString());
-    return reporter;
-}
 
 quint16 gray16At(const Image& image, int x, int y) {
     return image.pixel64(x, y).red();

@@ -1,4 +1,5 @@
 #include "imaging/operations/channels/ChannelImages.h"
+#include "EngineRuns.h"
 #include "PlainEffects.h"
 #include "TestImages.h"
 
@@ -15,22 +16,6 @@ using namespace quarzo;
 using namespace quarzo::testing;
 
 namespace {
-
-ProgressReporter& silent() {
-    static ProgressReporter reporter({}, QString());
-    return reporter;
-}
-
-// Runs `work` with the engine's pool limited to `threads`.
-template <typename Work>
-auto withThreads(int threads, Work&& work) {
-    QThreadPool& pool = *QThreadPool::globalInstance();
-    const int before = pool.maxThreadCount();
-    pool.setMaxThreadCount(threads);
-    auto result = work();
-    pool.setMaxThreadCount(before);
-    return result;
-}
 
 // A gray sample moved by the luminance amount, as the gray types take the HSL change.
 int movedGray(int v, double luminance, AdjustMode mode, int maxValue) {
