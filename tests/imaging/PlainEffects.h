@@ -28,8 +28,9 @@ template <typename T>
 void darkenDots(QImage& image, const effect_pixels::ChannelOrder& order) {
     for (int y = 0; y < image.height(); ++y) {
         T* row = reinterpret_cast<T*>(image.scanLine(y));
+        const quint16 key = effect_pixels::stippleRowKey(quint32(y));
         for (int x = 0; x < image.width(); ++x) {
-            if (effect_pixels::pixelHash(quint32(x), quint32(y), 0x53545050) % 8 != 0)
+            if (!effect_pixels::isStippleDot(quint32(x), key))
                 continue;
             for (int c = 0; c < order.colours; ++c) {
                 T& v = row[qsizetype(x) * order.step + order.rgb[size_t(c)]];

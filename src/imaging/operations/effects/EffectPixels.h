@@ -48,6 +48,26 @@ inline quint32 pixelHash(quint32 x, quint32 y, quint32 seed) {
     return quint32((z ^ (z >> 31)) >> 16);
 }
 
+// A 16-bit mix of one half word (multipliers of Wellons' hash prospector): vector lanes do 32
+// of these at a time with one multiply instruction each.
+inline quint16 mixedHalfWord(quint16 h) {
+    h = quint16(h ^ (h >> 8));
+    h = quint16(h * 0xA3D3u);
+    h = quint16(h ^ (h >> 7));
+    h = quint16(h * 0x4B2Du);
+    return quint16(h ^ (h >> 9));
+}
+
+// The stipple's dots: about one pixel in eight, chosen by a hash of its position (the same
+// whatever the thread that asks). Each row has a key from pixelHash(); a pixel is a dot when
+// the mix of its column with the key has its top three bits clear.
+inline quint16 stippleRowKey(quint32 y) {
+    return quint16(pixelHash(0, y, 0x53545050u));
+}
+inline bool isStippleDot(quint32 x, quint16 rowKey) {
+    return mixedHalfWord(quint16(quint16(x) ^ rowKey)) >> 13 == 0;
+}
+
 // An image of the same size and format as `pixels` (its colour table and resolution too).
 Result<QImage> allocateLike(const QImage& pixels, const QString& source);
 

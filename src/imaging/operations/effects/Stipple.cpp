@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -19,8 +20,6 @@ using namespace effect_pixels;
 namespace {
 
 enum Filter { ArithmeticMean = 0, Minimum = 1, Maximum = 2, GeometricMean = 3, YpMean = 4 };
-constexpr quint32 kSeed = 0x53545050;
-constexpr quint32 kDotOneIn = 8;
 
 int mirrored(int i, int n) {
     return SampleRows<quint8>::mirrored(i, n);
@@ -35,6 +34,32 @@ struct TargetRows {
     }
     uchar* bits;
     qsizetype stride;
+};
+
+// The rows a filter reads, by row number; beyond the top and bottom the image is mirrored.
+class SourceRows {
+  public:
+    SourceRows(const QImage& pixels) : m_pixels(pixels) {}
+    virtual ~SourceRows() = default;
+    int width() const { return m_pixels.width(); }
+    int height() const { return m_pixels.height(); }
+    template <typename T>
+    const T* row(int y) {
+        return reinterpret_cast<const T*>(rowBytes(y));
+    }
+
+  protected:
+    virtual const uchar* rowBytes(int y) = 0;
+    const QImage& m_pixels;
+};
+
+// The image's own rows.
+class ImageRows : public SourceRows {
+  public:
+    using SourceRows::SourceRows;
+
+  protected:
+    const uchar* rowBytes(int y) override { return m_pixels.constScanLine(mirrored(y, height())); }
 };
 
 // Alpha, and the constant fourth byte of RGB32, are copied rather than filtered.
@@ -156,6 +181,13 @@ QUARZO_KERNEL_INLINE void extremeAcrossRows(const std::vector<const T*>& rows, q
     }
 }
 
+// Windows of radius 1 to 3 are picked straight from their samples (smallExtremeBand), the
+// others by van Herk / Gil-Werman, which holds the rows of a whole band.
+constexpr int kLargestSmallRadius = 3;
+bool picksSmallWindow(int radius) {
+    return radius >= 1 && radius <= kLargestSmallRadius;
+}
+
 template <typename T, bool maximum>
 QUARZO_KERNEL_INLINE T pickOf(T a, T b) {
     if constexpr (maximum)
@@ -169,18 +201,17 @@ QUARZO_KERNEL_INLINE T pickOf(T a, T b) {
 // padded copy. No intermediate buffers, every loop contiguous and each sample written once,
 // which beats the three passes of van Herk / Gil-Werman for so few samples.
 template <typename T, bool maximum, int radius>
-QUARZO_KERNEL_INLINE void smallExtremeBand(const QImage& pixels, const TargetRows& result,
-                                           int channels, int first, int end) {
+QUARZO_KERNEL_INLINE void smallExtremeBand(SourceRows& source, const TargetRows& result,
+                                           const ChannelOrder& order, int first, int end) {
     constexpr int k = 2 * radius + 1;
-    const int width = pixels.width();
-    const int height = pixels.height();
+    const int channels = order.step;
+    const int width = source.width();
     const qsizetype rowSamples = qsizetype(width) * channels;
     std::vector<T> padded(size_t(qsizetype(width + 2 * radius) * channels));
     for (int y = first; y < end; ++y) {
         const T* rows[k];
         for (int i = 0; i < k; ++i)
-            rows[i] = reinterpret_cast<const T*>(
-                pixels.constScanLine(mirrored(y - radius + i, height)));
+            rows[i] = source.row<T>(y - radius + i);
         // The column extremes go straight between the padding of the row buffer.
         T* columns = padded.data() + qsizetype(radius) * channels;
         for (qsizetype i = 0; i < rowSamples; ++i) {
@@ -205,31 +236,35 @@ QUARZO_KERNEL_INLINE void smallExtremeBand(const QImage& pixels, const TargetRow
                 v = pickOf<T, maximum>(v, in[i + qsizetype(j) * channels]);
             out[i] = v;
         }
+        restoreCopied(rows[radius], out, width, order);
     }
 }
 
 // One band of rows of the minimum (or maximum) filter: the columns first, straight into the
-// result's rows, then each row in place.
+// result's rows, then each row in place. The copied channel is put back row by row, while the
+// rows are in the cache.
 template <typename T, bool maximum>
-QUARZO_KERNEL_INLINE void extremeBandOf(const QImage& pixels, const TargetRows& result,
-                                        int channels, int radius, int first, int end) {
+QUARZO_KERNEL_INLINE void extremeBandOf(SourceRows& source, const TargetRows& result,
+                                        const ChannelOrder& order, int radius, int first,
+                                        int end) {
     switch (radius) {
         case 1:
-            return smallExtremeBand<T, maximum, 1>(pixels, result, channels, first, end);
+            return smallExtremeBand<T, maximum, 1>(source, result, order, first, end);
         case 2:
-            return smallExtremeBand<T, maximum, 2>(pixels, result, channels, first, end);
-        case 3:
-            return smallExtremeBand<T, maximum, 3>(pixels, result, channels, first, end);
+            return smallExtremeBand<T, maximum, 2>(source, result, order, first, end);
+        case kLargestSmallRadius:
+            return smallExtremeBand<T, maximum, kLargestSmallRadius>(source, result, order, first,
+                                                                     end);
         default:
             break;
     }
     const auto pick = [](T a, T b) { return pickOf<T, maximum>(a, b); };
-    const int width = pixels.width();
-    const int height = pixels.height();
+    const int channels = order.step;
+    const int width = source.width();
     const qsizetype rowSamples = qsizetype(width) * channels;
     std::vector<const T*> rows;
     for (int y = first - radius; y < end + radius; ++y)
-        rows.push_back(reinterpret_cast<const T*>(pixels.constScanLine(mirrored(y, height))));
+        rows.push_back(source.row<T>(y));
     std::vector<T*> out;
     for (int y = first; y < end; ++y)
         out.push_back(result.row<T>(y));
@@ -248,36 +283,34 @@ QUARZO_KERNEL_INLINE void extremeBandOf(const QImage& pixels, const TargetRows& 
         padLine(row, width, channels, radius, padded.data());
         extremeAlongRow<T>(padded.data(), width, radius, channels, pick);
         std::memcpy(row, padded.data(), size_t(rowSamples) * sizeof(T));
+        restoreCopied(rows[size_t(y - first + radius)], row, width, order);
     }
 }
 
-QUARZO_VECTOR_CLONES void minimumBand8(const QImage& pixels, const TargetRows& result, int channels,
-                                       int radius, int first, int end) {
-    extremeBandOf<quint8, false>(pixels, result, channels, radius, first, end);
+QUARZO_VECTOR_CLONES void minimumBand8(SourceRows& source, const TargetRows& result,
+                                       const ChannelOrder& order, int radius, int first, int end) {
+    extremeBandOf<quint8, false>(source, result, order, radius, first, end);
 }
-QUARZO_VECTOR_CLONES void maximumBand8(const QImage& pixels, const TargetRows& result, int channels,
-                                       int radius, int first, int end) {
-    extremeBandOf<quint8, true>(pixels, result, channels, radius, first, end);
+QUARZO_VECTOR_CLONES void maximumBand8(SourceRows& source, const TargetRows& result,
+                                       const ChannelOrder& order, int radius, int first, int end) {
+    extremeBandOf<quint8, true>(source, result, order, radius, first, end);
 }
-QUARZO_VECTOR_CLONES void minimumBand16(const QImage& pixels, const TargetRows& result,
-                                        int channels, int radius, int first, int end) {
-    extremeBandOf<quint16, false>(pixels, result, channels, radius, first, end);
+QUARZO_VECTOR_CLONES void minimumBand16(SourceRows& source, const TargetRows& result,
+                                        const ChannelOrder& order, int radius, int first, int end) {
+    extremeBandOf<quint16, false>(source, result, order, radius, first, end);
 }
-QUARZO_VECTOR_CLONES void maximumBand16(const QImage& pixels, const TargetRows& result,
-                                        int channels, int radius, int first, int end) {
-    extremeBandOf<quint16, true>(pixels, result, channels, radius, first, end);
+QUARZO_VECTOR_CLONES void maximumBand16(SourceRows& source, const TargetRows& result,
+                                        const ChannelOrder& order, int radius, int first, int end) {
+    extremeBandOf<quint16, true>(source, result, order, radius, first, end);
 }
 
 template <typename T>
-void extremeBand(const QImage& pixels, const TargetRows& result, const ChannelOrder& order,
+void extremeBand(SourceRows& source, const TargetRows& result, const ChannelOrder& order,
                  int radius, bool maximum, int first, int end) {
     if constexpr (sizeof(T) == 1)
-        (maximum ? maximumBand8 : minimumBand8)(pixels, result, order.step, radius, first, end);
+        (maximum ? maximumBand8 : minimumBand8)(source, result, order, radius, first, end);
     else
-        (maximum ? maximumBand16 : minimumBand16)(pixels, result, order.step, radius, first, end);
-    for (int y = first; y < end; ++y)
-        restoreCopied(reinterpret_cast<const T*>(pixels.constScanLine(y)), result.row<T>(y),
-                      pixels.width(), order);
+        (maximum ? maximumBand16 : minimumBand16)(source, result, order, radius, first, end);
 }
 
 // ----- the means -----
@@ -321,15 +354,12 @@ void windowSumsOf(const S* padded, int width, int channels, int radius, S* sums)
 // `move(column, in, out)` adds f(in) - f(out), and `finish(sums, out, n)` turns window sums
 // into samples.
 template <typename T, typename S, typename Add, typename Move, typename Finish>
-void meanBand(const QImage& pixels, const TargetRows& result, const ChannelOrder& order, int radius,
+void meanBand(SourceRows& source, const TargetRows& result, const ChannelOrder& order, int radius,
               int first, int end, Add add, Move move, Finish finish) {
-    const int width = pixels.width();
-    const int height = pixels.height();
+    const int width = source.width();
     const int channels = order.step;
     const qsizetype rowSamples = qsizetype(width) * channels;
-    const auto row = [&](int y) {
-        return reinterpret_cast<const T*>(pixels.constScanLine(mirrored(y, height)));
-    };
+    const auto row = [&](int y) { return source.row<T>(y); };
     std::vector<S> columns(size_t(rowSamples), S(0));
     std::vector<S> padded(size_t(qsizetype(width + 2 * radius) * channels));
     std::vector<S> sums(static_cast<size_t>(rowSamples));
@@ -349,7 +379,7 @@ void meanBand(const QImage& pixels, const TargetRows& result, const ChannelOrder
 // The arithmetic mean, in integers: the sums are exact, and (sum + (n - 1) / 2) / n for an odd
 // count n rounds as lround(sum / n) does (no window mean lies on a half).
 template <typename T, typename S>
-void arithmeticMeanBand(const QImage& pixels, const TargetRows& result, const ChannelOrder& order,
+void arithmeticMeanBand(SourceRows& source, const TargetRows& result, const ChannelOrder& order,
                         int radius, int first, int end) {
     const qint64 count = qint64(2 * radius + 1) * (2 * radius + 1);
     const double divisor = double(count);
@@ -364,14 +394,14 @@ void arithmeticMeanBand(const QImage& pixels, const TargetRows& result, const Ch
     };
     if constexpr (sizeof(S) == 4) {
         if (sample_kernels::meansByReciprocalAreExact(count, order.maxValue())) {
-            return meanBand<T, S>(pixels, result, order, radius, first, end, add, move,
+            return meanBand<T, S>(source, result, order, radius, first, end, add, move,
                                   [=](const S* sums, T* out, qsizetype n) {
                                       sample_kernels::meansByReciprocal(sums, out, n,
                                                                         qint32(count));
                                   });
         }
     }
-    meanBand<T, S>(pixels, result, order, radius, first, end, add, move,
+    meanBand<T, S>(source, result, order, radius, first, end, add, move,
                    [=](const S* sums, T* out, qsizetype n) {
                        // The quotient of integers below 2^53 by a divisor below 2^33 in
                        // doubles: the truncated double quotient is the integer one.
@@ -432,10 +462,10 @@ QUARZO_VECTOR_CLONES void moveFromTable16(qint64* columns, const quint16* in, co
 // The geometric and power means: sums of f(v) (doubles, or fixed point in integers), f from a
 // table of every sample value, and `finish(sums, out, n)` back to samples.
 template <typename T, typename S, typename Finish>
-void transformedMeanBand(const QImage& pixels, const TargetRows& result, const ChannelOrder& order,
+void transformedMeanBand(SourceRows& source, const TargetRows& result, const ChannelOrder& order,
                          int radius, const S* f, int first, int end, Finish finish) {
     meanBand<T, S>(
-        pixels, result, order, radius, first, end,
+        source, result, order, radius, first, end,
         [f](S* columns, const T* in, qsizetype n) {
             if constexpr (sizeof(T) == 1)
                 addFromTable8(columns, in, n, f);
@@ -474,73 +504,102 @@ std::vector<double> valueTable(const ChannelOrder& order, double (*forward)(doub
 
 // 1 where a dot falls in row y, 0 elsewhere.
 QUARZO_VECTOR_CLONES void dotRow(quint8* dots, int width, int y) {
+    const quint16 key = stippleRowKey(quint32(y));
     for (int x = 0; x < width; ++x)
-        dots[x] = quint8(pixelHash(quint32(x), quint32(y), kSeed) % kDotOneIn == 0);
+        dots[x] = quint8(isStippleDot(quint32(x), key));
 }
 
 // Samples, or whole pixels of four samples (colours in the first three, alpha or RGB32's
-// constant byte last), halved where `dots` is 1: the selections are masks, which the vectoriser
-// takes without variable shifts.
+// constant byte last), copied from `in` to `out` (or in place) and halved where `dots` is 1:
+// the selections are masks, which the vectoriser takes without variable shifts.
 template <typename W>
-QUARZO_KERNEL_INLINE void halveDotted(W* row, int count, const quint8* dots, W halving, W kept) {
+QUARZO_KERNEL_INLINE void halveDotted(const W* in, W* out, int count, const quint8* dots,
+                                      W halving, W kept) {
     for (int x = 0; x < count; ++x) {
-        const W v = row[x];
+        const W v = in[x];
         const W mask = W(W(0) - W(dots[x]));
-        row[x] = W((v & W(~mask)) | (((W(v >> 1) & halving) | (v & kept)) & mask));
+        out[x] = W((v & W(~mask)) | (((W(v >> 1) & halving) | (v & kept)) & mask));
     }
 }
 
-QUARZO_VECTOR_CLONES void halveDotted8(quint8* row, int count, const quint8* dots) {
-    halveDotted<quint8>(row, count, dots, 0x7F, 0);
+QUARZO_VECTOR_CLONES void halveDotted8(const quint8* in, quint8* out, int count,
+                                       const quint8* dots) {
+    halveDotted<quint8>(in, out, count, dots, 0x7F, 0);
 }
-QUARZO_VECTOR_CLONES void halveDotted16(quint16* row, int count, const quint8* dots) {
-    halveDotted<quint16>(row, count, dots, 0x7FFF, 0);
+QUARZO_VECTOR_CLONES void halveDotted16(const quint16* in, quint16* out, int count,
+                                        const quint8* dots) {
+    halveDotted<quint16>(in, out, count, dots, 0x7FFF, 0);
 }
-QUARZO_VECTOR_CLONES void halveDottedPixels8(quint32* row, int count, const quint8* dots) {
-    halveDotted<quint32>(row, count, dots, 0x007F7F7Fu, 0xFF000000u);
+QUARZO_VECTOR_CLONES void halveDottedPixels8(const quint32* in, quint32* out, int count,
+                                             const quint8* dots) {
+    halveDotted<quint32>(in, out, count, dots, 0x007F7F7Fu, 0xFF000000u);
 }
-QUARZO_VECTOR_CLONES void halveDottedPixels16(quint64* row, int count, const quint8* dots) {
-    halveDotted<quint64>(row, count, dots, 0x00007FFF7FFF7FFFull, 0xFFFF000000000000ull);
+QUARZO_VECTOR_CLONES void halveDottedPixels16(const quint64* in, quint64* out, int count,
+                                              const quint8* dots) {
+    halveDotted<quint64>(in, out, count, dots, 0x00007FFF7FFF7FFFull, 0xFFFF000000000000ull);
 }
 
-// Copies rows of `source` into `target` (or works in place when they are the same) with about
-// one pixel in kDotOneIn darkened to half its value, chosen by a hash of its position.
-class DotSetter {
+// Sets the dots of rows, darkening them to half their value (one buffer of dots: one object
+// per thread).
+class RowDots {
   public:
-    DotSetter(const uchar* source, qsizetype sourceStride, const TargetRows& target, int width,
-              const ChannelOrder& order)
-        : m_source(source),
-          m_sourceStride(sourceStride),
-          m_target(target),
-          m_width(width),
-          m_order(order) {}
+    RowDots(int width, const ChannelOrder& order) : m_dots(size_t(width)), m_order(order) {}
 
-    void run(int first, int end) const {
-        std::vector<quint8> dots(static_cast<size_t>(m_width));
-        for (int y = first; y < end; ++y) {
-            dotRow(dots.data(), m_width, y);
-            const uchar* in = m_source + m_sourceStride * y;
-            uchar* out = m_target.row<uchar>(y);
-            if (in != out)
-                std::memcpy(out, in,
-                            size_t(m_width) * size_t(m_order.step) * (m_order.words ? 2 : 1));
-            if (m_order.step == 4 && m_order.words)
-                halveDottedPixels16(reinterpret_cast<quint64*>(out), m_width, dots.data());
-            else if (m_order.step == 4)
-                halveDottedPixels8(reinterpret_cast<quint32*>(out), m_width, dots.data());
-            else if (m_order.words)
-                halveDotted16(reinterpret_cast<quint16*>(out), m_width, dots.data());
-            else
-                halveDotted8(out, m_width, dots.data());
-        }
+    // Row y of the image from `in` into `out`, which may be the same row.
+    void copyDotted(const uchar* in, uchar* out, int y) {
+        const int width = int(m_dots.size());
+        dotRow(m_dots.data(), width, y);
+        const quint8* dots = m_dots.data();
+        if (m_order.step == 4 && m_order.words)
+            halveDottedPixels16(reinterpret_cast<const quint64*>(in),
+                                reinterpret_cast<quint64*>(out), width, dots);
+        else if (m_order.step == 4)
+            halveDottedPixels8(reinterpret_cast<const quint32*>(in),
+                               reinterpret_cast<quint32*>(out), width, dots);
+        else if (m_order.words)
+            halveDotted16(reinterpret_cast<const quint16*>(in), reinterpret_cast<quint16*>(out),
+                          width, dots);
+        else
+            halveDotted8(in, out, width, dots);
     }
 
   private:
-    const uchar* m_source;
-    qsizetype m_sourceStride;
-    TargetRows m_target;
-    int m_width;
+    std::vector<quint8> m_dots;
     ChannelOrder m_order;
+};
+
+// The image's rows with their dots, made as they are asked for into a ring of `held` rows, so
+// that dots set before the filter never make a dotted copy of the whole image: the filter reads
+// rows that are still in the cache. Row y goes to slot y mod held (a number beyond the image is
+// a row of its own, though its mirror was made before): a pointer stays valid while the rows
+// in use lie within `held` consecutive numbers.
+class DottedRows : public SourceRows {
+  public:
+    DottedRows(const QImage& pixels, const ChannelOrder& order, int held)
+        : SourceRows(pixels),
+          m_rowBytes(qsizetype(pixels.width()) * order.step * (order.words ? 2 : 1)),
+          m_ring(size_t(m_rowBytes) * size_t(held)),
+          m_made(size_t(held), std::numeric_limits<int>::min()),
+          m_dots(pixels.width(), order) {}
+
+  protected:
+    const uchar* rowBytes(int y) override {
+        const int held = int(m_made.size());
+        const size_t slot = size_t(((y % held) + held) % held);
+        uchar* row = m_ring.data() + qsizetype(slot) * m_rowBytes;
+        if (m_made[slot] != y) {
+            const int imageRow = mirrored(y, height());
+            m_dots.copyDotted(m_pixels.constScanLine(imageRow), row, imageRow);
+            m_made[slot] = y;
+        }
+        return row;
+    }
+
+  private:
+    qsizetype m_rowBytes;
+    std::vector<uchar> m_ring;
+    std::vector<int> m_made;  // the row number each slot holds
+    RowDots m_dots;
 };
 
 // The neighbourhood filter of one band of rows, from `pixels` into `result`.
@@ -559,28 +618,35 @@ class NeighbourhoodFilter {
         m_wideSums = double(order.maxValue() + 1) * double(count) >= 4294967295.0;
     }
 
-    void run(const QImage& pixels, const TargetRows& result, int first, int end) const {
+    // How many consecutive source rows a band of `bandRows` rows uses at once.
+    int rowsInUse(int bandRows) const {
+        if ((m_filter == Minimum || m_filter == Maximum) && !picksSmallWindow(m_radius))
+            return bandRows + 2 * m_radius;
+        return 2 * m_radius + 2;             // the window and the row that enters it
+    }
+
+    void run(SourceRows& source, const TargetRows& result, int first, int end) const {
         switch (m_filter) {
             case Minimum:
             case Maximum:
-                return extremeBand<T>(pixels, result, m_order, m_radius, m_filter == Maximum, first,
+                return extremeBand<T>(source, result, m_order, m_radius, m_filter == Maximum, first,
                                       end);
             case GeometricMean:
                 return transformedMeanBand<T>(
-                    pixels, result, m_order, m_radius, m_geometric->logs(), first, end,
+                    source, result, m_order, m_radius, m_geometric->logs(), first, end,
                     [this](const qint64* sums, T* out, qsizetype n) {
                         m_geometric->samples(sums, out, n);
                     });
             case YpMean:
                 return transformedMeanBand<T>(
-                    pixels, result, m_order, m_radius, m_table.data(), first, end,
+                    source, result, m_order, m_radius, m_table.data(), first, end,
                     finishThrough<T>(m_radius, m_order,
                                      [](double m) { return std::sqrt(std::max(0.0, m)); }));
             default:
                 if (m_wideSums)
-                    return arithmeticMeanBand<T, quint64>(pixels, result, m_order, m_radius, first,
+                    return arithmeticMeanBand<T, quint64>(source, result, m_order, m_radius, first,
                                                           end);
-                return arithmeticMeanBand<T, quint32>(pixels, result, m_order, m_radius, first,
+                return arithmeticMeanBand<T, quint32>(source, result, m_order, m_radius, first,
                                                       end);
         }
     }
@@ -616,35 +682,25 @@ Result<Image> stippleImage(const Image& image, int size, int filter, bool filter
     if (!progress.report(10))
         return cancelled(source);
     const TargetRows target(result);
-    const int width = pixels.width();
-    // Dots before the filter go into a copy first, as the filter reads them in its neighbours.
-    QImage dotted;
-    if (!filterFirst) {
-        Result<QImage> copy = allocateLike(pixels, source);
-        if (!copy)
-            return copy.error();
-        dotted = std::move(copy).value();
-    }
     const bool done = withSampleType(order, [&](auto sample) {
         using T = decltype(sample);
         const NeighbourhoodFilter<T> neighbourhood(order, radius, filter);
-        if (filterFirst) {
-            const DotSetter dots(target.bits, target.stride, target, width, order);
-            return forEachRowBandStepwise(
-                pixels.height(),
-                [&](int first, int end) {
-                    neighbourhood.run(pixels, target, first, end);
-                    dots.run(first, end);
-                },
-                progress, 10, 90);
-        }
-        const DotSetter dots(pixels.constBits(), pixels.bytesPerLine(), TargetRows(dotted), width,
-                             order);
-        forEachRowBand(dotted.height(), [&](int first, int end) { dots.run(first, end); });
         return forEachRowBandStepwise(
             pixels.height(),
-            [&](int first, int end) { neighbourhood.run(dotted, target, first, end); }, progress,
-            15, 90);
+            [&](int first, int end) {
+                if (filterFirst) {
+                    ImageRows rows(pixels);
+                    neighbourhood.run(rows, target, first, end);
+                    RowDots dots(pixels.width(), order);
+                    for (int y = first; y < end; ++y)
+                        dots.copyDotted(target.row<uchar>(y), target.row<uchar>(y), y);
+                } else {
+                    // The filter reads the dots in its neighbours.
+                    DottedRows rows(pixels, order, neighbourhood.rowsInUse(end - first));
+                    neighbourhood.run(rows, target, first, end);
+                }
+            },
+            progress, 10, 90);
     });
     if (!done || !progress.report(90))
         return cancelled(source);
