@@ -12,8 +12,8 @@
 // 6 stipple of size 100 (geometric mean), 7 stipple of size 100 (arithmetic mean), 8 exact RGBA
 // adjustment, 9 RGBA adjustment in percent, 10 HSL adjustment.
 // OpenCV (argument "op" likewise): 2 GaussianBlur of an alpha plane (sigma 8) plus a blend,
-// 3 and 4 filter2D with a line kernel of 11 and 1001 taps, 5 erode 5 x 5, 6 and 7 blur 21 x 21
-// (OpenCV has no geometric mean; the box mean is the nearest).
+// 3 and 4 filter2D with a line kernel of 11 and 1001 taps, 5 erode 5 x 5, 6 the geometric mean
+// over 21 x 21 as OpenCV composes it (convertTo float, log, blur, exp, back), 7 blur 21 x 21.
 // ImageMagick (Magick++, when installed), the operations it has: 0 border of 10 pixels,
 // 1 opaque() with a fuzz of 10 %, 2 shadow (sigma 8), 3 motionBlur() of radius 10 at 30
 // degrees, 5 statistic() minimum 5 x 5, 6 and 7 statistic() mean 21 x 21 (no geometric mean
@@ -170,9 +170,15 @@ void BM_OpenCv(benchmark::State& state) {
             case kStippleSmall:
                 cv::erode(source, result, cv::Mat::ones(5, 5, CV_8U));
                 break;
-            case kStippleLargeGeometric:
-                cv::blur(source, result, cv::Size(21, 21));
+            case kStippleLargeGeometric: {
+                // exp(mean(log(v + 1))) - 1 over the window, in floats as OpenCV offers it.
+                source.convertTo(blurred, CV_32F, 1.0, 1.0);
+                cv::log(blurred, blurred);
+                cv::blur(blurred, blended, cv::Size(21, 21));
+                cv::exp(blended, blended);
+                blended.convertTo(result, source.depth(), 1.0, -1.0);
                 break;
+            }
             case kStippleLargeMean:
                 cv::blur(source, result, cv::Size(21, 21));
                 break;

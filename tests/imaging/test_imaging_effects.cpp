@@ -500,6 +500,23 @@ class TestImagingEffects : public QObject {
                 QCOMPARE(gray16At(*out, x, y), quint16(0));
     }
 
+    // The shared tables are those of their sample size and window, made again once pushed out.
+    void geometricTablesAreSharedPerSizeAndWindow() {
+        using effect_pixels::GeometricMeanSamples;
+        const auto bytes441 = GeometricMeanSamples::shared(255, 441);
+        QCOMPARE(GeometricMeanSamples::shared(255, 441), bytes441);
+        const auto words441 = GeometricMeanSamples::shared(65535, 441);
+        QVERIFY(words441 != bytes441);
+        QCOMPARE(words441->threshold(65535), GeometricMeanSamples(65535, 441).threshold(65535));
+        QVERIFY(GeometricMeanSamples::shared(255, 9) != bytes441);
+        for (const qint64 count : {1, 25, 49, 81, 121})
+            QCOMPARE(GeometricMeanSamples::shared(255, count)->threshold(1),
+                     GeometricMeanSamples(255, count).threshold(1));
+        const auto again = GeometricMeanSamples::shared(255, 441);
+        QVERIFY(again != bytes441);
+        QCOMPARE(again->threshold(200), bytes441->threshold(200));
+    }
+
     void geometricSamplesOfWindowSums_data() {
         QTest::addColumn<int>("maxValue");
         QTest::addColumn<qint64>("count");

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <deque>
 #include <limits>
+#include <mutex>
 
 namespace quarzo::effect_pixels {
 
@@ -97,6 +99,7 @@ QUARZO_VECTOR_CLONES bool samples16(const qint64* sums, quint16* out, qsizetype 
 
 GeometricMeanSamples::GeometricMeanSamples(int maxValue, qint64 count)
     : m_maxValue(maxValue),
+      m_count(count),
       m_bits(fractionBitsFor(maxValue, count)),
       m_logs(size_t(maxValue) + 1),
       m_thresholds(size_t(maxValue) + 2) {
@@ -110,6 +113,21 @@ GeometricMeanSamples::GeometricMeanSamples(int maxValue, qint64 count)
         m_thresholds[size_t(k)] = qint64(std::ceil(natural.ofHalf[size_t(k)] * one * count));
     m_thresholds.back() = std::numeric_limits<qint64>::max();
     m_toExponent = double(1.0L / (one * count * std::log(2.0L)));
+}
+
+std::shared_ptr<const GeometricMeanSamples> GeometricMeanSamples::shared(int maxValue,
+                                                                        qint64 count) {
+    constexpr size_t kKept = 4;
+    static std::mutex mutex;
+    static std::deque<std::shared_ptr<const GeometricMeanSamples>> kept;
+    const std::lock_guard lock(mutex);
+    for (const auto& tables : kept)
+        if (tables->m_maxValue == maxValue && tables->m_count == count)
+            return tables;
+    kept.push_front(std::make_shared<const GeometricMeanSamples>(maxValue, count));
+    if (kept.size() > kKept)
+        kept.pop_back();
+    return kept.front();
 }
 
 void GeometricMeanSamples::samples(const qint64* sums, quint8* out, qsizetype n) const {

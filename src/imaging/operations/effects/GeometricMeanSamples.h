@@ -2,6 +2,7 @@
 
 #include <QtGlobal>
 
+#include <memory>
 #include <vector>
 
 namespace quarzo::effect_pixels {
@@ -17,6 +18,10 @@ namespace quarzo::effect_pixels {
 class GeometricMeanSamples {
   public:
     GeometricMeanSamples(int maxValue, qint64 count);
+
+    // The tables for `maxValue` and `count`, made once and shared: the 16-bit ones take about a
+    // millisecond to make, as long as a small stipple itself. The last few are kept.
+    static std::shared_ptr<const GeometricMeanSamples> shared(int maxValue, qint64 count);
 
     int fractionBits() const { return m_bits; }
     // log(v + 1) in fixed point for every sample value v.
@@ -39,6 +44,7 @@ class GeometricMeanSamples {
     void settleNearBoundaries(const qint64* sums, T* out, qsizetype n) const;
 
     int m_maxValue;
+    qint64 m_count;
     int m_bits;
     double m_toExponent;               // sum -> log2 of exp(mean)
     std::vector<qint64> m_logs;        // maxValue + 1 entries

@@ -10,7 +10,8 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <optional>
+#include <memory>
+#include <type_traits>
 #include <vector>
 
 namespace quarzo {
@@ -338,10 +339,42 @@ QUARZO_KERNEL_INLINE void windowSums(const S* padded, int width, int radius, S* 
     }
 }
 
+// The same for one channel of whole numbers, whose sums are exact in any order: the row is cut
+// into four stretches, each with its own running sum, so that the additions of the four make
+// four independent chains instead of one that waits on itself.
+template <typename S>
+QUARZO_KERNEL_INLINE void windowSumsInStretches(const S* padded, int width, int radius, S* sums) {
+    constexpr int kStretches = 4;
+    const int length = width / kStretches;  // the last stretch also takes the rest
+    const int window = 2 * radius + 1;
+    S sum[kStretches];
+    for (int s = 0; s < kStretches; ++s) {
+        sum[s] = 0;
+        for (int k = 0; k < window; ++k)
+            sum[s] += padded[qsizetype(s) * length + k];
+    }
+    for (int x = 0; x + 1 < length; ++x)
+        for (int s = 0; s < kStretches; ++s) {
+            const qsizetype at = qsizetype(s) * length + x;
+            sums[at] = sum[s];
+            sum[s] += padded[at + window] - padded[at];
+        }
+    for (int s = 0; s + 1 < kStretches; ++s)
+        sums[qsizetype(s + 1) * length - 1] = sum[s];
+    S last = sum[kStretches - 1];
+    for (int x = kStretches * length - 1; x < width; ++x) {
+        sums[x] = last;
+        if (x + 1 < width)
+            last += padded[x + window] - padded[x];
+    }
+}
+
 template <typename S>
 void windowSumsOf(const S* padded, int width, int channels, int radius, S* sums) {
     if (channels == 4)
         windowSums<S, 4>(padded, width, radius, sums);
+    else if (std::is_integral_v<S> && width >= 64)
+        windowSumsInStretches<S>(padded, width, radius, sums);
     else
         windowSums<S, 1>(padded, width, radius, sums);
 }
@@ -610,7 +643,8 @@ class NeighbourhoodFilter {
         : m_order(order), m_radius(radius), m_filter(filter) {
         if (filter == GeometricMean) {
             // exp(mean(log(v + 1))) - 1: zeros take part without a log of 0.
-            m_geometric.emplace(order.maxValue(), qint64(2 * radius + 1) * (2 * radius + 1));
+            m_geometric = GeometricMeanSamples::shared(order.maxValue(),
+                                                       qint64(2 * radius + 1) * (2 * radius + 1));
         }
         else if (filter == YpMean)
             m_table = valueTable<T>(order, [](double v) { return v * v; });
@@ -657,7 +691,7 @@ class NeighbourhoodFilter {
     int m_filter;
     bool m_wideSums = false;
     std::vector<double> m_table;
-    std::optional<GeometricMeanSamples> m_geometric;
+    std::shared_ptr<const GeometricMeanSamples> m_geometric;
 };
 
 }  // namespace
