@@ -116,7 +116,7 @@ GeometricMeanSamples::GeometricMeanSamples(int maxValue, qint64 count)
 }
 
 std::shared_ptr<const GeometricMeanSamples> GeometricMeanSamples::shared(int maxValue,
-                                                                        qint64 count) {
+                                                                         qint64 count) {
     constexpr size_t kKept = 4;
     static std::mutex mutex;
     static std::deque<std::shared_ptr<const GeometricMeanSamples>> kept;

@@ -1,15 +1,14 @@
 #include "imaging/operations/effects/EffectImages.h"
 #include "imaging/operations/effects/EffectPixels.h"
+#include "imaging/operations/effects/ExtremeFilters.h"
 #include "imaging/operations/effects/GeometricMeanSamples.h"
 #include "imaging/operations/effects/SampleKernels.h"
-#include "imaging/operations/filters/SampleRows.h"
+#include "imaging/operations/effects/StippleRows.h"
 #include "imaging/operations/filters/VectorClones.h"
 #include "imaging/RowBands.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
-#include <limits>
 #include <memory>
 #include <type_traits>
 #include <vector>
@@ -17,301 +16,16 @@
 namespace quarzo {
 
 using namespace effect_pixels;
+using namespace stipple;
 
 namespace {
 
 enum Filter { ArithmeticMean = 0, Minimum = 1, Maximum = 2, GeometricMean = 3, YpMean = 4 };
 
-int mirrored(int i, int n) {
-    return SampleRows<quint8>::mirrored(i, n);
-}
-
-// The rows of an image that bands write from several threads: its buffer is taken once.
-struct TargetRows {
-    explicit TargetRows(QImage& image) : bits(image.bits()), stride(image.bytesPerLine()) {}
-    template <typename T>
-    T* row(int y) const {
-        return reinterpret_cast<T*>(bits + stride * y);
-    }
-    uchar* bits;
-    qsizetype stride;
-};
-
-// The rows a filter reads, by row number; beyond the top and bottom the image is mirrored.
-class SourceRows {
-  public:
-    SourceRows(const QImage& pixels) : m_pixels(pixels) {}
-    virtual ~SourceRows() = default;
-    int width() const { return m_pixels.width(); }
-    int height() const { return m_pixels.height(); }
-    template <typename T>
-    const T* row(int y) {
-        return reinterpret_cast<const T*>(rowBytes(y));
-    }
-
-  protected:
-    virtual const uchar* rowBytes(int y) = 0;
-    const QImage& m_pixels;
-};
-
-// The image's own rows.
-class ImageRows : public SourceRows {
-  public:
-    using SourceRows::SourceRows;
-
-  protected:
-    const uchar* rowBytes(int y) override { return m_pixels.constScanLine(mirrored(y, height())); }
-};
-
-// Alpha, and the constant fourth byte of RGB32, are copied rather than filtered.
-bool isCopied(const ChannelOrder& order, qsizetype sample) {
-    const int c = int(sample % order.step);
-    return c == order.alpha || (order.step == 4 && order.alpha < 0 && c == 3);
-}
-
-// The last sample of every four-sample pixel put back from `in`, whole pixels at a time so
-// that the loop vectorises.
-template <typename W>
-QUARZO_KERNEL_INLINE void restoreLastSample(const W* __restrict in, W* __restrict out, int width,
-                                            W last) {
-    for (int x = 0; x < width; ++x)
-        out[x] = W((out[x] & W(~last)) | (in[x] & last));
-}
-QUARZO_VECTOR_CLONES void restoreLastByte(const quint32* in, quint32* out, int width) {
-    restoreLastSample<quint32>(in, out, width, 0xFF000000u);
-}
-QUARZO_VECTOR_CLONES void restoreLastWord(const quint64* in, quint64* out, int width) {
-    restoreLastSample<quint64>(in, out, width, 0xFFFF000000000000ull);
-}
-
-// Puts back the copied channel (alpha, or RGB32's constant byte) of one row from the source.
-template <typename T>
-void restoreCopied(const T* in, T* out, int width, const ChannelOrder& order) {
-    if (order.step != 4 || !isCopied(order, 3))
-        return;
-    // Rows of four-sample pixels are aligned to their pixels.
-    if constexpr (sizeof(T) == 1)
-        restoreLastByte(reinterpret_cast<const quint32*>(in), reinterpret_cast<quint32*>(out),
-                        width);
-    else
-        restoreLastWord(reinterpret_cast<const quint64*>(in), reinterpret_cast<quint64*>(out),
-                        width);
-}
-
-// `line`, one pixel of `channels` samples after the other, padded with the mirrored pixels of
-// `radius` beyond both ends into `padded`.
-template <typename S>
-void padLine(const S* line, int width, int channels, int radius, S* padded) {
-    std::memcpy(padded + qsizetype(radius) * channels, line,
-                size_t(width) * size_t(channels) * sizeof(S));
-    for (int r = 1; r <= radius; ++r) {
-        std::memcpy(padded + qsizetype(radius - r) * channels,
-                    line + qsizetype(mirrored(-r, width)) * channels, size_t(channels) * sizeof(S));
-        std::memcpy(padded + qsizetype(radius + width - 1 + r) * channels,
-                    line + qsizetype(mirrored(width - 1 + r, width)) * channels,
-                    size_t(channels) * sizeof(S));
-    }
-}
-
 // lround() of a value already clamped to 0..max (halves away from zero), without a call.
 inline double roundNonNegative(double v) {
     const double whole = double(qint64(v));
     return whole + double(v - whole >= 0.5);
-}
-
-// ----- minimum and maximum -----
-
-// The extreme over windows of `2 radius + 1` pixels along a padded row (`n` pixels out, n + 2
-// radius in, `channels` samples each), in place: windows of 2, 4, 8... pixels from pairs of the
-// halves before, then the window as two overlapping power-of-two windows. A few contiguous
-// passes that the vectoriser takes whole, whatever the channels.
-template <typename T, typename Pick>
-QUARZO_KERNEL_INLINE void extremeAlongRow(T* padded, int n, int radius, int channels, Pick pick) {
-    const int k = 2 * radius + 1;
-    int span = 1;
-    qsizetype length = qsizetype(n + 2 * radius) * channels;
-    while (2 * span <= k) {
-        const qsizetype shift = qsizetype(span) * channels;
-        length -= shift;
-        for (qsizetype i = 0; i < length; ++i)
-            padded[i] = pick(padded[i], padded[i + shift]);
-        span *= 2;
-    }
-    const qsizetype rest = qsizetype(k - span) * channels;
-    const qsizetype out = qsizetype(n) * channels;
-    for (qsizetype i = 0; i < out; ++i)
-        padded[i] = pick(padded[i], padded[i + rest]);
-}
-
-// The extreme over windows of `count` rows (van Herk / Gil-Werman): running extremes within
-// blocks of the window's size, forwards and backwards, then one pick per sample; whole rows
-// are the lanes, so every loop is contiguous.
-template <typename T, typename Pick>
-QUARZO_KERNEL_INLINE void extremeAcrossRows(const std::vector<const T*>& rows, qsizetype offset,
-                                            int lanes, int radius, int outRows, T* forward,
-                                            T* backward, const std::vector<T*>& out, Pick pick) {
-    const int k = 2 * radius + 1;
-    const int padded = int(rows.size());
-    for (int start = 0; start < padded; start += k) {
-        const int end = std::min(start + k, padded);
-        std::memcpy(forward + qsizetype(start) * lanes, rows[size_t(start)] + offset,
-                    size_t(lanes) * sizeof(T));
-        for (int i = start + 1; i < end; ++i) {
-            const T* v = rows[size_t(i)] + offset;
-            T* current = forward + qsizetype(i) * lanes;
-            const T* previous = current - lanes;
-            for (int l = 0; l < lanes; ++l)
-                current[l] = pick(previous[l], v[l]);
-        }
-        std::memcpy(backward + qsizetype(end - 1) * lanes, rows[size_t(end - 1)] + offset,
-                    size_t(lanes) * sizeof(T));
-        for (int i = end - 2; i >= start; --i) {
-            const T* v = rows[size_t(i)] + offset;
-            T* current = backward + qsizetype(i) * lanes;
-            const T* next = current + lanes;
-            for (int l = 0; l < lanes; ++l)
-                current[l] = pick(next[l], v[l]);
-        }
-    }
-    for (int i = 0; i < outRows; ++i) {
-        T* o = out[size_t(i)] + offset;
-        const T* b = backward + qsizetype(i) * lanes;
-        const T* f = forward + qsizetype(i + 2 * radius) * lanes;
-        for (int l = 0; l < lanes; ++l)
-            o[l] = pick(b[l], f[l]);
-    }
-}
-
-// Windows of radius 1 to 3 are picked straight from their samples (smallExtremeBand), the
-// others by van Herk / Gil-Werman, which holds the rows of a whole band.
-constexpr int kLargestSmallRadius = 3;
-bool picksSmallWindow(int radius) {
-    return radius >= 1 && radius <= kLargestSmallRadius;
-}
-
-template <typename T, bool maximum>
-QUARZO_KERNEL_INLINE T pickOf(T a, T b) {
-    if constexpr (maximum)
-        return a > b ? a : b;
-    else
-        return a < b ? a : b;
-}
-
-// The extreme of a small window (radius 1 to 3) picked straight from its samples: down the
-// columns from the 2 radius + 1 source rows into each result row, then along that row from a
-// padded copy. No intermediate buffers, every loop contiguous and each sample written once,
-// which beats the three passes of van Herk / Gil-Werman for so few samples.
-template <typename T, bool maximum, int radius>
-QUARZO_KERNEL_INLINE void smallExtremeBand(SourceRows& source, const TargetRows& result,
-                                           const ChannelOrder& order, int first, int end) {
-    constexpr int k = 2 * radius + 1;
-    const int channels = order.step;
-    const int width = source.width();
-    const qsizetype rowSamples = qsizetype(width) * channels;
-    std::vector<T> padded(size_t(qsizetype(width + 2 * radius) * channels));
-    for (int y = first; y < end; ++y) {
-        const T* rows[k];
-        for (int i = 0; i < k; ++i)
-            rows[i] = source.row<T>(y - radius + i);
-        // The column extremes go straight between the padding of the row buffer.
-        T* columns = padded.data() + qsizetype(radius) * channels;
-        for (qsizetype i = 0; i < rowSamples; ++i) {
-            T v = rows[0][i];
-            for (int j = 1; j < k; ++j)
-                v = pickOf<T, maximum>(v, rows[j][i]);
-            columns[i] = v;
-        }
-        for (int r = 1; r <= radius; ++r) {
-            std::memcpy(columns - qsizetype(r) * channels,
-                        columns + qsizetype(mirrored(-r, width)) * channels,
-                        size_t(channels) * sizeof(T));
-            std::memcpy(columns + qsizetype(width - 1 + r) * channels,
-                        columns + qsizetype(mirrored(width - 1 + r, width)) * channels,
-                        size_t(channels) * sizeof(T));
-        }
-        T* out = result.row<T>(y);
-        const T* in = padded.data();
-        for (qsizetype i = 0; i < rowSamples; ++i) {
-            T v = in[i];
-            for (int j = 1; j < k; ++j)
-                v = pickOf<T, maximum>(v, in[i + qsizetype(j) * channels]);
-            out[i] = v;
-        }
-        restoreCopied(rows[radius], out, width, order);
-    }
-}
-
-// One band of rows of the minimum (or maximum) filter: the columns first, straight into the
-// result's rows, then each row in place. The copied channel is put back row by row, while the
-// rows are in the cache.
-template <typename T, bool maximum>
-QUARZO_KERNEL_INLINE void extremeBandOf(SourceRows& source, const TargetRows& result,
-                                        const ChannelOrder& order, int radius, int first,
-                                        int end) {
-    switch (radius) {
-        case 1:
-            return smallExtremeBand<T, maximum, 1>(source, result, order, first, end);
-        case 2:
-            return smallExtremeBand<T, maximum, 2>(source, result, order, first, end);
-        case kLargestSmallRadius:
-            return smallExtremeBand<T, maximum, kLargestSmallRadius>(source, result, order, first,
-                                                                     end);
-        default:
-            break;
-    }
-    const auto pick = [](T a, T b) { return pickOf<T, maximum>(a, b); };
-    const int channels = order.step;
-    const int width = source.width();
-    const qsizetype rowSamples = qsizetype(width) * channels;
-    std::vector<const T*> rows;
-    for (int y = first - radius; y < end + radius; ++y)
-        rows.push_back(source.row<T>(y));
-    std::vector<T*> out;
-    for (int y = first; y < end; ++y)
-        out.push_back(result.row<T>(y));
-    // Columns in chunks whose running extremes stay in the cache.
-    constexpr qsizetype kChunk = 2048 / qsizetype(sizeof(T));
-    std::vector<T> forward(size_t(rows.size()) * size_t(kChunk));
-    std::vector<T> backward(forward.size());
-    for (qsizetype offset = 0; offset < rowSamples; offset += kChunk) {
-        const int lanes = int(std::min(kChunk, rowSamples - offset));
-        extremeAcrossRows<T>(rows, offset, lanes, radius, end - first, forward.data(),
-                             backward.data(), out, pick);
-    }
-    std::vector<T> padded(size_t(qsizetype(width + 2 * radius) * channels));
-    for (int y = first; y < end; ++y) {
-        T* row = out[size_t(y - first)];
-        padLine(row, width, channels, radius, padded.data());
-        extremeAlongRow<T>(padded.data(), width, radius, channels, pick);
-        std::memcpy(row, padded.data(), size_t(rowSamples) * sizeof(T));
-        restoreCopied(rows[size_t(y - first + radius)], row, width, order);
-    }
-}
-
-QUARZO_VECTOR_CLONES void minimumBand8(SourceRows& source, const TargetRows& result,
-                                       const ChannelOrder& order, int radius, int first, int end) {
-    extremeBandOf<quint8, false>(source, result, order, radius, first, end);
-}
-QUARZO_VECTOR_CLONES void maximumBand8(SourceRows& source, const TargetRows& result,
-                                       const ChannelOrder& order, int radius, int first, int end) {
-    extremeBandOf<quint8, true>(source, result, order, radius, first, end);
-}
-QUARZO_VECTOR_CLONES void minimumBand16(SourceRows& source, const TargetRows& result,
-                                        const ChannelOrder& order, int radius, int first, int end) {
-    extremeBandOf<quint16, false>(source, result, order, radius, first, end);
-}
-QUARZO_VECTOR_CLONES void maximumBand16(SourceRows& source, const TargetRows& result,
-                                        const ChannelOrder& order, int radius, int first, int end) {
-    extremeBandOf<quint16, true>(source, result, order, radius, first, end);
-}
-
-template <typename T>
-void extremeBand(SourceRows& source, const TargetRows& result, const ChannelOrder& order,
-                 int radius, bool maximum, int first, int end) {
-    if constexpr (sizeof(T) == 1)
-        (maximum ? maximumBand8 : minimumBand8)(source, result, order, radius, first, end);
-    else
-        (maximum ? maximumBand16 : minimumBand16)(source, result, order, radius, first, end);
 }
 
 // ----- the means -----
@@ -533,108 +247,6 @@ std::vector<double> valueTable(const ChannelOrder& order, double (*forward)(doub
     return table;
 }
 
-// ----- dots -----
-
-// 1 where a dot falls in row y, 0 elsewhere.
-QUARZO_VECTOR_CLONES void dotRow(quint8* dots, int width, int y) {
-    const quint16 key = stippleRowKey(quint32(y));
-    for (int x = 0; x < width; ++x)
-        dots[x] = quint8(isStippleDot(quint32(x), key));
-}
-
-// Samples, or whole pixels of four samples (colours in the first three, alpha or RGB32's
-// constant byte last), copied from `in` to `out` (or in place) and halved where `dots` is 1:
-// the selections are masks, which the vectoriser takes without variable shifts.
-template <typename W>
-QUARZO_KERNEL_INLINE void halveDotted(const W* in, W* out, int count, const quint8* dots,
-                                      W halving, W kept) {
-    for (int x = 0; x < count; ++x) {
-        const W v = in[x];
-        const W mask = W(W(0) - W(dots[x]));
-        out[x] = W((v & W(~mask)) | (((W(v >> 1) & halving) | (v & kept)) & mask));
-    }
-}
-
-QUARZO_VECTOR_CLONES void halveDotted8(const quint8* in, quint8* out, int count,
-                                       const quint8* dots) {
-    halveDotted<quint8>(in, out, count, dots, 0x7F, 0);
-}
-QUARZO_VECTOR_CLONES void halveDotted16(const quint16* in, quint16* out, int count,
-                                        const quint8* dots) {
-    halveDotted<quint16>(in, out, count, dots, 0x7FFF, 0);
-}
-QUARZO_VECTOR_CLONES void halveDottedPixels8(const quint32* in, quint32* out, int count,
-                                             const quint8* dots) {
-    halveDotted<quint32>(in, out, count, dots, 0x007F7F7Fu, 0xFF000000u);
-}
-QUARZO_VECTOR_CLONES void halveDottedPixels16(const quint64* in, quint64* out, int count,
-                                              const quint8* dots) {
-    halveDotted<quint64>(in, out, count, dots, 0x00007FFF7FFF7FFFull, 0xFFFF000000000000ull);
-}
-
-// Sets the dots of rows, darkening them to half their value (one buffer of dots: one object
-// per thread).
-class RowDots {
-  public:
-    RowDots(int width, const ChannelOrder& order) : m_dots(size_t(width)), m_order(order) {}
-
-    // Row y of the image from `in` into `out`, which may be the same row.
-    void copyDotted(const uchar* in, uchar* out, int y) {
-        const int width = int(m_dots.size());
-        dotRow(m_dots.data(), width, y);
-        const quint8* dots = m_dots.data();
-        if (m_order.step == 4 && m_order.words)
-            halveDottedPixels16(reinterpret_cast<const quint64*>(in),
-                                reinterpret_cast<quint64*>(out), width, dots);
-        else if (m_order.step == 4)
-            halveDottedPixels8(reinterpret_cast<const quint32*>(in),
-                               reinterpret_cast<quint32*>(out), width, dots);
-        else if (m_order.words)
-            halveDotted16(reinterpret_cast<const quint16*>(in), reinterpret_cast<quint16*>(out),
-                          width, dots);
-        else
-            halveDotted8(in, out, width, dots);
-    }
-
-  private:
-    std::vector<quint8> m_dots;
-    ChannelOrder m_order;
-};
-
-// The image's rows with their dots, made as they are asked for into a ring of `held` rows, so
-// that dots set before the filter never make a dotted copy of the whole image: the filter reads
-// rows that are still in the cache. Row y goes to slot y mod held (a number beyond the image is
-// a row of its own, though its mirror was made before): a pointer stays valid while the rows
-// in use lie within `held` consecutive numbers.
-class DottedRows : public SourceRows {
-  public:
-    DottedRows(const QImage& pixels, const ChannelOrder& order, int held)
-        : SourceRows(pixels),
-          m_rowBytes(qsizetype(pixels.width()) * order.step * (order.words ? 2 : 1)),
-          m_ring(size_t(m_rowBytes) * size_t(held)),
-          m_made(size_t(held), std::numeric_limits<int>::min()),
-          m_dots(pixels.width(), order) {}
-
-  protected:
-    const uchar* rowBytes(int y) override {
-        const int held = int(m_made.size());
-        const size_t slot = size_t(((y % held) + held) % held);
-        uchar* row = m_ring.data() + qsizetype(slot) * m_rowBytes;
-        if (m_made[slot] != y) {
-            const int imageRow = mirrored(y, height());
-            m_dots.copyDotted(m_pixels.constScanLine(imageRow), row, imageRow);
-            m_made[slot] = y;
-        }
-        return row;
-    }
-
-  private:
-    qsizetype m_rowBytes;
-    std::vector<uchar> m_ring;
-    std::vector<int> m_made;  // the row number each slot holds
-    RowDots m_dots;
-};
-
 // The neighbourhood filter of one band of rows, from `pixels` into `result`.
 template <typename T>
 class NeighbourhoodFilter {
@@ -654,9 +266,9 @@ class NeighbourhoodFilter {
 
     // How many consecutive source rows a band of `bandRows` rows uses at once.
     int rowsInUse(int bandRows) const {
-        if ((m_filter == Minimum || m_filter == Maximum) && !picksSmallWindow(m_radius))
-            return bandRows + 2 * m_radius;
-        return 2 * m_radius + 2;             // the window and the row that enters it
+        if (m_filter == Minimum || m_filter == Maximum)
+            return extremeRowsInUse(m_radius, bandRows);
+        return 2 * m_radius + 2;  // the window and the row that enters it
     }
 
     void run(SourceRows& source, const TargetRows& result, int first, int end) const {
