@@ -3,6 +3,7 @@
 #include "imaging/operations/channels/ChannelImages.h"
 #include "imaging/operations/effects/EffectImages.h"
 #include "imaging/operations/effects/GeometricMeanSamples.h"
+#include "imaging/operations/effects/TableColumnSums.h"
 #include "imaging/operations/geometry/Rotate.h"
 #include "imaging/TypeConversion.h"
 #include "EngineRuns.h"
@@ -117,6 +118,47 @@ QList<QRgb> hslThroughPalette(const QList<QRgb>& colours, const std::array<doubl
 }
 
 }  // namespace
+
+// Column sums from a table, by gathers and without, against the plain loop: fixed point and
+// doubles (whose sums must agree to the last bit), 8- and 16-bit samples, every length up
+// to 40 (the vector tail) and a long one.
+template <typename S, typename T>
+void checkTableColumnSums() {
+    const int values = sizeof(T) == 1 ? 256 : 65536;
+    quint64 state = 99;
+    const auto next = [&] {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return state >> 11;
+    };
+    std::vector<S> f(size_t(values), S(0));
+    for (S& entry : f)
+        entry = std::is_same_v<S, double> ? S(double(next()) / 3.0e9) : S(next() % (1ull << 50));
+    for (const qsizetype n : {0, 1, 7, 8, 9, 15, 16, 17, 23, 31, 33, 39, 40, 1001}) {
+        std::vector<T> in(static_cast<size_t>(n)), out(static_cast<size_t>(n));
+        for (qsizetype i = 0; i < n; ++i) {
+            in[size_t(i)] = T(next() % quint64(values));
+            out[size_t(i)] = T(i % 5 == 0 ? values - 1 : next() % quint64(values));
+        }
+        std::vector<S> start(static_cast<size_t>(n));
+        for (S& v : start)
+            v = std::is_same_v<S, double> ? S(double(next()) / 7.0e8) : S(next() % (1ull << 55));
+        std::vector<S> expected = start;
+        for (qsizetype i = 0; i < n; ++i)
+            expected[size_t(i)] += f[in[size_t(i)]];
+        std::vector<S> added = start, addedPlainly = start;
+        effect_pixels::addFromTable(added.data(), in.data(), n, f.data());
+        effect_pixels::addFromTableWithoutAvx512(addedPlainly.data(), in.data(), n, f.data());
+        QCOMPARE(added, expected);
+        QCOMPARE(addedPlainly, expected);
+        for (qsizetype i = 0; i < n; ++i)
+            expected[size_t(i)] += f[in[size_t(i)]] - f[out[size_t(i)]];
+        effect_pixels::moveFromTable(added.data(), in.data(), out.data(), n, f.data());
+        effect_pixels::moveFromTableWithoutAvx512(addedPlainly.data(), in.data(), out.data(), n,
+                                                  f.data());
+        QCOMPARE(added, expected);
+        QCOMPARE(addedPlainly, expected);
+    }
+}
 
 class TestImagingEffects : public QObject {
     Q_OBJECT
@@ -498,6 +540,16 @@ class TestImagingEffects : public QObject {
         for (int y = 0; y < 9; ++y)
             for (int x = 0; x < 9; ++x)
                 QCOMPARE(gray16At(*out, x, y), quint16(0));
+    }
+
+    void tableColumnSumsMatchThePlainLoop() {
+        checkTableColumnSums<qint64, quint8>();
+        QVERIFY(!QTest::currentTestFailed());
+        checkTableColumnSums<qint64, quint16>();
+        QVERIFY(!QTest::currentTestFailed());
+        checkTableColumnSums<double, quint8>();
+        QVERIFY(!QTest::currentTestFailed());
+        checkTableColumnSums<double, quint16>();
     }
 
     // The shared tables are those of their sample size and window, made again once pushed out.

@@ -4,6 +4,7 @@
 #include "imaging/operations/effects/GeometricMeanSamples.h"
 #include "imaging/operations/effects/SampleKernels.h"
 #include "imaging/operations/effects/StippleRows.h"
+#include "imaging/operations/effects/TableColumnSums.h"
 #include "imaging/operations/filters/VectorClones.h"
 #include "imaging/RowBands.h"
 
@@ -157,55 +158,6 @@ void arithmeticMeanBand(SourceRows& source, const TargetRows& result, const Chan
                    });
 }
 
-// Column sums of f(v) from a table of f: added, or moved by one row in and one out. Each
-// sum gets the same double operations in the same order as in a plain loop; the clones let the
-// vectoriser gather from the table.
-template <typename S, typename T>
-QUARZO_KERNEL_INLINE void addFromTable(S* __restrict columns, const T* __restrict in,
-                                       qsizetype n, const S* __restrict f) {
-    for (qsizetype i = 0; i < n; ++i)
-        columns[i] += f[in[i]];
-}
-template <typename S, typename T>
-QUARZO_KERNEL_INLINE void moveFromTable(S* __restrict columns, const T* __restrict in,
-                                        const T* __restrict out, qsizetype n,
-                                        const S* __restrict f) {
-    for (qsizetype i = 0; i < n; ++i)
-        columns[i] += f[in[i]] - f[out[i]];
-}
-QUARZO_VECTOR_CLONES void addFromTable8(double* columns, const quint8* in, qsizetype n,
-                                        const double* f) {
-    addFromTable(columns, in, n, f);
-}
-QUARZO_VECTOR_CLONES void addFromTable16(double* columns, const quint16* in, qsizetype n,
-                                         const double* f) {
-    addFromTable(columns, in, n, f);
-}
-QUARZO_VECTOR_CLONES void moveFromTable8(double* columns, const quint8* in, const quint8* out,
-                                         qsizetype n, const double* f) {
-    moveFromTable(columns, in, out, n, f);
-}
-QUARZO_VECTOR_CLONES void moveFromTable16(double* columns, const quint16* in, const quint16* out,
-                                          qsizetype n, const double* f) {
-    moveFromTable(columns, in, out, n, f);
-}
-QUARZO_VECTOR_CLONES void addFromTable8(qint64* columns, const quint8* in, qsizetype n,
-                                        const qint64* f) {
-    addFromTable(columns, in, n, f);
-}
-QUARZO_VECTOR_CLONES void addFromTable16(qint64* columns, const quint16* in, qsizetype n,
-                                         const qint64* f) {
-    addFromTable(columns, in, n, f);
-}
-QUARZO_VECTOR_CLONES void moveFromTable8(qint64* columns, const quint8* in, const quint8* out,
-                                         qsizetype n, const qint64* f) {
-    moveFromTable(columns, in, out, n, f);
-}
-QUARZO_VECTOR_CLONES void moveFromTable16(qint64* columns, const quint16* in, const quint16* out,
-                                          qsizetype n, const qint64* f) {
-    moveFromTable(columns, in, out, n, f);
-}
-
 // The geometric and power means: sums of f(v) (doubles, or fixed point in integers), f from a
 // table of every sample value, and `finish(sums, out, n)` back to samples.
 template <typename T, typename S, typename Finish>
@@ -213,17 +165,9 @@ void transformedMeanBand(SourceRows& source, const TargetRows& result, const Cha
                          int radius, const S* f, int first, int end, Finish finish) {
     meanBand<T, S>(
         source, result, order, radius, first, end,
-        [f](S* columns, const T* in, qsizetype n) {
-            if constexpr (sizeof(T) == 1)
-                addFromTable8(columns, in, n, f);
-            else
-                addFromTable16(columns, in, n, f);
-        },
+        [f](S* columns, const T* in, qsizetype n) { addFromTable(columns, in, n, f); },
         [f](S* columns, const T* in, const T* out, qsizetype n) {
-            if constexpr (sizeof(T) == 1)
-                moveFromTable8(columns, in, out, n, f);
-            else
-                moveFromTable16(columns, in, out, n, f);
+            moveFromTable(columns, in, out, n, f);
         },
         finish);
 }
