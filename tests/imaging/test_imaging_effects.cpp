@@ -596,6 +596,13 @@ class TestImagingEffects : public QObject {
             state = state * 6364136223846793005ull + 1442695040888963407ull;
             sums.push_back(qint64((state >> 11) % quint64(largest + 1)));
         }
+        // Around every boundary, within a hundredth of the sums of one sample: where a
+        // computation less precise than it claims would round the wrong way unnoticed.
+        for (int k = 1; k < maxValue; k += maxValue == 255 ? 1 : 97) {
+            const qint64 step = (geometric.threshold(k + 1) - geometric.threshold(k)) / 1600;
+            for (int j = -16; j <= 16; ++j)
+                sums.push_back(geometric.threshold(k) + j * step);
+        }
         std::vector<int> got(sums.size());
         if (maxValue == 255) {
             std::vector<quint8> out(sums.size());

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <deque>
 #include <limits>
 #include <mutex>
@@ -86,9 +87,44 @@ QUARZO_KERNEL_INLINE bool samplesOf(const qint64* __restrict sums, T* __restrict
     return near != 0;
 }
 
-QUARZO_VECTOR_CLONES bool samples8(const qint64* sums, quint8* out, qsizetype n, double toExponent,
-                                   int maxValue) {
-    return samplesOf<quint8>(sums, out, n, toExponent, maxValue);
+// Rounding boundaries nearer than this to exp(mean) - 1 are settled by the thresholds instead,
+// for bytesOf() below.
+constexpr float kNearBoundaryInFloats = 2e-3f;
+
+// The byte of each window sum as samplesOf() finds it, in floats, sixteen to a vector. For
+// samples up to 255 floats are within about 3e-4 of the exponential (the sum and the scale
+// rounded to 24 bits, under 2e-7 relative on an exponent of at most 8, so under 1.2e-6
+// relative on the power; a series of eight terms, its remainder under 6e-9; the roundings of
+// the series): `near` marks the samples within kNearBoundaryInFloats of a rounding boundary,
+// which the thresholds settle one by one.
+QUARZO_KERNEL_INLINE void bytesOf(const qint64* __restrict sums, quint8* __restrict out,
+                                  quint8* __restrict near, qsizetype n, float toExponent) {
+    constexpr float kLn2 = 0.6931471805599453f;
+    for (qsizetype i = 0; i < n; ++i) {
+        const float t = float(sums[i]) * toExponent;  // 0 .. 8
+        const qint32 whole = qint32(t + 0.5f);
+        const float g = (t - float(whole)) * kLn2;  // |g| <= ln 2 / 2
+        float series = 1.0f / 5040;
+        series = series * g + 1.0f / 720;
+        series = series * g + 1.0f / 120;
+        series = series * g + 1.0f / 24;
+        series = series * g + 1.0f / 6;
+        series = series * g + 1.0f / 2;
+        series = series * g + 1.0f;
+        series = series * g + 1.0f;
+        const float power = std::bit_cast<float>(quint32(whole + 127) << 23);
+        const float shifted = series * power - 0.5f;
+        const qint32 k = qint32(shifted);
+        const float fraction = shifted - float(k);
+        near[i] = quint8(fraction < kNearBoundaryInFloats) |
+                  quint8(fraction > 1.0f - kNearBoundaryInFloats);
+        out[i] = quint8(std::min(k, qint32(255)));
+    }
+}
+
+QUARZO_VECTOR_CLONES void samples8(const qint64* sums, quint8* out, quint8* near, qsizetype n,
+                                   float toExponent) {
+    bytesOf(sums, out, near, n, toExponent);
 }
 QUARZO_VECTOR_CLONES bool samples16(const qint64* sums, quint16* out, qsizetype n,
                                     double toExponent, int maxValue) {
@@ -131,8 +167,21 @@ std::shared_ptr<const GeometricMeanSamples> GeometricMeanSamples::shared(int max
 }
 
 void GeometricMeanSamples::samples(const qint64* sums, quint8* out, qsizetype n) const {
-    if (samples8(sums, out, n, m_toExponent, m_maxValue))
-        settleNearBoundaries(sums, out, n);
+    static thread_local std::vector<quint8> near;
+    near.resize(size_t(n));
+    samples8(sums, out, near.data(), n, float(m_toExponent));
+    const qint64* thresholds = m_thresholds.data();
+    const quint8* const first = near.data();
+    const quint8* const end = first + n;
+    for (const quint8* at = first; at < end; ++at) {
+        at = static_cast<const quint8*>(std::memchr(at, 1, size_t(end - at)));
+        if (!at)
+            break;
+        const qsizetype i = at - first;
+        int k = out[i];
+        k += int(sums[i] >= thresholds[k + 1]) - int(sums[i] < thresholds[k]);
+        out[i] = quint8(k);
+    }
 }
 
 void GeometricMeanSamples::samples(const qint64* sums, quint16* out, qsizetype n) const {
