@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <type_traits>
 #include <vector>
@@ -31,27 +32,20 @@ inline double roundNonNegative(double v) {
 
 // ----- the means -----
 
-// Running sums along a padded row of column sums, every channel its own lane: `sums` gets the
-// sum over the window of each output sample. The additions per channel are made in the same
-// order whatever the channels (the first window from its left end, then one sample in, one
-// out), so sums of doubles come out the same to the last bit.
-template <typename S, int channels>
-QUARZO_KERNEL_INLINE void windowSums(const S* padded, int width, int radius, S* sums) {
-    S sum[channels];
-    for (int c = 0; c < channels; ++c)
-        sum[c] = 0;
+// Running sums along a padded row of column sums of one channel: `sums` gets the sum over the
+// window of each output sample. The additions are made in a fixed order (the first window from
+// its left end, then one sample in, one out), so sums of doubles come out the same to the last
+// bit as in any plain loop that adds in that order.
+template <typename S>
+QUARZO_KERNEL_INLINE void windowSumsOfSamples(const S* padded, int width, int radius, S* sums) {
+    S sum = 0;
     for (int k = 0; k < 2 * radius + 1; ++k)
-        for (int c = 0; c < channels; ++c)
-            sum[c] += padded[qsizetype(k) * channels + c];
-    for (int x = 0; x < width; ++x) {
-        const S* entering = padded + qsizetype(x + 2 * radius + 1) * channels;
-        const S* leaving = padded + qsizetype(x) * channels;
-        for (int c = 0; c < channels; ++c) {
-            sums[qsizetype(x) * channels + c] = sum[c];
-            if (x + 1 < width)
-                sum[c] += entering[c] - leaving[c];
-        }
+        sum += padded[k];
+    for (int x = 0; x + 1 < width; ++x) {
+        sums[x] = sum;
+        sum += padded[x + 2 * radius + 1] - padded[x];
     }
+    sums[width - 1] = sum;
 }
 
 // The same for one channel of whole numbers, whose sums are exact in any order: the row is cut
@@ -84,14 +78,53 @@ QUARZO_KERNEL_INLINE void windowSumsInStretches(const S* padded, int width, int 
     }
 }
 
+// The same for pixels of four channels, one vector of four sums per pixel: lane by lane the
+// same operations in the same order.
 template <typename S>
-void windowSumsOf(const S* padded, int width, int channels, int radius, S* sums) {
+QUARZO_KERNEL_INLINE void windowSumsOfPixels(const S* padded, int width, int radius, S* sums) {
+    typedef S Lanes __attribute__((vector_size(4 * sizeof(S))));
+    Lanes sum, entering, leaving;
+    std::memcpy(&sum, padded, sizeof sum);
+    for (int k = 1; k < 2 * radius + 1; ++k) {
+        std::memcpy(&entering, padded + qsizetype(k) * 4, sizeof entering);
+        sum += entering;
+    }
+    for (int x = 0; x + 1 < width; ++x) {
+        std::memcpy(sums + qsizetype(x) * 4, &sum, sizeof sum);
+        std::memcpy(&entering, padded + qsizetype(x + 2 * radius + 1) * 4, sizeof entering);
+        std::memcpy(&leaving, padded + qsizetype(x) * 4, sizeof leaving);
+        sum += entering - leaving;
+    }
+    std::memcpy(sums + qsizetype(width - 1) * 4, &sum, sizeof sum);
+}
+
+template <typename S>
+QUARZO_KERNEL_INLINE void windowSumsOfAny(const S* padded, int width, int channels, int radius,
+                                          S* sums) {
     if (channels == 4)
-        windowSums<S, 4>(padded, width, radius, sums);
+        windowSumsOfPixels<S>(padded, width, radius, sums);
     else if (std::is_integral_v<S> && width >= 64)
         windowSumsInStretches<S>(padded, width, radius, sums);
     else
-        windowSums<S, 1>(padded, width, radius, sums);
+        windowSumsOfSamples<S>(padded, width, radius, sums);
+}
+
+// The clones give the four channels of a pixel one vector.
+QUARZO_VECTOR_CLONES void windowSumsOf(const quint32* padded, int width, int channels, int radius,
+                                       quint32* sums) {
+    windowSumsOfAny(padded, width, channels, radius, sums);
+}
+QUARZO_VECTOR_CLONES void windowSumsOf(const quint64* padded, int width, int channels, int radius,
+                                       quint64* sums) {
+    windowSumsOfAny(padded, width, channels, radius, sums);
+}
+QUARZO_VECTOR_CLONES void windowSumsOf(const qint64* padded, int width, int channels, int radius,
+                                       qint64* sums) {
+    windowSumsOfAny(padded, width, channels, radius, sums);
+}
+QUARZO_VECTOR_CLONES void windowSumsOf(const double* padded, int width, int channels, int radius,
+                                       double* sums) {
+    windowSumsOfAny(padded, width, channels, radius, sums);
 }
 
 // The means of a square window: the column sums of a band are kept from row to row (one row
@@ -108,19 +141,20 @@ void meanBand(SourceRows& source, const TargetRows& result, const ChannelOrder& 
     const int channels = order.step;
     const qsizetype rowSamples = qsizetype(width) * channels;
     const auto row = [&](int y) { return source.row<T>(y); };
-    std::vector<S> columns(size_t(rowSamples), S(0));
-    std::vector<S> padded(size_t(qsizetype(width + 2 * radius) * channels));
+    // The column sums lie between their mirrored pixels, which are filled in for each row.
+    std::vector<S> padded(size_t(qsizetype(width + 2 * radius) * channels), S(0));
+    S* const columns = padded.data() + qsizetype(radius) * channels;
     std::vector<S> sums(static_cast<size_t>(rowSamples));
     for (int y = first - radius; y <= first + radius; ++y)
-        add(columns.data(), row(y), rowSamples);
+        add(columns, row(y), rowSamples);
     for (int y = first; y < end; ++y) {
         T* out = result.row<T>(y);
-        padLine(columns.data(), width, channels, radius, padded.data());
+        padEdges(padded.data(), width, channels, radius);
         windowSumsOf(padded.data(), width, channels, radius, sums.data());
         finish(sums.data(), out, rowSamples);
         restoreCopied(row(y), out, width, order);
         if (y + 1 < end)
-            move(columns.data(), row(y + radius + 1), row(y - radius), rowSamples);
+            move(columns, row(y + radius + 1), row(y - radius), rowSamples);
     }
 }
 

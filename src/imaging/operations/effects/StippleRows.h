@@ -111,12 +111,11 @@ void restoreCopied(const T* in, T* out, int width, const effect_pixels::ChannelO
                         width);
 }
 
-// `line`, one pixel of `channels` samples after the other, padded with the mirrored pixels of
-// `radius` beyond both ends into `padded`.
+// A row of `width` pixels of `channels` samples that starts `radius` pixels into `padded`,
+// given the mirrored pixels of `radius` beyond both ends.
 template <typename S>
-void padLine(const S* line, int width, int channels, int radius, S* padded) {
-    std::memcpy(padded + qsizetype(radius) * channels, line,
-                size_t(width) * size_t(channels) * sizeof(S));
+void padEdges(S* padded, int width, int channels, int radius) {
+    const S* line = padded + qsizetype(radius) * channels;
     for (int r = 1; r <= radius; ++r) {
         std::memcpy(padded + qsizetype(radius - r) * channels,
                     line + qsizetype(mirrored(-r, width)) * channels, size_t(channels) * sizeof(S));
@@ -124,6 +123,15 @@ void padLine(const S* line, int width, int channels, int radius, S* padded) {
                     line + qsizetype(mirrored(width - 1 + r, width)) * channels,
                     size_t(channels) * sizeof(S));
     }
+}
+
+// `line`, one pixel of `channels` samples after the other, padded with the mirrored pixels of
+// `radius` beyond both ends into `padded`.
+template <typename S>
+void padLine(const S* line, int width, int channels, int radius, S* padded) {
+    std::memcpy(padded + qsizetype(radius) * channels, line,
+                size_t(width) * size_t(channels) * sizeof(S));
+    padEdges(padded, width, channels, radius);
 }
 
 }  // namespace quarzo::stipple
