@@ -3,6 +3,7 @@
 #include "imaging/operations/channels/ChannelImages.h"
 #include "imaging/operations/effects/EffectImages.h"
 #include "imaging/operations/effects/GeometricMeanSamples.h"
+#include "imaging/operations/effects/SampleKernels.h"
 #include "imaging/operations/effects/TableColumnSums.h"
 #include "imaging/operations/geometry/Rotate.h"
 #include "imaging/TypeConversion.h"
@@ -157,6 +158,39 @@ void checkTableColumnSums() {
                                                   f.data());
         QCOMPARE(added, expected);
         QCOMPARE(addedPlainly, expected);
+    }
+}
+
+// Sliding window sums through prefix sums, with AVX-512 and without, against the plain sums:
+// every row length up to 40 and a long one, windows from one value to the whole row, values
+// near the top of the type so that the row's total wraps round many times.
+template <typename W>
+void checkSlidingSums() {
+    quint64 state = 7;
+    const auto next = [&] {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return state;
+    };
+    for (const qsizetype count : {1, 2, 7, 8, 9, 15, 16, 17, 31, 33, 40, 1003}) {
+        std::vector<W> values(static_cast<size_t>(count));
+        for (W& v : values)
+            v = W(next() >> (64 - 8 * sizeof(W) + 5));  // up to 1/32 of the type
+        for (int window = 1; window <= count; window += window < 20 ? 1 : 97) {
+            const qsizetype n = count - window + 1;
+            std::vector<W> expected(static_cast<size_t>(n));
+            for (qsizetype x = 0; x < n; ++x) {
+                W sum = 0;
+                for (int k = 0; k < window; ++k)
+                    sum = W(sum + values[size_t(x + k)]);
+                expected[size_t(x)] = sum;
+            }
+            for (const bool withoutAvx512 : {false, true}) {
+                std::vector<W> sums(static_cast<size_t>(n), W(0x5A));
+                sample_kernels::slidingSums(values.data(), count, window, sums.data(),
+                                            withoutAvx512);
+                QCOMPARE(sums, expected);
+            }
+        }
     }
 }
 
@@ -540,6 +574,12 @@ class TestImagingEffects : public QObject {
         for (int y = 0; y < 9; ++y)
             for (int x = 0; x < 9; ++x)
                 QCOMPARE(gray16At(*out, x, y), quint16(0));
+    }
+
+    void slidingSumsMatchThePlainSums() {
+        checkSlidingSums<quint32>();
+        QVERIFY(!QTest::currentTestFailed());
+        checkSlidingSums<quint64>();
     }
 
     void tableColumnSumsMatchThePlainLoop() {

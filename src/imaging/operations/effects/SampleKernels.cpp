@@ -2,6 +2,14 @@
 
 #include "imaging/operations/filters/VectorClones.h"
 
+#include <vector>
+
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#define QUARZO_HAVE_AVX512_PREFIX 1
+#define QUARZO_AVX512_PREFIX __attribute__((target("avx512f")))
+#endif
+
 namespace quarzo::sample_kernels {
 
 namespace {
@@ -31,7 +39,116 @@ QUARZO_KERNEL_INLINE void meansByReciprocalOf(const quint32* __restrict sums, T*
         out[i] = T(qint32(double(qint32(sums[i]) + half) * inverse + 1.0 / 4096));
 }
 
+// prefix[0] = 0 and prefix[i + 1] = values[0] + ... + values[i], wrapping.
+template <typename W>
+void prefixSumsPlainly(const W* values, qsizetype count, W* prefix) {
+    W sum = 0;
+    prefix[0] = 0;
+    for (qsizetype i = 0; i < count; ++i) {
+        sum = W(sum + values[i]);
+        prefix[i + 1] = sum;
+    }
+}
+
+#ifdef QUARZO_HAVE_AVX512_PREFIX
+bool hasAvx512Prefix() {
+    static const bool has = __builtin_cpu_supports("avx512f") != 0;
+    return has;
+}
+
+// The same, a vector at a time: the vector's own running sums in steps of one, two and four
+// (and eight) lanes, plus the last sum of the vector before, broadcast. (The masked forms of
+// the shifts, all lanes kept, only because GCC 12 warns about the plain ones.)
+QUARZO_AVX512_PREFIX void prefixSumsAvx512(const quint64* values, qsizetype count,
+                                           quint64* prefix) {
+    const __m512i zero = _mm512_setzero_si512();
+    const __m512i lastLane = _mm512_set1_epi64(7);
+    __m512i carry = zero;
+    prefix[0] = 0;
+    qsizetype i = 0;
+    for (; i + 8 <= count; i += 8) {
+        __m512i v = _mm512_loadu_si512(values + i);
+        v = _mm512_add_epi64(v, _mm512_maskz_alignr_epi64(0xFF, v, zero, 7));
+        v = _mm512_add_epi64(v, _mm512_maskz_alignr_epi64(0xFF, v, zero, 6));
+        v = _mm512_add_epi64(v, _mm512_maskz_alignr_epi64(0xFF, v, zero, 4));
+        v = _mm512_add_epi64(v, carry);
+        _mm512_storeu_si512(prefix + i + 1, v);
+        carry = _mm512_maskz_permutexvar_epi64(0xFF, lastLane, v);
+    }
+    quint64 sum = prefix[i];
+    for (; i < count; ++i) {
+        sum += values[i];
+        prefix[i + 1] = sum;
+    }
+}
+
+QUARZO_AVX512_PREFIX void prefixSumsAvx512(const quint32* values, qsizetype count,
+                                           quint32* prefix) {
+    const __m512i zero = _mm512_setzero_si512();
+    const __m512i lastLane = _mm512_set1_epi32(15);
+    __m512i carry = zero;
+    prefix[0] = 0;
+    qsizetype i = 0;
+    for (; i + 16 <= count; i += 16) {
+        __m512i v = _mm512_loadu_si512(values + i);
+        v = _mm512_add_epi32(v, _mm512_maskz_alignr_epi32(0xFFFF, v, zero, 15));
+        v = _mm512_add_epi32(v, _mm512_maskz_alignr_epi32(0xFFFF, v, zero, 14));
+        v = _mm512_add_epi32(v, _mm512_maskz_alignr_epi32(0xFFFF, v, zero, 12));
+        v = _mm512_add_epi32(v, _mm512_maskz_alignr_epi32(0xFFFF, v, zero, 8));
+        v = _mm512_add_epi32(v, carry);
+        _mm512_storeu_si512(prefix + i + 1, v);
+        carry = _mm512_maskz_permutexvar_epi32(0xFFFF, lastLane, v);
+    }
+    quint32 sum = prefix[i];
+    for (; i < count; ++i) {
+        sum += values[i];
+        prefix[i + 1] = sum;
+    }
+}
+#endif
+
+template <typename W>
+QUARZO_KERNEL_INLINE void differencesOf(const W* __restrict prefix, qsizetype n, int window,
+                                        W* __restrict sums) {
+    for (qsizetype x = 0; x < n; ++x)
+        sums[x] = W(prefix[x + window] - prefix[x]);
+}
+QUARZO_VECTOR_CLONES void differences(const quint64* prefix, qsizetype n, int window,
+                                      quint64* sums) {
+    differencesOf(prefix, n, window, sums);
+}
+QUARZO_VECTOR_CLONES void differences(const quint32* prefix, qsizetype n, int window,
+                                      quint32* sums) {
+    differencesOf(prefix, n, window, sums);
+}
+
+template <typename W>
+void slidingSumsOf(const W* values, qsizetype count, int window, W* sums, bool withoutAvx512) {
+    if (count < window)
+        return;
+    static thread_local std::vector<W> prefix;
+    prefix.resize(size_t(count) + 1);
+#ifdef QUARZO_HAVE_AVX512_PREFIX
+    if (!withoutAvx512 && hasAvx512Prefix())
+        prefixSumsAvx512(values, count, prefix.data());
+    else
+#endif
+        prefixSumsPlainly(values, count, prefix.data());
+    (void)withoutAvx512;
+    differences(prefix.data(), count - window + 1, window, sums);
+}
+
 }  // namespace
+
+void slidingSums(const quint64* values, qsizetype count, int window, quint64* sums,
+                 bool withoutAvx512) {
+    slidingSumsOf(values, count, window, sums, withoutAvx512);
+}
+
+void slidingSums(const quint32* values, qsizetype count, int window, quint32* sums,
+                 bool withoutAvx512) {
+    slidingSumsOf(values, count, window, sums, withoutAvx512);
+}
 
 bool meansByReciprocalAreExact(qint64 count, qint64 maxValue) {
     return count <= kReciprocalCountLimit && count * maxValue + count / 2 < (qint64(1) << 31);

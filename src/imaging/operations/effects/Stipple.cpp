@@ -48,36 +48,6 @@ QUARZO_KERNEL_INLINE void windowSumsOfSamples(const S* padded, int width, int ra
     sums[width - 1] = sum;
 }
 
-// The same for one channel of whole numbers, whose sums are exact in any order: the row is cut
-// into four stretches, each with its own running sum, so that the additions of the four make
-// four independent chains instead of one that waits on itself.
-template <typename S>
-QUARZO_KERNEL_INLINE void windowSumsInStretches(const S* padded, int width, int radius, S* sums) {
-    constexpr int kStretches = 4;
-    const int length = width / kStretches;  // the last stretch also takes the rest
-    const int window = 2 * radius + 1;
-    S sum[kStretches];
-    for (int s = 0; s < kStretches; ++s) {
-        sum[s] = 0;
-        for (int k = 0; k < window; ++k)
-            sum[s] += padded[qsizetype(s) * length + k];
-    }
-    for (int x = 0; x + 1 < length; ++x)
-        for (int s = 0; s < kStretches; ++s) {
-            const qsizetype at = qsizetype(s) * length + x;
-            sums[at] = sum[s];
-            sum[s] += padded[at + window] - padded[at];
-        }
-    for (int s = 0; s + 1 < kStretches; ++s)
-        sums[qsizetype(s + 1) * length - 1] = sum[s];
-    S last = sum[kStretches - 1];
-    for (int x = kStretches * length - 1; x < width; ++x) {
-        sums[x] = last;
-        if (x + 1 < width)
-            last += padded[x + window] - padded[x];
-    }
-}
-
 // The same for pixels of four channels, one vector of four sums per pixel: lane by lane the
 // same operations in the same order.
 template <typename S>
@@ -98,13 +68,27 @@ QUARZO_KERNEL_INLINE void windowSumsOfPixels(const S* padded, int width, int rad
     std::memcpy(sums + qsizetype(width - 1) * 4, &sum, sizeof sum);
 }
 
+// The same for one channel of whole numbers, through the row's prefix sums (exact, as every
+// window sum fits its type).
+inline void slidingSumsOf(const quint32* padded, int width, int radius, quint32* sums) {
+    sample_kernels::slidingSums(padded, width + 2 * radius, 2 * radius + 1, sums);
+}
+inline void slidingSumsOf(const quint64* padded, int width, int radius, quint64* sums) {
+    sample_kernels::slidingSums(padded, width + 2 * radius, 2 * radius + 1, sums);
+}
+inline void slidingSumsOf(const qint64* padded, int width, int radius, qint64* sums) {
+    // Sums of logs are never negative: the same bits as unsigned numbers.
+    sample_kernels::slidingSums(reinterpret_cast<const quint64*>(padded), width + 2 * radius,
+                                2 * radius + 1, reinterpret_cast<quint64*>(sums));
+}
+
 template <typename S>
 QUARZO_KERNEL_INLINE void windowSumsOfAny(const S* padded, int width, int channels, int radius,
                                           S* sums) {
     if (channels == 4)
         windowSumsOfPixels<S>(padded, width, radius, sums);
-    else if (std::is_integral_v<S> && width >= 64)
-        windowSumsInStretches<S>(padded, width, radius, sums);
+    else if constexpr (std::is_integral_v<S>)
+        slidingSumsOf(padded, width, radius, sums);
     else
         windowSumsOfSamples<S>(padded, width, radius, sums);
 }
