@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <numeric>
 #include <optional>
 #include <vector>
 
@@ -37,11 +38,12 @@ inline qint64 scaled(qint64 value8, quint32 maxValue) {
     return value8 * qint64(maxValue / 255);
 }
 
-// values[i] / divisor for every i, in vector registers.
+// shares[i] = sums[i] / total for every i, in vector registers.
 QUARZO_VECTOR_CLONES
-void divideEach(double* values, qsizetype count, double divisor) {
+void sharesOf(const quint64* __restrict sums, double* __restrict shares, qsizetype count,
+              double total) {
     for (qsizetype i = 0; i < count; ++i)
-        values[i] /= divisor;
+        shares[i] = double(sums[i]) / total;
 }
 
 // Histogram of the luma of every pixel: 65536 bins for 16-bit gray, else 256. 64-bit counts:
@@ -76,13 +78,10 @@ struct LumaHistogram {
     }
     // The share of the pixels at or below each value.
     std::vector<double> cumulativeShares() const {
+        std::vector<quint64> sums(counts.size());
+        std::partial_sum(counts.begin(), counts.end(), sums.begin());
         std::vector<double> shares(counts.size());
-        quint64 sum = 0;
-        for (size_t v = 0; v < counts.size(); ++v) {
-            sum += counts[v];
-            shares[v] = double(sum);
-        }
-        divideEach(shares.data(), qsizetype(shares.size()), double(total));
+        sharesOf(sums.data(), shares.data(), qsizetype(sums.size()), double(total));
         return shares;
     }
     double mean() const {
