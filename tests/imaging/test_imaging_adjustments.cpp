@@ -1,6 +1,7 @@
 #include "imaging/ImagingErrors.h"
 #include "imaging/ImagingObject.h"
 #include "imaging/operations/filters/AdjustmentImages.h"
+#include "imaging/operations/filters/SampleTables.h"
 #include "imaging/operations/filters/ToneFormulas.h"
 #include "imaging/operations/filters/WordKernels.h"
 #include "imaging/operations/filters/WordTally.h"
@@ -1074,6 +1075,94 @@ class TestImagingAdjustments : public QObject {
                                      .arg(v)
                                      .arg(totals[v] - 7)
                                      .arg(plain[v])));
+    }
+
+    // 16-bit table lookups (gathered on processors with AVX-512) give the table's entry for
+    // every 16-bit value, the last one included, from any start and for any count, as the
+    // plain lookups do.
+    void wordTableLookupsGiveEveryEntry_data() {
+        QTest::addColumn<int>("table");
+        QTest::newRow("scrambled") << 0;
+        QTest::newRow("non-decreasing") << 1;
+        QTest::newRow("only the last entry set") << 2;
+    }
+    void wordTableLookupsGiveEveryEntry() {
+        QFETCH(int, table);
+        std::vector<quint16> entries(65536);
+        for (quint32 v = 0; v < 65536; ++v)
+            entries[v] = table == 0   ? quint16(v * 2654435761u >> 16)
+                         : table == 1 ? quint16(2056 + v * 61440 / 65535)
+                                      : quint16(v == 65535 ? 4321 : 0);
+        const WordMap map(entries);
+        // Every value in order, then scrambled (an odd multiplier visits each once).
+        std::vector<quint16> samples(2 * 65536);
+        for (quint32 i = 0; i < 65536; ++i) {
+            samples[i] = quint16(i);
+            samples[65536 + i] = quint16(i * 40503u + 7);
+        }
+        std::vector<quint16> gathered(samples.size()), oneByOne(samples.size());
+        for (qsizetype start : {0, 1, 3, 65535})
+            for (qsizetype count : {0, 1, 31, 32, 33, 63, 64, 65, 97, 65537}) {
+                std::fill(gathered.begin(), gathered.end(), 0xAAAA);
+                std::fill(oneByOne.begin(), oneByOne.end(), 0xAAAA);
+                map.apply(samples.data() + start, gathered.data() + start, count);
+                map.applyOneByOne(samples.data() + start, oneByOne.data() + start, count);
+                for (qsizetype i = 0; i < qsizetype(samples.size()); ++i) {
+                    const bool inside = i >= start && i < start + count;
+                    const quint16 expected = inside ? entries[samples[size_t(i)]] : 0xAAAA;
+                    if (gathered[size_t(i)] != expected || oneByOne[size_t(i)] != expected)
+                        QFAIL(qPrintable(
+                            QStringLiteral("start %1 count %2 at %3: %4 and %5, plainly %6")
+                                .arg(start)
+                                .arg(count)
+                                .arg(i)
+                                .arg(gathered[size_t(i)])
+                                .arg(oneByOne[size_t(i)])
+                                .arg(expected)));
+                }
+            }
+    }
+
+    // The spread of 16-bit samples by cumulative shares gives the rounded formula for every
+    // value, in one run and in runs of odd lengths, for wide, narrow and empty target ranges.
+    void spreadOfEverySixteenBitValue_data() {
+        QTest::addColumn<int>("low");
+        QTest::addColumn<int>("high");
+        QTest::newRow("8..248") << 8 << 248;
+        QTest::newRow("0..255") << 0 << 255;
+        QTest::newRow("0..1") << 0 << 1;
+        QTest::newRow("200..200") << 200 << 200;
+    }
+    void spreadOfEverySixteenBitValue() {
+        QFETCH(int, low);
+        QFETCH(int, high);
+        // Shares of a lumpy histogram: runs of empty values, clusters, halves after scaling.
+        std::vector<double> shares(65536);
+        quint64 sum = 0;
+        const quint64 total = 65536ull * 3 / 2;
+        for (quint32 v = 0; v < 65536; ++v) {
+            sum += v % 3 == 0 ? 0 : v % 7 == 1 ? 3 : 1;
+            shares[v] = double(std::min(sum, total)) / double(total);
+        }
+        const tone_formulas::Spread formula{low * 257.0, high * 257.0};
+        std::vector<quint16> spread(65536);
+        for (qsizetype piece : {qsizetype(65536), qsizetype(1), qsizetype(7), qsizetype(33)}) {
+            std::fill(spread.begin(), spread.end(), 0xAAAA);
+            for (qsizetype first = 0; first < 65536; first += piece)
+                word_kernels::spread(word_kernels::everyWord() + first, spread.data() + first,
+                                     std::min<qsizetype>(piece, 65536 - first), shares.data(),
+                                     formula);
+            for (quint32 v = 0; v < 65536; ++v) {
+                const quint32 plain =
+                    plainRounded(low * 257.0 + (high - low) * 257.0 * shares[v], 65535);
+                if (spread[v] != plain)
+                    QFAIL(qPrintable(QStringLiteral("value %1 in pieces of %2: %3, plainly %4")
+                                         .arg(v)
+                                         .arg(piece)
+                                         .arg(spread[v])
+                                         .arg(plain)));
+            }
+        }
     }
 
     // The linear stand-in is taken only where it gives every 16-bit value of the formula it

@@ -44,16 +44,19 @@ ByteMap grayByteMap(const ToneMap& tone) {
 }
 
 // The 65536 entries are worked out in bands over the thread pool (each entry on its own, so the
-// table is the same for any number of threads).
+// table is the same for any number of threads), from the map's row kernel when it has one.
 std::vector<quint16> wordTable(const ToneMap& tone) {
     std::vector<quint16> table(65536);
-    if (const WordMap::Rows& rows = tone.words ? tone.words : tone.tableWords) {
-        rows(word_kernels::everyWord(), table.data(), 65536, false);
-        return table;
-    }
+    const WordMap::Rows& rows = tone.words ? tone.words : tone.tableWords;
     constexpr int kEntriesPerRow = 256;
     forEachRowBand(65536 / kEntriesPerRow, [&](int first, int end) {
-        for (quint32 v = quint32(first * kEntriesPerRow); v < quint32(end * kEntriesPerRow); ++v)
+        const quint32 from = quint32(first * kEntriesPerRow);
+        const quint32 to = quint32(end * kEntriesPerRow);
+        if (rows) {
+            rows(word_kernels::everyWord() + from, table.data() + from, to - from, false);
+            return;
+        }
+        for (quint32 v = from; v < to; ++v)
             table[v] = quint16(tone.map(0, v, 65535));
     });
     return table;

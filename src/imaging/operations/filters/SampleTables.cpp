@@ -6,8 +6,12 @@
 #include <cstring>
 
 #if defined(__GNUC__) && defined(__x86_64__)
+// GCC 12 takes the intrinsics' own "undefined" source registers for uninitialised values.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <immintrin.h>
-#define QUARZO_HAVE_VBMI_PATH 1
+#pragma GCC diagnostic pop
+#define QUARZO_HAVE_AVX512_PATHS 1
 #endif
 
 namespace quarzo {
@@ -84,6 +88,35 @@ __attribute__((optimize("no-tree-vectorize"))) void lookUpWords(const quint16* _
         out[i] = table[in[i]];
 }
 
+#ifdef QUARZO_HAVE_AVX512_PATHS
+bool hasAvx512Gathers() {
+    static const bool has =
+        __builtin_cpu_supports("avx512f") != 0 && __builtin_cpu_supports("avx512bw") != 0;
+    return has;
+}
+
+// Thirty-two lookups at a time as gathers of the 32-bit words at the entries (the entry is
+// the low half: the table holds one entry past the last value so that the last word is inside
+// it). Faster than the plain loads where gathers are (measured on Intel Xeons with AVX-512).
+__attribute__((target("avx512f,avx512bw"))) void gatherWords(const quint16* in, quint16* out,
+                                                             qsizetype count,
+                                                             const quint16* table) {
+    const auto* words = reinterpret_cast<const int*>(table);
+    qsizetype i = 0;
+    for (; i + 32 <= count; i += 32) {
+        const __m512i v = _mm512_loadu_si512(in + i);
+        const __m512i low = _mm512_i32gather_epi32(
+            _mm512_cvtepu16_epi32(_mm512_castsi512_si256(v)), words, 2);
+        const __m512i high = _mm512_i32gather_epi32(
+            _mm512_cvtepu16_epi32(_mm512_extracti64x4_epi64(v, 1)), words, 2);
+        _mm512_storeu_si512(out + i, _mm512_inserti64x4(
+                                         _mm512_castsi256_si512(_mm512_cvtepi32_epi16(low)),
+                                         _mm512_cvtepi32_epi16(high), 1));
+    }
+    lookUpWords(in + i, out + i, count - i, table);
+}
+#endif
+
 void lookUpBytes(const quint8* in, quint8* out, qsizetype count,
                  const std::array<ByteMap::Table, 4>& tables) {
     qsizetype i = 0;
@@ -97,7 +130,7 @@ void lookUpBytes(const quint8* in, quint8* out, qsizetype count,
         out[i] = tables[size_t(i % 4)][in[i]];
 }
 
-#ifdef QUARZO_HAVE_VBMI_PATH
+#ifdef QUARZO_HAVE_AVX512_PATHS
 bool hasVbmi() {
     static const bool has =
         __builtin_cpu_supports("avx512vbmi") != 0 && __builtin_cpu_supports("avx512bw") != 0;
@@ -167,7 +200,7 @@ void ByteMap::apply(const quint8* in, quint8* out, qsizetype count) const {
         flipBytes(in, out, count, *m_flip);
         return;
     }
-#ifdef QUARZO_HAVE_VBMI_PATH
+#ifdef QUARZO_HAVE_AVX512_PATHS
     if (hasVbmi()) {
         lookUpBytesVbmi(in, out, count, m_tables);
         return;
@@ -179,6 +212,7 @@ void ByteMap::apply(const quint8* in, quint8* out, qsizetype count) const {
 WordMap::WordMap(std::vector<quint16> table) : m_table(std::move(table)) {
     if (const std::optional<quint32> flip = flippedBits(m_table))
         m_flip = quint16(*flip);
+    m_table.push_back(0);  // read, never used, by the gathers of the last value
 }
 
 WordMap WordMap::flipping(quint16 bits) {
@@ -206,8 +240,16 @@ void WordMap::apply(const quint16* in, quint16* out, qsizetype count) const {
         offsetWords(in, out, count, *m_offset);
     else if (m_flip)
         flipWords(in, out, count, *m_flip);
+#ifdef QUARZO_HAVE_AVX512_PATHS
+    else if (hasAvx512Gathers())
+        gatherWords(in, out, count, m_table.data());
+#endif
     else
         lookUpWords(in, out, count, m_table.data());
+}
+
+void WordMap::applyOneByOne(const quint16* in, quint16* out, qsizetype count) const {
+    lookUpWords(in, out, count, m_table.data());
 }
 
 void WordMap::applyKeepingAlpha(const quint16* in, quint16* out, qsizetype pixels) const {

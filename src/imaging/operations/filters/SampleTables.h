@@ -43,6 +43,8 @@ class WordMap {
     static WordMap computing(Rows rows);
 
     void apply(const quint16* in, quint16* out, qsizetype count) const;
+    // A table map's plain lookups alone, as on processors without AVX-512.
+    void applyOneByOne(const quint16* in, quint16* out, qsizetype count) const;
     void applyKeepingAlpha(const quint16* in, quint16* out, qsizetype pixels) const;
 
   private:

@@ -9,6 +9,7 @@
 #include "imaging/operations/filters/FilterPixels.h"
 #include "imaging/operations/filters/ToneFormulas.h"
 #include "imaging/operations/filters/ToneMaps.h"
+#include "imaging/operations/filters/VectorClones.h"
 #include "imaging/operations/filters/WordKernels.h"
 #include "imaging/operations/filters/WordTally.h"
 #include "imaging/PixelMath.h"
@@ -22,6 +23,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <numeric>
 #include <optional>
 #include <vector>
 
@@ -36,8 +38,12 @@ inline qint64 scaled(qint64 value8, quint32 maxValue) {
     return value8 * qint64(maxValue / 255);
 }
 
-inline quint32 clampedSample(double value, quint32 maxValue) {
-    return tone_formulas::roundedSample(value, maxValue);
+// shares[i] = sums[i] / total for every i, in vector registers.
+QUARZO_VECTOR_CLONES
+void sharesOf(const quint64* __restrict sums, double* __restrict shares, qsizetype count,
+              double total) {
+    for (qsizetype i = 0; i < count; ++i)
+        shares[i] = double(sums[i]) / total;
 }
 
 // Histogram of the luma of every pixel: 65536 bins for 16-bit gray, else 256. 64-bit counts:
@@ -69,6 +75,14 @@ struct LumaHistogram {
                 return quint32(v);
         }
         return 0;
+    }
+    // The share of the pixels at or below each value.
+    std::vector<double> cumulativeShares() const {
+        std::vector<quint64> sums(counts.size());
+        std::partial_sum(counts.begin(), counts.end(), sums.begin());
+        std::vector<double> shares(counts.size());
+        sharesOf(sums.data(), shares.data(), qsizetype(sums.size()), double(total));
+        return shares;
     }
     double mean() const {
         long double sum = 0;
@@ -271,19 +285,22 @@ Result<Image> autoBrightnessImage(const Image& image, int low, int high, bool di
     const quint32 scale = histogramScale(image);
     ToneMap tone;
     if (distribute) {
-        // Cumulative share of the pixels at or below each value.
-        auto cumulative = std::make_shared<std::vector<double>>(histogram.counts.size());
-        quint64 sum = 0;
-        for (size_t v = 0; v < histogram.counts.size(); ++v) {
-            sum += histogram.counts[v];
-            (*cumulative)[v] = double(sum) / double(histogram.total);
-        }
-        tone.map = [=](int, quint32 value, quint32 maxValue) {
-            const double from = double(scaled(low, maxValue));
-            const double to = double(scaled(high, maxValue));
-            const size_t bin = std::min<size_t>(size_t(value) * scale / maxValue, scale);
-            return clampedSample(from + (to - from) * (*cumulative)[bin], maxValue);
+        const auto cumulative =
+            std::make_shared<const std::vector<double>>(histogram.cumulativeShares());
+        const auto formulaFor = [=](quint32 maxValue) {
+            return tone_formulas::Spread{double(scaled(low, maxValue)),
+                                         double(scaled(high, maxValue))};
         };
+        tone.map = [=](int, quint32 value, quint32 maxValue) {
+            const size_t bin = std::min<size_t>(size_t(value) * scale / maxValue, scale);
+            return tone_formulas::spreadSample(formulaFor(maxValue), (*cumulative)[bin],
+                                               maxValue);
+        };
+        if (scale == 65535)  // one share per 16-bit value
+            tone.tableWords = [cumulative, words = formulaFor(65535)](
+                                  const quint16* in, quint16* out, qsizetype count, bool) {
+                word_kernels::spread(in, out, count, cumulative->data(), words);
+            };
     } else {
         const double bottom = double(histogram.lowPoint(0.005)) / scale;
         const double top = double(histogram.highPoint(0.005)) / scale;

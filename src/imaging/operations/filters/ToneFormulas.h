@@ -53,6 +53,16 @@ QUARZO_KERNEL_INLINE quint32 stretchedSample(const Stretch& f, quint32 value, do
     return roundedSample(within, maxValue);
 }
 
+// A sample spread over from..to by `share`, the part of the pixels at or below it (0..1).
+struct Spread {
+    double from = 0;
+    double to = 0;
+};
+
+QUARZO_KERNEL_INLINE quint32 spreadSample(const Spread& f, double share, double maxValue) {
+    return roundedSample(f.from + (f.to - f.from) * share, maxValue);
+}
+
 // floor(scale * v + offset) (one fused multiply-add) kept within low..high (whole numbers in
 // 0..65535): a cheap stand-in for a formula that is about round(scale * v + offset - 0.5). It is
 // only used where it has been checked to give the same value for every 16-bit sample.

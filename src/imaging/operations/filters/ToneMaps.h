@@ -30,9 +30,9 @@ struct ToneMap {
     // A linear form close to the map at 16 bits: used in its place when it gives the same value
     // for every 16-bit sample (checked each time), being cheaper than the words or a table.
     std::optional<tone_formulas::Linear> linear;
-    // With `linear` and no `words`: maps 16-bit samples as `map` does, only to make the table
-    // the linear form is checked against (faster than 65536 calls of `map`, slower than a
-    // table for whole images).
+    // Without `words`: maps 16-bit samples as `map` does, only to make the 65536-entry table
+    // (the one a `linear` form is checked against, or the one the samples go through): faster
+    // than 65536 calls of `map`, slower than a table for whole images.
     WordMap::Rows tableWords;
 };
 

@@ -69,6 +69,12 @@ void stretchWords(const quint16* in, quint16* out, qsizetype count, Stretched f)
     mapWordsOf(in, out, count, f);
 }
 QUARZO_VECTOR_CLONES
+void spreadWords(const quint16* __restrict in, quint16* __restrict out, qsizetype count,
+                 const double* __restrict shares, Spread f) {
+    for (qsizetype i = 0; i < count; ++i)
+        out[i] = quint16(spreadSample(f, shares[in[i]], kWordMax));
+}
+QUARZO_VECTOR_CLONES
 void linearWords(const quint16* in, quint16* out, qsizetype count, Linearly f) {
     mapWordsOf(in, out, count, f);
 }
@@ -179,6 +185,11 @@ void brightnessContrastWithoutAvx512(const quint16* in, quint16* out, qsizetype 
 
 void stretch(const quint16* in, quint16* out, qsizetype count, const Stretch& formula) {
     stretchWords(in, out, count, Stretched{formula});
+}
+
+void spread(const quint16* in, quint16* out, qsizetype count, const double* shares,
+            const Spread& formula) {
+    spreadWords(in, out, count, shares, formula);
 }
 
 void linear(const quint16* in, quint16* out, qsizetype count, const Linear& formula,

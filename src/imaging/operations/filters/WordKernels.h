@@ -24,6 +24,10 @@ void brightnessContrastWithoutAvx512(const quint16* in, quint16* out, qsizetype 
 void stretch(const quint16* in, quint16* out, qsizetype count,
              const tone_formulas::Stretch& formula);
 
+// spreadSample() of every sample v with the share shares[v] (65536 entries).
+void spread(const quint16* in, quint16* out, qsizetype count, const double* shares,
+            const tone_formulas::Spread& formula);
+
 // linearSample() of every sample.
 void linear(const quint16* in, quint16* out, qsizetype count, const tone_formulas::Linear& formula,
             bool keepFourth);

@@ -1,4 +1,5 @@
 #include "imaging/operations/filters/WordTally.h"
+#include "imaging/operations/filters/VectorClones.h"
 
 #include <algorithm>
 #include <limits>
@@ -8,6 +9,14 @@ namespace quarzo {
 namespace {
 constexpr size_t kValues = 65536;
 constexpr size_t kCounters = 4;
+// totals[v] += the four counters of v, for every v, in vector registers.
+QUARZO_VECTOR_CLONES
+void addCounters(const quint32* __restrict counts, quint64* __restrict totals) {
+    for (size_t v = 0; v < kValues; ++v)
+        totals[v] += quint64(counts[kCounters * v]) + counts[kCounters * v + 1] +
+                     counts[kCounters * v + 2] + counts[kCounters * v + 3];
+}
+
 }  // namespace
 
 WordTally::WordTally(quint64 foldAfter)
@@ -48,10 +57,10 @@ void WordTally::foldIntoWide() {
 }
 
 void WordTally::addTo(std::vector<quint64>& totals) const {
-    const quint32* counts = m_counts.data();
-    for (size_t v = 0; v < kValues; ++v)
-        totals[v] += quint64(counts[4 * v]) + counts[4 * v + 1] + counts[4 * v + 2] +
-                     counts[4 * v + 3] + (m_wide.empty() ? 0 : m_wide[v]);
+    addCounters(m_counts.data(), totals.data());
+    if (!m_wide.empty())
+        for (size_t v = 0; v < kValues; ++v)
+            totals[v] += m_wide[v];
 }
 
 }  // namespace quarzo
