@@ -113,6 +113,10 @@ __attribute__((target("avx512f,avx512bw"))) void gatherWords(const quint16* in, 
                                          _mm512_castsi256_si512(_mm512_cvtepi32_epi16(low)),
                                          _mm512_cvtepi32_epi16(high), 1));
     }
+    // GCC leaves the upper halves of the vector registers dirty before this tail call, and the
+    // plain SSE code run after it on this thread (glibc's exp() for the next gamma table, say)
+    // then crawls: five times slower measured.
+    _mm256_zeroupper();
     lookUpWords(in + i, out + i, count - i, table);
 }
 #endif
