@@ -988,6 +988,44 @@ class TestImagingAdjustments : public QObject {
         }
     }
 
+    // A radiograph just past the size from which the histogram reads every other row only: the
+    // stretch and the spread stay within one 8-bit step of those from every pixel.
+    void largeSixteenBitPicturesAreStretchedAsFromEveryPixel() {
+        const int width = 2100, height = 2000;  // 4.2 million pixels, a little over 2^22
+        const Image image = makeGray16(width, height, [](int x, int y) {
+            const quint32 ramp = quint32(9000 + 20 * x + 6 * y);
+            return quint16(std::min<quint32>(65535, ramp + (quint32(x * 7919 + y * 104729) % 911)));
+        });
+        const std::vector<quint64> histogram = grayHistogram(image);
+        const auto [bottom, top] = halfPercentPoints(histogram);
+        const auto largestDifference = [](const QImage& a, const QImage& b) {
+            int largest = 0;
+            for (int y = 0; y < a.height(); ++y) {
+                const auto* p = reinterpret_cast<const quint16*>(a.constScanLine(y));
+                const auto* q = reinterpret_cast<const quint16*>(b.constScanLine(y));
+                for (int x = 0; x < a.width(); ++x)
+                    largest = std::max(largest, std::abs(int(p[x]) - int(q[x])));
+            }
+            return largest;
+        };
+        const Image stretched = run(
+            [](const Image& i, ProgressReporter& p) {
+                return autoBrightnessImage(i, 8, 248, false, p);
+            },
+            image);
+        const QImage expected = plainStretch(image, 8, 248, bottom, top);
+        QVERIFY(stretched.pixels() != image.pixels());
+        QVERIFY2(largestDifference(stretched.pixels(), expected) <= 257, "stretch");
+        const Image spread = run(
+            [](const Image& i, ProgressReporter& p) {
+                return autoBrightnessImage(i, 8, 248, true, p);
+            },
+            image);
+        QVERIFY2(largestDifference(spread.pixels(), plainDistribution(image, 8, 248, histogram)) <=
+                     257,
+                 "spread");
+    }
+
     // Every 16-bit value spread by its cumulative share, with clusters of pixels that move the
     // shares, into wide, narrow and empty target ranges.
     void distributionOfEverySixteenBitValue_data() {

@@ -92,14 +92,16 @@ struct LumaHistogram {
     }
 };
 
-// Beyond this many pixels the histogram looks at every n-th row only: the levels it gives are
-// the same to well under one step, at a fraction of the reading.
+// Beyond this many pixels the histogram looks at every n-th row only, n the smallest step that
+// reads no more than this many: the levels it gives are the same to well under one step of
+// 8 bits, at a fraction of the reading.
 constexpr qint64 kHistogramPixels = qint64(1) << 22;
 
 LumaHistogram lumaHistogram(const Image& image) {
     const QImage& pixels = image.pixels();
     const qint64 pixelCount = qint64(pixels.width()) * pixels.height();
-    const int rowStep = int(std::max<qint64>(1, pixelCount / kHistogramPixels));
+    const int rowStep =
+        int(std::max<qint64>(1, (pixelCount + kHistogramPixels - 1) / kHistogramPixels));
     const int sampledRows = (pixels.height() + rowStep - 1) / rowStep;
     const bool words = image.type() == ImageType::Gray16Alpha;
     LumaHistogram histogram;
