@@ -2,6 +2,7 @@
 
 #include "imaging/operations/filters/VectorClones.h"
 
+#include <cstring>
 #include <limits>
 
 namespace quarzo::stipple {
@@ -58,6 +59,34 @@ QUARZO_VECTOR_CLONES void halveDottedPixels16(const quint64* in, quint64* out, i
     halveDotted<quint64>(in, out, count, dots, 0x00007FFF7FFF7FFFull, 0xFFFF000000000000ull);
 }
 
+// Rows of 16-bit gray: the dots worked out and set in one pass, the column, its hash and the
+// samples all 16-bit lanes, thirty-two to a vector where the processor has 512-bit ones.
+QUARZO_VECTOR_CLONES void copyDottedWords(const quint16* in, quint16* out, int width,
+                                          quint16 key) {
+    typedef quint16 Words __attribute__((vector_size(64)));
+    constexpr int kLanes = int(sizeof(Words) / sizeof(quint16));
+    Words columns;
+    for (int i = 0; i < kLanes; ++i)
+        columns[i] = quint16(i);
+    int x = 0;
+    for (; x + kLanes <= width; x += kLanes) {
+        // mixedHalfWord() lane by lane
+        Words h = (columns + quint16(x)) ^ key;
+        h ^= h >> 8;
+        h *= quint16(0xA3D3);
+        h ^= h >> 7;
+        h *= quint16(0x4B2D);
+        h ^= h >> 9;
+        const Words dot = (Words)((h >> 13) == 0);  // all ones where a dot falls
+        Words v;
+        std::memcpy(&v, in + x, sizeof v);
+        v ^= (v ^ (v >> 1)) & dot;
+        std::memcpy(out + x, &v, sizeof v);
+    }
+    for (; x < width; ++x)
+        out[x] = isStippleDot(quint32(x), key) ? quint16(in[x] >> 1) : in[x];
+}
+
 }  // namespace
 
 QUARZO_VECTOR_CLONES void restoreLastByte(const quint32* in, quint32* out, int width) {
@@ -75,6 +104,9 @@ RowDots::RowDots(int width, const ChannelOrder& order) : m_dots(size_t(width)), 
 
 void RowDots::copyDotted(const uchar* in, uchar* out, int y) {
     const int width = int(m_dots.size());
+    if (m_order.words && m_order.step == 1)
+        return copyDottedWords(reinterpret_cast<const quint16*>(in),
+                               reinterpret_cast<quint16*>(out), width, stippleRowKey(quint32(y)));
     dotRow(m_dots.data(), width, y);
     const quint8* dots = m_dots.data();
     if (m_order.step == 4 && m_order.words)
