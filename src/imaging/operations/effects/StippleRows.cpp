@@ -61,8 +61,7 @@ QUARZO_VECTOR_CLONES void halveDottedPixels16(const quint64* in, quint64* out, i
 
 // Rows of 16-bit gray: the dots worked out and set in one pass, the column, its hash and the
 // samples all 16-bit lanes, thirty-two to a vector where the processor has 512-bit ones.
-QUARZO_VECTOR_CLONES void copyDottedWords(const quint16* in, quint16* out, int width,
-                                          quint16 key) {
+QUARZO_VECTOR_CLONES void copyDottedWords(const quint16* in, quint16* out, int width, quint16 key) {
     typedef quint16 Words __attribute__((vector_size(64)));
     constexpr int kLanes = int(sizeof(Words) / sizeof(quint16));
     Words columns;
