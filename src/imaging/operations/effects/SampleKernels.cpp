@@ -56,52 +56,51 @@ bool hasAvx512Prefix() {
     return has;
 }
 
-// The same, a vector at a time: the vector's own running sums in steps of one, two and four
-// (and eight) lanes, plus the last sum of the vector before, broadcast. (The masked forms of
-// the shifts, all lanes kept, only because GCC 12 warns about the plain ones.)
-QUARZO_AVX512_PREFIX void prefixSumsAvx512(const quint64* values, qsizetype count,
-                                           quint64* prefix) {
+// The running sums within one vector, in steps of one, two, four (and eight) lanes, the last
+// lane broadcast, and lane-wise additions, for 64- and 32-bit lanes. (The masked forms of the
+// shifts, all lanes kept, only because GCC 12 warns about the plain ones.)
+QUARZO_AVX512_PREFIX inline __m512i runningSums(__m512i v, quint64) {
     const __m512i zero = _mm512_setzero_si512();
-    const __m512i lastLane = _mm512_set1_epi64(7);
-    __m512i carry = zero;
-    prefix[0] = 0;
-    qsizetype i = 0;
-    for (; i + 8 <= count; i += 8) {
-        __m512i v = _mm512_loadu_si512(values + i);
-        v = _mm512_add_epi64(v, _mm512_maskz_alignr_epi64(0xFF, v, zero, 7));
-        v = _mm512_add_epi64(v, _mm512_maskz_alignr_epi64(0xFF, v, zero, 6));
-        v = _mm512_add_epi64(v, _mm512_maskz_alignr_epi64(0xFF, v, zero, 4));
-        v = _mm512_add_epi64(v, carry);
-        _mm512_storeu_si512(prefix + i + 1, v);
-        carry = _mm512_maskz_permutexvar_epi64(0xFF, lastLane, v);
-    }
-    quint64 sum = prefix[i];
-    for (; i < count; ++i) {
-        sum += values[i];
-        prefix[i + 1] = sum;
-    }
+    v = _mm512_add_epi64(v, _mm512_maskz_alignr_epi64(0xFF, v, zero, 7));
+    v = _mm512_add_epi64(v, _mm512_maskz_alignr_epi64(0xFF, v, zero, 6));
+    return _mm512_add_epi64(v, _mm512_maskz_alignr_epi64(0xFF, v, zero, 4));
+}
+QUARZO_AVX512_PREFIX inline __m512i runningSums(__m512i v, quint32) {
+    const __m512i zero = _mm512_setzero_si512();
+    v = _mm512_add_epi32(v, _mm512_maskz_alignr_epi32(0xFFFF, v, zero, 15));
+    v = _mm512_add_epi32(v, _mm512_maskz_alignr_epi32(0xFFFF, v, zero, 14));
+    v = _mm512_add_epi32(v, _mm512_maskz_alignr_epi32(0xFFFF, v, zero, 12));
+    return _mm512_add_epi32(v, _mm512_maskz_alignr_epi32(0xFFFF, v, zero, 8));
+}
+QUARZO_AVX512_PREFIX inline __m512i lastLaneOf(__m512i v, quint64) {
+    return _mm512_maskz_permutexvar_epi64(0xFF, _mm512_set1_epi64(7), v);
+}
+QUARZO_AVX512_PREFIX inline __m512i lastLaneOf(__m512i v, quint32) {
+    return _mm512_maskz_permutexvar_epi32(0xFFFF, _mm512_set1_epi32(15), v);
+}
+QUARZO_AVX512_PREFIX inline __m512i added(__m512i a, __m512i b, quint64) {
+    return _mm512_add_epi64(a, b);
+}
+QUARZO_AVX512_PREFIX inline __m512i added(__m512i a, __m512i b, quint32) {
+    return _mm512_add_epi32(a, b);
 }
 
-QUARZO_AVX512_PREFIX void prefixSumsAvx512(const quint32* values, qsizetype count,
-                                           quint32* prefix) {
-    const __m512i zero = _mm512_setzero_si512();
-    const __m512i lastLane = _mm512_set1_epi32(15);
-    __m512i carry = zero;
+// prefixSumsPlainly() a vector at a time: the vector's own running sums plus the last sum of
+// the vector before.
+template <typename W>
+QUARZO_AVX512_PREFIX void prefixSumsAvx512(const W* values, qsizetype count, W* prefix) {
+    constexpr qsizetype kLanes = qsizetype(64 / sizeof(W));
+    __m512i carry = _mm512_setzero_si512();
     prefix[0] = 0;
     qsizetype i = 0;
-    for (; i + 16 <= count; i += 16) {
-        __m512i v = _mm512_loadu_si512(values + i);
-        v = _mm512_add_epi32(v, _mm512_maskz_alignr_epi32(0xFFFF, v, zero, 15));
-        v = _mm512_add_epi32(v, _mm512_maskz_alignr_epi32(0xFFFF, v, zero, 14));
-        v = _mm512_add_epi32(v, _mm512_maskz_alignr_epi32(0xFFFF, v, zero, 12));
-        v = _mm512_add_epi32(v, _mm512_maskz_alignr_epi32(0xFFFF, v, zero, 8));
-        v = _mm512_add_epi32(v, carry);
+    for (; i + kLanes <= count; i += kLanes) {
+        const __m512i v = added(runningSums(_mm512_loadu_si512(values + i), W{}), carry, W{});
         _mm512_storeu_si512(prefix + i + 1, v);
-        carry = _mm512_maskz_permutexvar_epi32(0xFFFF, lastLane, v);
+        carry = lastLaneOf(v, W{});
     }
-    quint32 sum = prefix[i];
+    W sum = prefix[i];
     for (; i < count; ++i) {
-        sum += values[i];
+        sum = W(sum + values[i]);
         prefix[i + 1] = sum;
     }
 }

@@ -70,16 +70,12 @@ QUARZO_KERNEL_INLINE void windowSumsOfPixels(const S* padded, int width, int rad
 
 // The same for one channel of whole numbers, through the row's prefix sums (exact, as every
 // window sum fits its type).
-inline void slidingSumsOf(const quint32* padded, int width, int radius, quint32* sums) {
-    sample_kernels::slidingSums(padded, width + 2 * radius, 2 * radius + 1, sums);
-}
-inline void slidingSumsOf(const quint64* padded, int width, int radius, quint64* sums) {
-    sample_kernels::slidingSums(padded, width + 2 * radius, 2 * radius + 1, sums);
-}
-inline void slidingSumsOf(const qint64* padded, int width, int radius, qint64* sums) {
-    // Sums of logs are never negative: the same bits as unsigned numbers.
-    sample_kernels::slidingSums(reinterpret_cast<const quint64*>(padded), width + 2 * radius,
-                                2 * radius + 1, reinterpret_cast<quint64*>(sums));
+template <typename S>
+inline void slidingSumsOf(const S* padded, int width, int radius, S* sums) {
+    // Sums of logs are never negative: signed sums have the same bits as unsigned ones.
+    using Unsigned = std::make_unsigned_t<S>;
+    sample_kernels::slidingSums(reinterpret_cast<const Unsigned*>(padded), width + 2 * radius,
+                                2 * radius + 1, reinterpret_cast<Unsigned*>(sums));
 }
 
 template <typename S>
