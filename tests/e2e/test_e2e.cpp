@@ -355,6 +355,28 @@ class TestEndToEnd : public QObject {
         QVERIFY2(status == 0, qPrintable(quarzo.why()));
     }
 
+    // Effetti -> Punteggiato on a 16-bit radiograph and on a photo: every example (means,
+    // geometric mean, dots before and after the filter) runs without an error report, the
+    // program goes on and ends cleanly.
+    void stippleExamples() {
+        QuarzoSession quarzo;
+        QVERIFY2(quarzo.start(), qPrintable(quarzo.why()));
+        QVERIFY2(reachWorkspace(quarzo), qPrintable(quarzo.why()));
+        for (const char* picture : {"gray16.png", "rgb.png"}) {
+            QVERIFY2(openThroughDialog(quarzo, fixture(picture)), qPrintable(quarzo.why()));
+            QVERIFY2(quarzo.waitFor({"enabled", "mnuFileSaveAs"}, "1"), qPrintable(quarzo.why()));
+            for (int example = 1; example <= 4; ++example) {
+                const QString name = QStringLiteral("mnuStipple%1").arg(example);
+                QVERIFY2(quarzo.act({"trigger", name}), qPrintable(quarzo.why()));
+                QVERIFY2(quarzo.waitFor({"modal"}, "none"),
+                         qPrintable(name + ": " + quarzo.send({"windows"}).value_or("?")));
+                QVERIFY2(quarzo.running(), qPrintable(quarzo.errorOutput()));
+            }
+        }
+        const std::optional<int> status = exitFromWorkspace(quarzo);
+        QVERIFY2(status == 0, qPrintable(quarzo.why()));
+    }
+
     // Two files in a row, then one that cannot be read: the program stays, shows the reason
     // in a message box owned by the workspace, keeps the image it had, and ends cleanly.
     void filesInARowAndABadFile() {
