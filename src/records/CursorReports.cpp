@@ -15,6 +15,8 @@ bool CursorReports::cancelledByBoundControl() const {
 
 void CursorReports::report(const Error& error) {
     m_last = error;
+    if (m_silenced > 0)
+        return;
     // Told at start and by the commands that need the archive; a window that merely opens or
     // refreshes its cursor says nothing more.
     if (datamessages::isArchiveUnavailable(error))

@@ -30,6 +30,19 @@ class CursorReports : public QObject {
         CursorReports& m_reports;
     };
 
+    // Held by a command that tells the user of the cursor's failures itself: they are kept as
+    // the last failure, and not shown.
+    class Silence {
+      public:
+        explicit Silence(CursorReports& reports) : m_reports(reports) { ++m_reports.m_silenced; }
+        ~Silence() { --m_reports.m_silenced; }
+        Silence(const Silence&) = delete;
+        Silence& operator=(const Silence&) = delete;
+
+      private:
+        CursorReports& m_reports;
+    };
+
     // The last failure since clear(), reported or not.
     const std::optional<Error>& lastFailure() const { return m_last; }
     void clear() { m_last.reset(); }
@@ -40,6 +53,7 @@ class CursorReports : public QObject {
     void report(const Error& error);
 
     int m_commands = 0;
+    int m_silenced = 0;
     std::optional<Error> m_last;
 };
 

@@ -31,6 +31,8 @@
 #include <QTimer>
 #include <QToolBar>
 
+#include <algorithm>
+
 namespace quarzo {
 
 namespace {
@@ -278,12 +280,24 @@ void RecordCardWindow::seekRecord(const QString& idText) {
     m_data1->seek(QStringLiteral("="), idText);
 }
 
+void RecordCardWindow::putText(int index, const QString& text) {
+    QLineEdit* box = m_fields.value(index);
+    box->setMaxLength(std::max(box->maxLength(), int(text.size())));
+    box->setText(text);
+}
+
 void RecordCardWindow::setArchiveDate(const QString& text) {
-    m_fields.value(kArchiveDate)->setText(text);
+    putText(kArchiveDate, text);
+}
+
+void RecordCardWindow::archiveOn(const QString& date) {
+    setArchiveDate(date);
+    m_reports->clear();
+    m_data1->update();
 }
 
 void RecordCardWindow::setFileAttributes(const QString& text) {
-    m_fields.value(kAttributes)->setText(text);
+    putText(kAttributes, text);
 }
 
 void RecordCardWindow::setFileAttributesOf(const QString& idText, const QString& text) {
@@ -463,7 +477,7 @@ void RecordCardWindow::duplicateRecord() {
         return;
     }
     for (int index : kept)
-        m_fields.value(index)->setText(texts.value(index));
+        putText(index, texts.value(index));
 }
 
 void RecordCardWindow::newRecord() {

@@ -21,8 +21,8 @@ class DataCursor;
 class WorkspaceWindow;
 
 // frmScheda, the record card: a patient record is created, edited, duplicated, deleted and
-// printed here, and handed to the workspace. Records are written only by the write-on-leave
-// rule of the card's cursor `Data1`, never by an explicit update.
+// printed here, and handed to the workspace. Records are written by the write-on-leave rule of
+// the card's cursor `Data1`, and at once by the workspace's "Archivia oggi".
 class RecordCardWindow : public Form {
     Q_OBJECT
   public:
@@ -46,6 +46,9 @@ class RecordCardWindow : public Form {
     // The record with this ID becomes the card's record.
     void seekRecord(const QString& idText);
     void setArchiveDate(const QString& text);
+    // The workspace's "Archivia oggi": the date into the archiving-date box and the card's
+    // record written at once; a failure is reported and the date stays pending in the box.
+    void archiveOn(const QString& date);
     // The attributes box `txtFields(5)`: "Ultima modifica: " and the image file's date, or empty.
     void setFileAttributes(const QString& text);
     void clearFileAttributes() { setFileAttributes(QString()); }
@@ -77,6 +80,8 @@ class RecordCardWindow : public Form {
     void buildFields();
     void buildStatusBar();
     void updateClock();
+    // Puts a text into a box whole, also beyond the width the box accepts from typing.
+    void putText(int index, const QString& text);
     bool isReservedRecord();
     void validateFields();
     void fillArchiveDate();

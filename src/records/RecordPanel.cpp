@@ -287,17 +287,52 @@ void RecordPanel::leaveAfterCancelledAction() {
 
 void RecordPanel::ShowRecordImage() {
     if (!m_picture1.hasPicture()) {
+        m_unreadableToldFor = 0;
         m_workspace.removeWorkingImage();
         return;
     }
-    if (Status s = m_workspace.view().imaging().importer().fromPicture(m_picture1.picture()); !s)
+    showStoredPicture();
+}
+
+void RecordPanel::showStoredPicture() {
+    const QImage stored = m_picture1.picture();
+    if (stored.isNull()) {
+        m_workspace.removeWorkingImage();
+        reportUnreadablePicture();
+        return;
+    }
+    m_unreadableToldFor = 0;
+    if (Status s = m_workspace.view().imaging().importer().fromPicture(stored); !s)
         WorkspaceWindow::RaiseError(s.error());
+}
+
+void RecordPanel::reportUnreadablePicture() {
+    const qint64 id = m_data1->currentId();
+    if (id == m_unreadableToldFor)
+        return;
+    m_unreadableToldFor = id;
+    const QString patient =
+        QString(m_data1->value(u"Cognome").toString() + u' ' + m_data1->value(u"Nome").toString())
+            .trimmed();
+    prompts().message(
+        QStringLiteral("L'immagine archiviata nel record di %1 (ID n. %2) non può essere letta: "
+                       "i dati sono danneggiati o in un formato sconosciuto.\n\nL'immagine resta "
+                       "nell'archivio così com'è; la vista è stata svuotata.")
+            .arg(patient)
+            .arg(id),
+        MessageIcon::Exclamation);
 }
 
 void RecordPanel::StoreRecordImage() {
     const QImage picture = m_workspace.view().picture();
     if (!picture.isNull())
         m_picture1.setPicture(picture);
+}
+
+void RecordPanel::saveRecordImage() {
+    StoreRecordImage();
+    m_reports->clear();
+    m_data1->update();
 }
 
 void RecordPanel::storeOnExit() {
@@ -337,7 +372,7 @@ void RecordPanel::openCard() {
 void RecordPanel::archiveToday() {
     WindowRegistry& windows = m_workspace.windows();
     RecordCardWindow& card = windows.get<RecordCardWindow>();
-    card.setArchiveDate(shortDate(clock().today()));
+    card.archiveOn(shortDate(clock().today()));
     windows.hide(m_workspace);
     windows.show(card);
 }

@@ -59,9 +59,16 @@ class RecordPanel : public QObject {
 
     // The record's stored image into the view (the view emptied when there is none).
     void ShowRecordImage();
+    // The record's stored picture into the view as the working image. A stored picture that
+    // cannot be decoded is never replaced by the image on show: the view is emptied (so nothing
+    // can be stored over it by leaving), and the user is told once which record it is.
+    void showStoredPicture();
     // The view's image into the record's picture surface; written when the cursor leaves the
     // record. An empty view stores nothing, so the record keeps its image.
     void StoreRecordImage();
+    // "Salva": the view's image into the record, and the record written at once. A failure is
+    // reported; the image stays on screen and pending in the record.
+    void saveRecordImage();
     // File > "E&sci": stores the view's image while a patient with a surname is current.
     void storeOnExit();
 
@@ -83,6 +90,7 @@ class RecordPanel : public QObject {
     void chooseLine(bool showPatient);
     void followLabel2();
     void leaveAfterCancelledAction();
+    void reportUnreadablePicture();
 
     WorkspaceWindow& m_workspace;
     QWidget* m_client = nullptr;
@@ -99,6 +107,9 @@ class RecordPanel : public QObject {
     QList<QWidget*> m_panel;  // follows Label2
     QTimer* m_timer7 = nullptr;
     int m_rowAtPress = -1;
+    // The record whose unreadable picture the user was last told of; 0 once a readable (or
+    // no) picture is shown, so that choosing that record again tells again.
+    qint64 m_unreadableToldFor = 0;
 };
 
 }  // namespace quarzo

@@ -134,14 +134,24 @@ void SearchWindow::runPatientSearch() {
             datamessages::showArchiveUnavailable(*failure);
         return;
     }
+    // A failed move ends the listing: the cursor stays on its row, so going on would list that
+    // row again and again. The lines listed so far stay; the user hears of it once.
     int added = 0;
     {
-        for (; !m_data1->isEof(); m_data1->moveNext()) {
-            if (m_data1->value(field).toString().isEmpty())
-                continue;
-            panel.addLine(patientlist::lineOf(*m_data1), m_data1->currentId());
-            ++added;
+        const CursorReports::Silence quiet(*m_reports);
+        for (; !m_data1->isEof();) {
+            if (!m_data1->value(field).toString().isEmpty()) {
+                panel.addLine(patientlist::lineOf(*m_data1), m_data1->currentId());
+                ++added;
+            }
+            if (!m_data1->moveNext())
+                break;
         }
+    }
+    if (const auto& failure = m_reports->lastFailure()) {
+        prompts().message(datamessages::searchInterruptedText(*failure, added),
+                          MessageIcon::Critical);
+        return;
     }
     if (added == 0)
         prompts().message(bySurname ? QStringLiteral("Nessun cognome inizia in questo modo! ")

@@ -12,9 +12,9 @@
 #include "operations/drawing/DrawingMenu.h"
 #include "operations/drawing/ImageOverlay.h"
 #include "operations/effects/EffectsMenu.h"
-#include "operations/ResizeCommand.h"
 #include "operations/filters/FiltersMenu.h"
 #include "operations/ParameterDialog.h"
+#include "operations/ResizeCommand.h"
 #include "platform/Prompts.h"
 #include "records/data/PictureSurface.h"
 #include "records/RecordCardWindow.h"
@@ -277,10 +277,8 @@ void WorkspaceWindow::onActivate() {
     m_recordPanel->onActivate();
     m_view->resize(twipsSize(kViewSideTwips, kViewSideTwips));
     updateMouseToolEnabled();
-    if (m_recordPicture->hasPicture() && m_view->isEmpty()) {
-        if (Status s = m_view->imaging().importer().fromPicture(m_recordPicture->picture()); !s)
-            RaiseError(s.error());
-    }
+    if (m_recordPicture->hasPicture() && m_view->isEmpty())
+        m_recordPanel->showStoredPicture();
 }
 
 void WorkspaceWindow::onDeactivate() {

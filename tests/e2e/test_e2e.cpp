@@ -1,6 +1,7 @@
 // The real program as a person runs it: the quarzo executable started as its own process on
 // an X server, in Italian, with Qt's own file dialogs and message boxes, driven by objectName.
 #include "QuarzoSession.h"
+#include "records/data/PictureCodec.h"
 #include "TestDatabase.h"
 
 #include <QDir>
@@ -8,9 +9,12 @@
 #include <QImage>
 #include <QScopeGuard>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <tuple>
 
 namespace {
 
@@ -105,8 +109,7 @@ class TestEndToEnd : public QObject {
     // "Applica" in the channel dialog: the dialog hides and the program goes on.
     static bool applyChannelDialog(QuarzoSession& quarzo) {
         return quarzo.act({"click", "btnApply"}) && quarzo.waitFor({"modal"}, "none") &&
-               quarzo.send({"visible", "frmAdjustRGB"}) == QStringLiteral("0") &&
-               quarzo.running();
+               quarzo.send({"visible", "frmAdjustRGB"}) == QStringLiteral("0") && quarzo.running();
     }
 
   private Q_SLOTS:
@@ -544,6 +547,84 @@ class TestEndToEnd : public QObject {
         const std::optional<int> status = closeFromStartScreen(quarzo);
         QVERIFY2(status == 0, qPrintable(quarzo.why()));
         QVERIFY(!QFile::exists(quarzo.archivePath()));
+    }
+
+    // A record whose stored picture cannot be decoded, chosen after a patient with a picture:
+    // the view is emptied and the user told which record it is; "Salva" and "Menu" store
+    // nothing over it, and after "Chiudi" both records hold the bytes they had.
+    void anUnreadablePictureIsNeverReplaced() {
+        QuarzoSession quarzo;
+        QVERIFY2(quarzo.start(), qPrintable(quarzo.why()));
+        QImage photo(QStringLiteral(QUARZO_TEST_FIXTURES "/rgb.png"));
+        QVERIFY(!photo.isNull());
+        const QByteArray readable = quarzo::picturecodec::encode(photo);
+        QByteArray damaged = readable;
+        for (qsizetype i = damaged.size() / 2; i < damaged.size() / 2 + 16; ++i)
+            damaged[i] = char(damaged[i] ^ 0x5A);
+        const QString connection = QStringLiteral("unreadable");
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+            db.setDatabaseName(quarzo.archivePath());
+            QVERIFY(db.open());
+            QSqlQuery insert(db);
+            QVERIFY(insert.prepare(QStringLiteral(
+                "INSERT INTO Pazienti (ID, cognome, Nome, TeleRX) VALUES (?, ?, ?, ?)")));
+            for (const auto& [id, surname, name, bytes] :
+                 {std::tuple{2, "Rossini", "Anna", damaged},
+                  std::tuple{3, "Rossi", "Mario", readable}}) {
+                insert.addBindValue(id);
+                insert.addBindValue(QString::fromLatin1(surname));
+                insert.addBindValue(QString::fromLatin1(name));
+                insert.addBindValue(bytes);
+                QVERIFY2(insert.exec(), qPrintable(insert.lastError().text()));
+            }
+        }
+        QSqlDatabase::removeDatabase(connection);
+
+        QVERIFY2(reachWorkspace(quarzo), qPrintable(quarzo.why()));
+        QVERIFY(quarzo.act({"click", "lvButtons_H4"}));  // "Cerca"
+        QVERIFY2(quarzo.waitFor({"visible", "frmCerca"}, "1"), qPrintable(quarzo.why()));
+        QVERIFY(quarzo.act({"type", "ComboCerca", "Ross"}));
+        QVERIFY(quarzo.act({"click", "CandyHCommand1"}));  // "Nascondi"
+        QVERIFY2(quarzo.waitFor({"visible", "frmCerca"}, "0"), qPrintable(quarzo.why()));
+        // The lines in ID order: Rossini, then Rossi. End and Up choose them whatever line the
+        // list holds as its current one.
+        QVERIFY(quarzo.act({"key", "List1", "End"}));  // Rossi: his picture shown
+        QVERIFY2(quarzo.waitFor({"text", "Label1"}, "Rossi"), qPrintable(quarzo.why()));
+        QCOMPARE(quarzo.send({"modal"}), QStringLiteral("none"));
+        QVERIFY2(quarzo.waitFor({"enabled", "mnuFileSaveAs"}, "1"), qPrintable(quarzo.why()));
+
+        QVERIFY(quarzo.act({"key", "List1", "Up"}));  // Rossini: unreadable
+        const std::optional<QString> told = quarzo.waitForModal("non può essere letta");
+        QVERIFY2(told, qPrintable(quarzo.why()));
+        QVERIFY2(told->contains(QStringLiteral("Rossini Anna (ID n. 2)")), qPrintable(*told));
+        QVERIFY(quarzo.act({"button", "OK"}));
+        QVERIFY2(quarzo.waitFor({"modal"}, "none"), qPrintable(quarzo.why()));
+        QCOMPARE(quarzo.send({"text", "Label1"}), QStringLiteral("Rossini"));
+        QVERIFY2(quarzo.waitFor({"enabled", "mnuFileSaveAs"}, "0"), qPrintable(quarzo.why()));
+
+        QVERIFY(quarzo.act({"click", "lvButtons_H17"}));  // "Salva"
+        QCOMPARE(quarzo.send({"modal"}), QStringLiteral("none"));
+        QVERIFY(quarzo.act({"click", "lvButtons_H19"}));  // "Menu"
+        const std::optional<int> status = closeFromStartScreen(quarzo);
+        QVERIFY2(status == 0, qPrintable(quarzo.why() + quarzo.errorOutput()));
+
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+            db.setDatabaseName(quarzo.archivePath());
+            QVERIFY(db.open());
+            QSqlQuery query(db);
+            QVERIFY(
+                query.exec(QStringLiteral("SELECT ID, TeleRX FROM Pazienti WHERE ID > 1 "
+                                          "ORDER BY ID")));
+            QVERIFY(query.next());
+            QVERIFY2(query.value(1).toByteArray() == damaged,
+                     "the unreadable picture was written over");
+            QVERIFY(query.next());
+            QVERIFY(query.value(1).toByteArray() == readable);
+            QVERIFY(!query.next());
+        }
+        QSqlDatabase::removeDatabase(connection);
     }
 
     // "Testo..." on an opened picture: the text window, its OK, and the picture saved with the

@@ -69,11 +69,16 @@ void WindowsFixture::clickWorkspaceButton(const char* name) {
 
 qint64 WindowsFixture::addPatientWithImage(const QString& surname, const QString& name,
                                            const QImage& image) {
+    return addPatientWithPicture(surname, name, picturecodec::encode(image));
+}
+
+qint64 WindowsFixture::addPatientWithPicture(const QString& surname, const QString& name,
+                                             const QByteArray& stored) {
     const qint64 id = addPatient(surname, name);
     TestStatement update;
     update.prepare(sql(),
                    QStringLiteral("UPDATE \"Pazienti\" SET \"TeleRX\" = ?1 WHERE \"ID\" = ?2"));
-    update.bind(1, picturecodec::encode(image));
+    update.bind(1, stored);
     update.bind(2, id);
     const Status s = update.run();
     if (!s)

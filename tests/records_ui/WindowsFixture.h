@@ -46,6 +46,9 @@ class WindowsFixture : public ArchiveFixture {
 
     // A patient with an archived image; returns its ID.
     qint64 addPatientWithImage(const QString& surname, const QString& name, const QImage& image);
+    // A patient whose `TeleRX` holds these bytes as they are (damaged, another tool's ...).
+    qint64 addPatientWithPicture(const QString& surname, const QString& name,
+                                 const QByteArray& stored);
     void setStored(qint64 id, const QString& column, const QString& value);
     // The archived image of a record, decoded (null when there is none).
     QImage storedImage(qint64 id);

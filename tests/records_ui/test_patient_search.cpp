@@ -15,6 +15,9 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSet>
+
+#include <utility>
 
 using namespace quarzo;
 using namespace quarzo::testing;
@@ -213,6 +216,48 @@ class TestPatientSearch : public QObject {
         QCOMPARE(f.list()->count(), 0);
         QCOMPARE(history(f), QStringList({"ann"}));
         QVERIFY(f.search().findChild<QRadioButton*>(QStringLiteral("OptionNome"))->isChecked());
+    }
+
+    // The archive fails in the middle of a listing (the table goes away after the first line):
+    // the listing ends with one message about the search, and the lines listed stay, each once.
+    // More patients than a server cursor reads ahead, so that its reads fail too.
+    void aListingThatTheArchiveBreaksOffEndsWithOneMessage() {
+        WindowsFixture f;
+        constexpr int kPatients = 300;
+        QVERIFY(f.sql().execute(QStringLiteral("BEGIN")));
+        for (int i = 0; i < kPatients; ++i)
+            f.addPatient(QStringLiteral("Rossi"), QStringLiteral("Paziente %1").arg(i));
+        QVERIFY(f.sql().execute(QStringLiteral("COMMIT")));
+        openSearch(f);
+        bool broken = false;
+        connect(f.list()->model(), &QAbstractItemModel::rowsInserted, this, [&] {
+            if (!std::exchange(broken, true))
+                QVERIFY(f.sql().execute(
+                    QStringLiteral("ALTER TABLE \"Pazienti\" RENAME TO \"PazientiAltrove\"")));
+        });
+        combo(f)->setEditText(QStringLiteral("Rossi"));
+        press(f, "CandyHCommand2");
+        QVERIFY(broken);
+
+        const int listed = f.list()->count();
+        QVERIFY2(listed >= 1 && listed < kPatients, qPrintable(QString::number(listed)));
+        QSet<QString> lines;
+        for (int i = 0; i < listed; ++i)
+            lines.insert(f.list()->item(i)->text());
+        QCOMPARE(lines.size(), listed);
+        QCOMPARE(f.prompts().messages().size(), 1);
+        const MessageRequest& message = f.prompts().messages().first();
+        QCOMPARE(message.icon, MessageIcon::Critical);
+        QVERIFY2(message.text.startsWith(QStringLiteral(
+                     "La ricerca dei pazienti si è interrotta: l'archivio non ha risposto.")),
+                 qPrintable(message.text));
+        QVERIFY2(message.text.contains(QStringLiteral("nell'elenco")) &&
+                     !message.text.contains(QStringLiteral("modifiche")),
+                 qPrintable(message.text));
+        QVERIFY(f.sql().execute(
+            QStringLiteral("ALTER TABLE \"PazientiAltrove\" RENAME TO \"Pazienti\"")));
+        press(f, "CandyHCommand2");  // "Cerca" again, the archive back
+        QCOMPARE(f.list()->count(), kPatients);
     }
 
     void shownModallyFromTheThreePlaces_data() {

@@ -201,6 +201,49 @@ class TestRecordCard : public QObject {
         QCOMPARE(f.stored(firstId.toLongLong(), "Operatore").toString(), QStringLiteral("Bianchi"));
     }
 
+    // Values longer than the boxes accept from typing (written by another program) are
+    // duplicated whole, and the copy stores them whole.
+    void duplicateCopiesLongValuesWhole() {
+        WindowsFixture f;
+        const QString surname = QStringLiteral("Rossi Bianchi de' Medici Lanza di Trabia");
+        const QString address = QStringLiteral(
+            "Via Giuseppe Garibaldi 112, scala B, interno 7, 00100 Roma, "
+            "tel. 06 1234567");
+        QVERIFY(surname.size() > 30 && address.size() > 50);
+        const qint64 id = f.addPatient(surname, QStringLiteral("Mario"));
+        f.setStored(id, "Indirizzo", address);
+        f.card().seekRecord(QString::number(id));
+        QCOMPARE(f.cardField(1)->text(), surname);
+
+        f.card().pressToolbarButton("Elenco");
+        QVERIFY(f.card().cursor().isNewRecord());
+        QCOMPARE(f.cardField(1)->text(), surname);
+        QCOMPARE(f.cardField(4)->text(), address);
+        QTest::keyClicks(f.cardField(9), "Bianchi");
+        QTest::keyClicks(f.cardField(7), "12 3 2004");
+        const qint64 copy = f.cardField(0)->text().toLongLong();
+        QVERIFY(copy != id);
+        f.card().refreshCursor();
+        QCOMPARE(f.stored(copy, "cognome").toString(), surname);
+        QCOMPARE(f.stored(copy, "Indirizzo").toString(), address);
+    }
+
+    // A text cut at the box's width keeps whole characters: never half of a character made of
+    // two UTF-16 units, which would be stored as "?".
+    void widthCutKeepsWholeCharacters() {
+        WindowsFixture f;
+        const QString start(28, u'a');
+        newFilledRecord(f, start);
+        QLineEdit* surname = f.cardField(1);
+        surname->end(false);
+        surname->insert(QStringLiteral("\u00e9\U0001F600\U0001F600"));  // é and two emoji
+        const QString kept = start + QChar(0x00e9);
+        QCOMPARE(surname->text(), kept);
+        const qint64 id = f.cardField(0)->text().toLongLong();
+        f.card().refreshCursor();
+        QCOMPARE(f.stored(id, "cognome").toString(), kept);
+    }
+
     void duplicateNeedsSurnameAndName() {
         WindowsFixture f;
         f.start().chooseNewRecord();

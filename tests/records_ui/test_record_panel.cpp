@@ -4,6 +4,7 @@
 #include "app/WindowRegistry.h"
 #include "records/data/DataCursor.h"
 #include "records/data/PatientListLine.h"
+#include "records/data/PictureCodec.h"
 #include "records/data/PictureSurface.h"
 #include "records/RecordCardWindow.h"
 #include "records/RecordPanel.h"
@@ -103,6 +104,58 @@ class TestRecordPanel : public QObject {
         QCOMPARE(f.workspaceLabel("Label1")->text(), QStringLiteral("Verdi"));
         QVERIFY(f.workspace().view().isEmpty());
         QVERIFY(f.prompts().messages().isEmpty());
+    }
+
+    // A record whose stored picture cannot be decoded never shows, nor receives, the image of
+    // the patient shown before: the view is emptied, the user is told once which record it is,
+    // and neither leaving nor "Salva" writes over the stored bytes.
+    void anUnreadablePictureEmptiesTheViewAndKeepsItsBytes_data() {
+        QTest::addColumn<QByteArray>("stored");
+        QByteArray damaged = picturecodec::encode(WindowsFixture::sampleImage(2, 64, 48));
+        for (qsizetype i = damaged.size() - 24; i < damaged.size() - 8; ++i)
+            damaged[i] = char(damaged[i] ^ 0x5A);
+        QTest::newRow("damaged on disk") << damaged;
+        QTest::newRow("written by another tool") << QByteArray("\x89PNG\r\n\x1a\nnon un PNG");
+    }
+    void anUnreadablePictureEmptiesTheViewAndKeepsItsBytes() {
+        QFETCH(QByteArray, stored);
+        WindowsFixture f;
+        const QImage rossiImage = WindowsFixture::sampleImage(1);
+        const qint64 rossi = f.addPatientWithImage("Rossi", "Mario", rossiImage);
+        const qint64 verdi = f.addPatientWithPicture("Verdi", "Anna", stored);
+        listPatients(f, {rossi, verdi});
+        f.clickLine(0);
+        QVERIFY(samePixels(f.workspace().view().picture(), rossiImage));
+
+        f.clickLine(1);
+        QCOMPARE(f.workspaceLabel("Label1")->text(), QStringLiteral("Verdi"));
+        QVERIFY(f.workspace().view().isEmpty());
+        QCOMPARE(f.prompts().messages().size(), 1);
+        const MessageRequest told = f.prompts().messages().first();
+        QCOMPARE(told.icon, MessageIcon::Exclamation);
+        QVERIFY2(told.text.contains(QStringLiteral("Verdi Anna (ID n. %1)").arg(verdi)),
+                 qPrintable(told.text));
+
+        // Shown again (Shift on the list, the workspace activated): told once only.
+        f.list()->setFocus();
+        QTest::keyClick(f.list(), Qt::Key_Shift);
+        f.workspace().onActivate();
+        QVERIFY(f.workspace().view().isEmpty());
+        QCOMPARE(f.prompts().messages().size(), 1);
+
+        f.clickWorkspaceButton("lvButtons_H17");  // "Salva"
+        f.clickWorkspaceButton("lvButtons_H19");  // "Menu"
+        f.panel().moveToFirstRecord();
+        QCOMPARE(f.stored(verdi, "TeleRX").toByteArray(), stored);
+        QVERIFY(samePixels(f.storedImage(rossi), rossiImage));
+        QCOMPARE(f.prompts().messages().size(), 1);
+
+        // Another record in between: choosing the damaged one again tells again.
+        f.start().chooseWorkspace();
+        f.clickLine(0);
+        f.clickLine(1);
+        QVERIFY(f.workspace().view().isEmpty());
+        QCOMPARE(f.prompts().messages().size(), 2);
     }
 
     void aLineCarriesItsWholeId() {
@@ -283,8 +336,9 @@ class TestRecordPanel : public QObject {
         QVERIFY(!f.workspace().isVisible());
         QCOMPARE(f.cardField(0)->text(), QString::number(rossi));
         QCOMPARE(f.cardField(7)->text(), QStringLiteral("13/12/2026"));
-        f.card().refreshCursor();
+        // Written at once, not when the card's cursor leaves the record.
         QCOMPARE(f.stored(rossi, "Data RX").toString(), QStringLiteral("2026-12-13"));
+        QVERIFY(!f.card().cursor().isChanged());
     }
 
     void olderButtonsLeaveTheWorkspace_data() {

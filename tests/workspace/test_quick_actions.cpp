@@ -459,7 +459,35 @@ class TestQuickActions : public QObject {
         setImage(picture);
         click("lvButtons_H17");
         QVERIFY(samePixels(workspace().recordPicture().picture(), picture));
+        // Written at once, not when the workspace's cursor leaves the record.
+        QVERIFY(!f().panel().cursor().isChanged());
+        QVERIFY(samePixels(f().storedImage(id), picture));
+        QVERIFY(f().prompts().messages().isEmpty());
+    }
+
+    // "Salva" while the archive fails: the user is told, the image stays on screen and pending
+    // in the record, and it is written by the next write that succeeds.
+    void aSaveThatFailsKeepsTheImage() {
+        const qint64 id = f().addPatient(QStringLiteral("Rossi"));
+        choosePatient(id);
+        const QImage picture = WindowsFixture::sampleImage(11);
+        setImage(picture);
+        QVERIFY(f().sql().execute(
+            QStringLiteral("ALTER TABLE \"Pazienti\" RENAME TO \"PazientiAltrove\"")));
+        click("lvButtons_H17");
+        QCOMPARE(f().prompts().messages().size(), 1);
+        QVERIFY(f().prompts().messages().first().text.startsWith(
+            QStringLiteral("Intercettato errore dei dati:")));
+        QVERIFY(samePixels(view().picture(), picture));
         QVERIFY(f().panel().cursor().isChanged());
+        QVERIFY(f().sql().execute(
+            QStringLiteral("ALTER TABLE \"PazientiAltrove\" RENAME TO \"Pazienti\"")));
+        QVERIFY(f().stored(id, QStringLiteral("TeleRX")).isNull());
+
+        click("lvButtons_H17");
+        QVERIFY(!f().panel().cursor().isChanged());
+        QVERIFY(samePixels(f().storedImage(id), picture));
+        QCOMPARE(f().prompts().messages().size(), 1);
     }
 
     void revertBringsBackTheRecordsPicture() {
@@ -486,19 +514,20 @@ class TestQuickActions : public QObject {
     }
 
     // "Annulla Modifiche" goes back to the picture last stored with "Salva" and drops nothing
-    // the record still has to write: neither that picture nor the notes being typed.
+    // the record still has to write: the notes typed since.
     void revertKeepsTheRecordsPendingEdits() {
         const QImage stored = grayRamp(40, 30);
         const qint64 id =
             f().addPatientWithImage(QStringLiteral("Bianchi"), QStringLiteral("Anna"), stored);
         choosePatient(id);
+        click("lvButtons_H11");
+        const QImage saved = view().picture();
+        click("lvButtons_H17");  // "Salva": written at once
+        QVERIFY(samePixels(f().storedImage(id), saved));
         auto* notes = workspace().findChild<QTextEdit*>(QStringLiteral("RichTextBox1"));
         QVERIFY(notes);
         notes->setFocus();
         QTest::keyClicks(notes, QStringLiteral("Carie 36"));
-        click("lvButtons_H11");
-        const QImage saved = view().picture();
-        click("lvButtons_H17");  // "Salva": stored in the record, not yet written
         click("lvButtons_H11");
         QVERIFY(!samePixels(view().picture(), saved));
 
@@ -511,6 +540,9 @@ class TestQuickActions : public QObject {
 
         f().panel().moveToFirstRecord();
         QVERIFY(samePixels(f().storedImage(id), saved));
+        QVERIFY(f().stored(id, QStringLiteral("Diario clinico"))
+                    .toString()
+                    .contains(QStringLiteral("Carie 36")));
     }
 
     void revertWithoutRecordPictureDoesNothing() {

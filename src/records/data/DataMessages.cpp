@@ -34,6 +34,19 @@ bool requireUsableArchive(const QString& path) {
     return bool(usable);
 }
 
+QString searchInterruptedText(const Error& failure, int listed) {
+    const QString cause = failure.description.section(u'\n', 0, 0);
+    const QString kept =
+        listed == 0 ? QStringLiteral("Nessun paziente è stato elencato.")
+        : listed == 1
+            ? QStringLiteral("Il paziente già trovato resta nell'elenco.")
+            : QStringLiteral("I %1 pazienti già trovati restano nell'elenco.").arg(listed);
+    return QStringLiteral(
+               "La ricerca dei pazienti si è interrotta: l'archivio non ha risposto.\n\n") +
+           cause + QStringLiteral("\n\n") + kept +
+           QStringLiteral(" Ripetere la ricerca quando l'archivio è di nuovo disponibile.");
+}
+
 void showCancelledAction() {
     prompts().message(kCancelledAction, MessageIcon::Critical);
 }

@@ -35,6 +35,10 @@ void showArchiveUnavailable(const Error& reason);
 // returns false.
 bool requireUsableArchive(const QString& path);
 
+// A patient search that the archive's failure broke off after `listed` lines: the failure's
+// cause (its first line: a search has no unsaved changes to speak of) and what stays listed.
+QString searchInterruptedText(const Error& failure, int listed);
+
 inline const QString kCancelledAction = QStringLiteral("Quarzo ha intercettato un errore!");
 // A database action cancelled by a bound control: critical icon, OK button.
 void showCancelledAction();

@@ -9,7 +9,30 @@
 #include <QLineEdit>
 #include <QTextEdit>
 
+#include <algorithm>
+
 namespace quarzo {
+
+namespace {
+
+// The text without halves of characters: a box cut at its width in the middle of a character
+// made of two UTF-16 units (an emoji, a rare ideogram) keeps neither half.
+QString withoutHalfCharacters(const QString& text) {
+    QString whole;
+    whole.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            whole += c;
+            whole += text[++i];
+        } else if (!c.isSurrogate()) {
+            whole += c;
+        }
+    }
+    return whole;
+}
+
+}  // namespace
 
 bool FieldBinding::noteEdit() {
     if (!m_cursor.noteEdit())
@@ -36,8 +59,15 @@ TextBoxBinding::TextBoxBinding(DataCursor& cursor, patients::Field field, QLineE
     : TextBinding(cursor, field), m_box(box) {
     if (const int width = patients::info(field).cardWidth; width > 0)
         box->setMaxLength(width);
-    m_connection = QObject::connect(box, &QLineEdit::textChanged,
-                                    [this](const QString& text) { textEdited(text); });
+    m_connection = QObject::connect(box, &QLineEdit::textChanged, [this](const QString& text) {
+        if (const QString whole = withoutHalfCharacters(text); whole.size() != text.size()) {
+            const int cursorAt = m_box->cursorPosition();
+            m_box->setText(whole);  // edited again, whole
+            m_box->setCursorPosition(std::min(cursorAt, int(whole.size())));
+            return;
+        }
+        textEdited(text);
+    });
 }
 
 void TextBoxBinding::setShownText(const QString& text) {

@@ -33,8 +33,7 @@ constexpr int kTracingMaxSide = 530;
 constexpr int kOutlineAmount = 20;
 }  // namespace
 
-QuickActions::QuickActions(WorkspaceWindow& workspace)
-    : m_workspace(workspace) {}
+QuickActions::QuickActions(WorkspaceWindow& workspace) : m_workspace(workspace) {}
 
 bool QuickActions::hasImage() const {
     return !m_workspace.view().isEmpty();
@@ -126,7 +125,7 @@ void QuickActions::fullScreen() {
 
 void QuickActions::storeIntoRecord() {
     if (m_workspace.recordPanel().isPatientNameShown())
-        m_workspace.recordPanel().StoreRecordImage();
+        m_workspace.recordPanel().saveRecordImage();
 }
 
 void QuickActions::revertToRecord() {
@@ -136,8 +135,7 @@ void QuickActions::revertToRecord() {
     // The record's surface holds the picture last stored with "Salva", or the archived one.
     // The record's other pending edits (notes typed, a picture stored and not yet written) stay
     // pending: they are still written when the cursor leaves the record.
-    if (Status s = m_workspace.view().imaging().importer().fromPicture(picture.picture()); !s)
-        WorkspaceWindow::RaiseError(s.error());
+    m_workspace.recordPanel().showStoredPicture();
 }
 
 void QuickActions::measure() {

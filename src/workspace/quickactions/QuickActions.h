@@ -36,7 +36,7 @@ class QuickActions {
     void undo();
     // Shows the working image alone on the full screen.
     void fullScreen();
-    // "Salva": the working image into the current patient's record picture.
+    // "Salva": the working image into the current patient's record, written at once.
     void storeIntoRecord();
     // "Annulla Modifiche": brings the record's picture (the one last stored with "Salva", or
     // the archived one) back into the view as one undo step.
@@ -49,17 +49,17 @@ class QuickActions {
     void assistedDrawing();
 
     // Commands served by windows of their own.
-    void contrast();  // brightness and contrast dialog
-    void colour();    // hue, saturation and luminance dialog
-    void crop();      // screen-area selection
-    void scan();      // scanner acquisition; a scanned image has no file date
+    void contrast();             // brightness and contrast dialog
+    void colour();               // hue, saturation and luminance dialog
+    void crop();                 // screen-area selection
+    void scan();                 // scanner acquisition; a scanned image has no file date
     void scanKeepingFileDate();  // the same, the record card left as it is
     // The open routine, without the file's date going to the record card.
     void importImage();
     // "Tracciato": the cephalometric tracing takes images up to 530 pixels a side; a larger
     // one is refused with a message.
     void cephalometricTracing();
-    void print();     // printing fitted to the page
+    void print();  // printing fitted to the page
 
   private:
     bool hasImage() const;
