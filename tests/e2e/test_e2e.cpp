@@ -570,8 +570,8 @@ class TestEndToEnd : public QObject {
             QVERIFY(insert.prepare(QStringLiteral(
                 "INSERT INTO Pazienti (ID, cognome, Nome, TeleRX) VALUES (?, ?, ?, ?)")));
             for (const auto& [id, surname, name, bytes] :
-                 {std::tuple{2, "Rossini", "Anna", damaged},
-                  std::tuple{3, "Rossi", "Mario", readable}}) {
+                 {std::tuple{2, "Rossi", "Mario", readable},
+                  std::tuple{3, "Rossini", "Anna", damaged}}) {
                 insert.addBindValue(id);
                 insert.addBindValue(QString::fromLatin1(surname));
                 insert.addBindValue(QString::fromLatin1(name));
@@ -587,17 +587,17 @@ class TestEndToEnd : public QObject {
         QVERIFY(quarzo.act({"type", "ComboCerca", "Ross"}));
         QVERIFY(quarzo.act({"click", "CandyHCommand1"}));  // "Nascondi"
         QVERIFY2(quarzo.waitFor({"visible", "frmCerca"}, "0"), qPrintable(quarzo.why()));
-        // The lines in ID order: Rossini, then Rossi. End and Up choose them whatever line the
-        // list holds as its current one.
-        QVERIFY(quarzo.act({"key", "List1", "End"}));  // Rossi: his picture shown
+        // The lines in ID order: Rossi, then Rossini. The list has no current line yet, so the
+        // first key chooses the first line.
+        QVERIFY(quarzo.act({"key", "List1", "Home"}));  // Rossi: his picture shown
         QVERIFY2(quarzo.waitFor({"text", "Label1"}, "Rossi"), qPrintable(quarzo.why()));
         QCOMPARE(quarzo.send({"modal"}), QStringLiteral("none"));
         QVERIFY2(quarzo.waitFor({"enabled", "mnuFileSaveAs"}, "1"), qPrintable(quarzo.why()));
 
-        QVERIFY(quarzo.act({"key", "List1", "Up"}));  // Rossini: unreadable
+        QVERIFY(quarzo.act({"key", "List1", "Down"}));  // Rossini: unreadable
         const std::optional<QString> told = quarzo.waitForModal("non può essere letta");
         QVERIFY2(told, qPrintable(quarzo.why()));
-        QVERIFY2(told->contains(QStringLiteral("Rossini Anna (ID n. 2)")), qPrintable(*told));
+        QVERIFY2(told->contains(QStringLiteral("Rossini Anna (ID n. 3)")), qPrintable(*told));
         QVERIFY(quarzo.act({"button", "OK"}));
         QVERIFY2(quarzo.waitFor({"modal"}, "none"), qPrintable(quarzo.why()));
         QCOMPARE(quarzo.send({"text", "Label1"}), QStringLiteral("Rossini"));
@@ -618,10 +618,10 @@ class TestEndToEnd : public QObject {
                 query.exec(QStringLiteral("SELECT ID, TeleRX FROM Pazienti WHERE ID > 1 "
                                           "ORDER BY ID")));
             QVERIFY(query.next());
+            QVERIFY(query.value(1).toByteArray() == readable);
+            QVERIFY(query.next());
             QVERIFY2(query.value(1).toByteArray() == damaged,
                      "the unreadable picture was written over");
-            QVERIFY(query.next());
-            QVERIFY(query.value(1).toByteArray() == readable);
             QVERIFY(!query.next());
         }
         QSqlDatabase::removeDatabase(connection);
