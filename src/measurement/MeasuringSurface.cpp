@@ -1,5 +1,7 @@
 #include "measurement/MeasuringSurface.h"
 
+#include "imaging/conversion/DisplayRange.h"
+
 #include "core/Colors.h"
 #include "core/Twips.h"
 
@@ -29,6 +31,9 @@ QColor MeasuringSurface::foreColor() {
 
 void MeasuringSurface::setPicture(const QImage& picture) {
     m_picture = picture;
+    // Converted for the screen once here, not at every repaint: 16-bit gray through its own
+    // display range, as the workspace shows it.
+    m_shown = display::shown(picture);
     update();
 }
 
@@ -69,8 +74,8 @@ QPointF MeasuringSurface::toPixels(geometry::Point millimetres) const {
 void MeasuringSurface::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), backColor());
-    if (!m_picture.isNull())
-        painter.drawImage(QPoint(0, 0), m_picture);
+    if (!m_shown.isNull())
+        painter.drawImage(QPoint(0, 0), m_shown);
     painter.drawImage(QPoint(0, 0), layer());
 }
 

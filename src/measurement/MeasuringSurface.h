@@ -50,6 +50,7 @@ class MeasuringSurface : public QWidget {
     QImage& layer();
 
     QImage m_picture;
+    QImage m_shown;  // m_picture as the screen shows it
     QImage m_layer;
     Qt::MouseButton m_pressedButton = Qt::NoButton;
 };

@@ -1,5 +1,7 @@
 #include "operations/channels/AdjustRgbWindow.h"
 
+#include "imaging/conversion/DisplayRange.h"
+
 #include "app/WindowRegistry.h"
 #include "core/Numbers.h"
 #include "core/Twips.h"
@@ -146,6 +148,7 @@ void AdjustRgbWindow::Setup(ImagingObject& working) {
     }
     preview.setUndoLevels(1);
     preview.clearUndo();
+    m_preview->setDisplayRange(display::rangeOf(working.image().pixels()));
 
     const bool alpha = !preview.isEmpty() && preview.image().hasAlpha();
     m_boxes[3]->setEnabled(alpha);

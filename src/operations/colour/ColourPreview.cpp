@@ -1,5 +1,6 @@
 #include "operations/colour/ColourPreview.h"
 
+#include "imaging/conversion/DisplayRange.h"
 #include "imaging/ImagingObject.h"
 
 #include <QLabel>
@@ -38,6 +39,9 @@ Status ColourPreview::build(const ImagingObject& source, const QSize& fit, const
             return s;
     }
     m_copy = std::move(copy);
+    // The range of the image being changed, for every refresh: an adjustment shows as the change
+    // it makes, not stretched back to the adjusted copy's own range.
+    m_range = display::rangeOf(source.image().pixels());
     show();
     return {};
 }
@@ -78,7 +82,7 @@ void ColourPreview::release() {
 
 void ColourPreview::show() {
     // A 16-bit copy is reduced to 8 bits here, for the screen only.
-    const QPixmap picture = QPixmap::fromImage(m_copy->image().pixels());
+    const QPixmap picture = QPixmap::fromImage(display::shown(m_copy->image().pixels(), m_range));
     m_box.setPixmap(picture);
     m_box.resize(picture.size());
     m_box.move(m_area.x() + (m_area.width() - picture.width()) / 2,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Error.h"
+#include "imaging/conversion/DisplayRange.h"
 
 #include <QRect>
 #include <QSize>
@@ -50,6 +51,7 @@ class ColourPreview {
 
     QLabel& m_box;
     std::unique_ptr<ImagingObject> m_copy;
+    DisplayRange m_range;  // of the working image the copy was made from
     QRect m_area;
 };
 

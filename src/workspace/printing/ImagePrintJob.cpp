@@ -1,5 +1,7 @@
 #include "workspace/printing/ImagePrintJob.h"
 
+#include "imaging/conversion/DisplayRange.h"
+#include "imaging/ImageType.h"
 #include "imaging/operations/geometry/Resample.h"
 #include "imaging/operations/geometry/ResampleKernels.h"
 #include "imaging/Progress.h"
@@ -14,20 +16,28 @@ namespace quarzo {
 
 namespace {
 
-// 8 bits per sample, as the print engines take them: the 16-bit and 64-bit formats are
-// converted, the rest drawn as they are.
-QImage paintable(const QImage& pixels) {
+// 8 bits per sample, as the print engines take them: 16-bit gray through the image's display
+// range (the paper shows what the screen shows), the 64-bit formats converted, the rest drawn
+// as they are.
+QImage paintable(const QImage& pixels, DisplayRange range) {
     switch (pixels.format()) {
         case QImage::Format_Grayscale16:
-            return pixels.convertToFormat(QImage::Format_Grayscale8);
-        case QImage::Format_RGBX64:
+            return display::shownGray(pixels, range);
         case QImage::Format_RGBA64:
+            return display::shown(pixels, range);
+        case QImage::Format_RGBX64:
         case QImage::Format_RGBA64_Premultiplied:
             return pixels.convertToFormat(pixels.hasAlphaChannel() ? QImage::Format_ARGB32
                                                                    : QImage::Format_RGB32);
         default:
             return pixels;
     }
+}
+
+// Radiographs and other gray pictures go onto the page as they are: a PDF would otherwise
+// hold them JPEG-compressed, with its blocks and ringing on fine structures.
+bool printedLosslessly(const Image& image) {
+    return image.type() == ImageType::Gray8 || image.type() == ImageType::Gray16Alpha;
 }
 
 // Draws `pixels` into `target` in bands of source rows, with a spooling step before each band.
@@ -53,8 +63,10 @@ bool drawInBands(QPainter& painter, const QImage& pixels, const QRectF& target,
 
 QImage ImagePrintJob::pixelsForTarget(const Image& image, QSize size,
                                       const std::function<bool()>& spooling) {
+    // The range of the whole image, also when a reduction of it goes onto the page.
+    const DisplayRange range = display::rangeOf(image.pixels());
     if (size.width() >= image.width() && size.height() >= image.height())
-        return paintable(image.pixels());
+        return paintable(image.pixels(), range);
     // Area averaging: every source pixel counts once, in one pass per axis.
     ProgressReporter progress(
         [&spooling](int, const QString&, bool& cancel) {
@@ -67,7 +79,7 @@ QImage ImagePrintJob::pixelsForTarget(const Image& image, QSize size,
                                         geometry::resize_methods::kAreaAverage, progress);
     if (!reduced)
         return QImage();
-    return paintable(reduced->pixels());
+    return paintable(reduced->pixels(), range);
 }
 
 ImagePrintJob::Outcome ImagePrintJob::print(QPrinter& printer, const QList<Image>& images,
@@ -90,6 +102,7 @@ ImagePrintJob::Outcome ImagePrintJob::print(QPrinter& printer, const QList<Image
         if (page > 0 && !printer.newPage())
             break;
         const Image& image = images[page];
+        painter.setRenderHint(QPainter::LosslessImageRendering, printedLosslessly(image));
         const QRectF target = printlayout::placeOnPage(
             printlayout::naturalSize(image.pixels(), deviceDpi), area, placement);
         if (events.placed)

@@ -1,5 +1,7 @@
 #include "workspace/thumbnails/ThumbnailSlot.h"
 
+#include "imaging/conversion/DisplayRange.h"
+
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -29,15 +31,16 @@ SampleGrid gridOf(int source, int target) {
 
 // Adds the samples of one source row at `xs` into `sums` (one gray or four colour channels per
 // output pixel, `perPixel` samples each).
+// 16-bit gray is shown through `range`, as the view shows it.
 void addRow(const QImage& pixels, int y, const std::vector<int>& xs, int perPixel, bool gray,
-            std::vector<int>& sums) {
+            DisplayRange range, std::vector<int>& sums) {
     const uchar* row = pixels.constScanLine(y);
     const size_t n = xs.size();
     switch (pixels.format()) {
         case QImage::Format_Grayscale16: {
             const auto* samples = reinterpret_cast<const quint16*>(row);
             for (size_t i = 0; i < n; ++i)
-                sums[i / perPixel] += samples[xs[i]] >> 8;
+                sums[i / perPixel] += range.shownGray(samples[xs[i]]);
             return;
         }
         case QImage::Format_Grayscale8:
@@ -51,8 +54,16 @@ void addRow(const QImage& pixels, int y, const std::vector<int>& xs, int perPixe
                         pixels.format() == QImage::Format_ARGB32 ||
                         pixels.format() == QImage::Format_ARGB32_Premultiplied;
     const bool premultiplied = pixels.format() == QImage::Format_ARGB32_Premultiplied;
+    const bool grayAlpha16 = pixels.format() == QImage::Format_RGBA64;
     for (size_t i = 0; i < n; ++i) {
-        QRgb c = direct ? reinterpret_cast<const QRgb*>(row)[xs[i]] : pixels.pixel(xs[i], y);
+        QRgb c;
+        if (grayAlpha16) {
+            const auto* p = reinterpret_cast<const quint16*>(row) + 4 * size_t(xs[i]);
+            const int g = range.shownGray(p[0]);
+            c = qRgba(g, g, g, qRound(p[3] / 257.0));
+        } else {
+            c = direct ? reinterpret_cast<const QRgb*>(row)[xs[i]] : pixels.pixel(xs[i], y);
+        }
         if (premultiplied)
             c = qUnpremultiply(c);
         if (gray) {
@@ -105,13 +116,14 @@ QImage ThumbnailSlot::reduceToFit(const QImage& pixels, QSize box) {
     for (int x = 0; x < width; ++x)
         for (int k = 0; k < gx.count; ++k)
             xs[size_t(x) * gx.count + k] = gx.at(x, k, pixels.width());
+    const DisplayRange range = display::rangeOf(pixels);
     const int channels = gray ? 1 : 4;
     const int samples = gx.count * gy.count;
     std::vector<int> sums(size_t(width) * channels);
     for (int y = 0; y < height; ++y) {
         std::fill(sums.begin(), sums.end(), 0);
         for (int k = 0; k < gy.count; ++k)
-            addRow(pixels, gy.at(y, k, pixels.height()), xs, gx.count, gray, sums);
+            addRow(pixels, gy.at(y, k, pixels.height()), xs, gx.count, gray, range, sums);
         uchar* line = out.scanLine(y);
         for (int x = 0; x < width; ++x) {
             const int* sum = &sums[size_t(x) * channels];

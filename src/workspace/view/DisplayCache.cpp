@@ -1,7 +1,6 @@
 #include "workspace/view/DisplayCache.h"
 
-#include "imaging/Image.h"
-#include "imaging/TypeConversion.h"
+#include "imaging/conversion/DisplayRange.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -19,20 +18,6 @@ namespace {
 
 bool drawsFast(QImage::Format format) {
     return format == QImage::Format_RGB32 || format == QImage::Format_ARGB32_Premultiplied;
-}
-
-// The full-size display copy of an image in another format. Opaque 16-bit gray, the common
-// radiograph, goes through the engine's conversion: its rows in bands over the thread pool,
-// each sample rounded to 8 bits as Qt rounds it. Any other format goes through Qt.
-QImage displayCopyOf(const QImage& source) {
-    if (source.format() == QImage::Format_Grayscale16) {
-        Result<Image> copy =
-            convertImageType(Image(source, ImageType::Gray16Alpha), ImageType::Rgb24);
-        if (copy)
-            return copy->pixels();
-    }
-    return source.convertToFormat(source.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
-                                                           : QImage::Format_RGB32);
 }
 
 // Rows [first, last) of the halved image.
@@ -167,7 +152,8 @@ const QImage& DisplayCache::base() {
         if (m_source.isNull() || drawsFast(m_source.format()))
             m_levels.push_back(m_source);
         else
-            m_levels.push_back(displayCopyOf(m_source));
+            m_levels.push_back(display::shown(m_source, m_fixedRange.value_or(
+                                                            display::rangeOf(m_source))));
     }
     return m_levels.front();
 }

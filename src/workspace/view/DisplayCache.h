@@ -1,5 +1,7 @@
 #pragma once
 
+#include "imaging/conversion/DisplayRange.h"
+
 #include <QFuture>
 #include <QImage>
 #include <QList>
@@ -9,6 +11,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QPainter;
@@ -34,6 +37,10 @@ class DisplayCache {
     void setLevelsReadyHandler(QObject* receiver, std::function<void()> handler);
 
     void setSource(const QImage& pixels);
+    // 16-bit gray is shown through its own display range, worked out once per source; with a
+    // range set here, through that one instead (a preview shows a result with the range of the
+    // image it was made from). Takes effect at the next source.
+    void setFixedRange(std::optional<DisplayRange> range) { m_fixedRange = range; }
     void clear();
     bool isEmpty() const { return m_source.isNull(); }
     QSize size() const { return m_source.size(); }
@@ -62,6 +69,7 @@ class DisplayCache {
     void takeLevels(quint64 generation, int firstLevel, std::vector<QImage> levels);
 
     QImage m_source;
+    std::optional<DisplayRange> m_fixedRange;
     std::vector<QImage> m_levels;  // [0] is the base
     QPointer<QObject> m_receiver;
     std::function<void()> m_levelsReady;

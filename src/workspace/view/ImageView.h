@@ -61,6 +61,10 @@ class ImageView : public QAbstractScrollArea {
     bool autoRedraw() const { return m_autoRedraw; }
     void setAutoRedraw(bool on);
     void redisplay();
+    // 16-bit gray images are shown through this display range instead of their own (a preview
+    // shows its results with the range of the image they are made from); nothing for their own.
+    // Takes effect at the next change or redisplay().
+    void setDisplayRange(std::optional<DisplayRange> range) { m_display.setFixedRange(range); }
     // Waits for the display's reductions still being made in the background and takes them in
     // (a repaint uses them at once).
     void finishDisplay();
