@@ -1,5 +1,6 @@
 // How 16-bit gray is shown: through the image's own display range, never changing its samples.
 #include "imaging/conversion/DisplayRange.h"
+#include "support/Radiographs.h"
 
 #include <QtTest>
 
@@ -7,39 +8,8 @@
 #include <vector>
 
 using namespace quarzo;
-
-namespace {
-
-// A radiograph-like 16-bit gray image holding 12-bit data: samples spread evenly over
-// `low..high` (a thousand steps), plus a dead and a hot pixel.
-QImage twelveBit(int width, int height, quint16 low = 400, quint16 high = 3600,
-                 bool outliers = true) {
-    QImage image(width, height, QImage::Format_Grayscale16);
-    for (int y = 0; y < height; ++y) {
-        auto* row = reinterpret_cast<quint16*>(image.scanLine(y));
-        for (int x = 0; x < width; ++x)
-            row[x] = quint16(low + qint64(high - low) * ((7 * x + 13 * y) % 1000) / 999);
-    }
-    if (outliers) {
-        reinterpret_cast<quint16*>(image.scanLine(0))[0] = 0;
-        reinterpret_cast<quint16*>(image.scanLine(height - 1))[width - 1] = 65535;
-    }
-    return image;
-}
-
-// The p-th share point of the shown gray (red channel of RGB32, or Grayscale8).
-int grayPoint(const QImage& shown, double share) {
-    std::vector<int> grays;
-    for (int y = 0; y < shown.height(); ++y)
-        for (int x = 0; x < shown.width(); ++x)
-            grays.push_back(shown.format() == QImage::Format_Grayscale8
-                                ? shown.constScanLine(y)[x]
-                                : qRed(shown.pixel(x, y)));
-    std::sort(grays.begin(), grays.end());
-    return grays[size_t(share * double(grays.size() - 1))];
-}
-
-}  // namespace
+using quarzo::testing::grayPoint;
+using quarzo::testing::twelveBitRadiograph;
 
 class TestDisplayRange : public QObject {
     Q_OBJECT
@@ -50,9 +20,9 @@ class TestDisplayRange : public QObject {
         QTest::addColumn<int>("high");
         QTest::addColumn<int>("tolerance");
         // Continuous data: its 0.1 % and 99.9 % points, the lone dead and hot pixels cut away.
-        QTest::newRow("12-bit radiograph") << twelveBit(300, 200) << 400 << 3600 << 8;
+        QTest::newRow("12-bit radiograph") << twelveBitRadiograph(300, 200) << 400 << 3600 << 8;
         QTest::newRow("10-bit, large (every n-th row)")
-            << twelveBit(2400, 1708, 100, 1000) << 100 << 1000 << 4;
+            << twelveBitRadiograph(2400, 1708, 100, 1000) << 100 << 1000 << 4;
         // Few values: every one kept, from the lowest to the highest.
         QImage mask(40, 30, QImage::Format_Grayscale16);
         mask.fill(0);
@@ -78,13 +48,12 @@ class TestDisplayRange : public QObject {
         QFETCH(int, tolerance);
         const DisplayRange range = display::rangeOf(image);
         QVERIFY2(std::abs(range.low - low) <= tolerance, qPrintable(QString::number(range.low)));
-        QVERIFY2(std::abs(range.high - high) <= tolerance,
-                 qPrintable(QString::number(range.high)));
+        QVERIFY2(std::abs(range.high - high) <= tolerance, qPrintable(QString::number(range.high)));
     }
 
     // The shown pixels spread over the gray scale; the samples are not touched.
     void aTwelveBitImageIsShownSpread() {
-        const QImage image = twelveBit(300, 200);
+        const QImage image = twelveBitRadiograph(300, 200);
         const QImage before = image.copy();
         const QImage shown = display::shown(image);
         QCOMPARE(shown.format(), QImage::Format_RGB32);
@@ -114,8 +83,7 @@ class TestDisplayRange : public QObject {
         int previous = 0;
         for (int v = 0; v < 65536; ++v) {
             const int gray = qRed(reinterpret_cast<const QRgb*>(shown.constScanLine(0))[v]);
-            const int expected =
-                std::clamp(int(std::lround((v - 1000) * 255.0 / 2000.0)), 0, 255);
+            const int expected = std::clamp(int(std::lround((v - 1000) * 255.0 / 2000.0)), 0, 255);
             QVERIFY2(std::abs(gray - expected) <= 1,
                      qPrintable(QStringLiteral("%1 -> %2").arg(v).arg(gray)));
             QVERIFY(gray >= previous);

@@ -8,6 +8,7 @@
 #include "measurement/MeasuringSurface.h"
 #include "measurement/ValueFormats.h"
 #include "platform/ScriptedPrompts.h"
+#include "support/Radiographs.h"
 #include "workspace/view/ImageView.h"
 #include "workspace/WorkspaceWindow.h"
 
@@ -186,6 +187,21 @@ class TestMeasurementWindow : public QObject {
         discardApplication();
         installPrompts(nullptr);
         QCoreApplication::processEvents();
+    }
+
+    // A 12-bit radiograph in the measurement window: the reference object can be seen, its grays
+    // spread over the scale as in the workspace; the copy keeps the samples as they are.
+    void aTwelveBitRadiographCanBeSeen() {
+        const QImage radiograph = testing::twelveBitRadiograph(600, 400);
+        QVERIFY(working().importer().fromPicture(radiograph, QStringLiteral("no undo")));
+        open();
+        QVERIFY(window().isVisible());
+        QCOMPARE(surface().picture(), radiograph);
+        const QImage shown = surface().grab().toImage();
+        const QRect picture = QRect(QPoint(0, 0), radiograph.size()).intersected(shown.rect());
+        QVERIFY2(testing::graySpread(shown, picture) >= 100,
+                 qPrintable(QString::number(testing::graySpread(shown, picture))));
+        QVERIFY(working().image().pixels() == radiograph);
     }
 
     void firstOpening() {

@@ -1,3 +1,4 @@
+#include "support/Radiographs.h"
 #include "workspace/view/DisplayCache.h"
 #include "workspace/view/ImageView.h"
 #include "workspace/view/ZoomWindow.h"
@@ -75,6 +76,44 @@ class TestImageView : public QObject {
         cache.setSource(gray);
         QCOMPARE(cache.base().format(), QImage::Format_RGB32);
         QCOMPARE(cache.base().pixel(1, 0), qRgb(255, 255, 255));
+    }
+
+    // A 12-bit radiograph on screen: its grays spread over the scale, its samples untouched; a
+    // preview's fixed range shows an adjusted copy as the change it is.
+    void aTwelveBitRadiographIsShownThroughItsRange() {
+        ImageView view(nullptr, ImagingOptions::preview());
+        view.resize(300, 300);
+        const QImage radiograph = testing::twelveBitRadiograph(600, 600);
+        QVERIFY(view.imaging().importer().fromPicture(radiograph, QStringLiteral("no undo")));
+        const QImage before = view.picture().copy();
+        view.setFitStyle(ImageView::FitWhole);
+        view.setAutoFit(true);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        view.finishDisplay();
+        const QImage shown = view.viewport()->grab().toImage();
+        const QRect middle(shown.width() / 4, shown.height() / 4, shown.width() / 2,
+                           shown.height() / 2);
+        QVERIFY2(testing::graySpread(shown, middle) >= 100,
+                 qPrintable(QString::number(testing::graySpread(shown, middle))));
+        QCOMPARE(view.picture(), before);
+
+        // Through the range of a darker image, the same samples are shown brighter.
+        view.setDisplayRange(DisplayRange{0, 2000});
+        view.redisplay();
+        view.finishDisplay();
+        const QImage brighter = view.viewport()->grab().toImage();
+        QVERIFY(testing::grayPoint(brighter, 0.5, middle) >
+                testing::grayPoint(shown, 0.5, middle) + 40);
+    }
+
+    // One value alone: shown as it is, never divided by an empty range.
+    void anImageOfOneValueIsShownAsItIs() {
+        QImage flat(8, 8, QImage::Format_Grayscale16);
+        flat.fill(QColor::fromRgba64(3000, 3000, 3000));
+        DisplayCache cache;
+        cache.setSource(flat);
+        QCOMPARE(cache.base().pixel(3, 3), flat.convertToFormat(QImage::Format_RGB32).pixel(3, 3));
     }
 
     void nearestDrawingKeepsPixelsSharp() {
@@ -172,7 +211,7 @@ class TestImageView : public QObject {
         for (int y = 0; y < gray.height(); ++y) {
             auto* row = reinterpret_cast<quint16*>(gray.scanLine(y));
             for (int x = 0; x < gray.width(); ++x)
-                row[x] = x < 800 ? 5000 : 60000;  // 19 and 233 at 8 bits
+                row[x] = x < 800 ? 5000 : 60000;  // two values: black and white on screen
         }
         view.imaging().importer().fromPicture(gray);
         QCOMPARE(view.picture().format(), QImage::Format_Grayscale16);
@@ -181,18 +220,19 @@ class TestImageView : public QObject {
         QImage screen(view.viewport()->size(), QImage::Format_RGB32);
         view.viewport()->render(&screen);
         view.finishDisplay();
-        QCOMPARE(screen.pixel(25, 50), qRgb(19, 19, 19));
+        QCOMPARE(screen.pixel(25, 50), qRgb(0, 0, 0));
+        QCOMPARE(screen.pixel(75, 50), qRgb(255, 255, 255));
         QVERIFY(view.imaging().filters().Negative(std::nullopt, QStringLiteral("no undo")).ok());
         QSignalSpy painted(&view, &ImageView::painted);
         view.viewport()->render(&screen);
         QCOMPARE(painted.size(), 1);
-        QCOMPARE(screen.pixel(25, 50), qRgb(236, 236, 236));  // 65535 - 5000
-        QCOMPARE(screen.pixel(75, 50), qRgb(22, 22, 22));     // 65535 - 60000
+        QCOMPARE(screen.pixel(25, 50), qRgb(255, 255, 255));  // 65535 - 5000, the higher
+        QCOMPARE(screen.pixel(75, 50), qRgb(0, 0, 0));        // 65535 - 60000
         view.finishDisplay();
         QTRY_VERIFY(painted.size() >= 2);
         view.viewport()->render(&screen);
-        QCOMPARE(screen.pixel(25, 50), qRgb(236, 236, 236));
-        QCOMPARE(screen.pixel(75, 50), qRgb(22, 22, 22));
+        QCOMPARE(screen.pixel(25, 50), qRgb(255, 255, 255));
+        QCOMPARE(screen.pixel(75, 50), qRgb(0, 0, 0));
     }
 
     void fitStyles_data() {

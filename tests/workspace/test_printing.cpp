@@ -1,5 +1,7 @@
 #include "WindowsFixture.h"
 
+#include "support/Radiographs.h"
+
 #include "app/StartWindow.h"
 #include "imaging/ImagingObject.h"
 #include "workspace/printing/ImagePrintJob.h"
@@ -252,6 +254,26 @@ class TestPrinting : public QObject {
         QVERIFY(qAbs(grayAtCentre(pages[0]) - 40) <= 3);
         QVERIFY(!printing().spoolingWindow());
         QVERIFY(workspace().isEnabled());
+    }
+
+    // A 12-bit radiograph on paper as on screen: spread over the gray scale, stored losslessly
+    // in the PDF (no JPEG), and its samples untouched.
+    void aTwelveBitRadiographPrintsAsItIsShown() {
+        const QImage radiograph = twelveBitRadiograph(192, 96);
+        setImages({radiograph});
+        const QString file = pdf("radiograph.pdf");
+        f().prompts().printerNext(file);
+        printEntry(1)->trigger();
+        const QList<QImage> pages = renderPages(file);
+        QCOMPARE(pages.size(), 1);
+        const QRect ink = inkBox(pages[0]).adjusted(2, 2, -2, -2);
+        QVERIFY(!ink.isEmpty());
+        QVERIFY2(graySpread(pages[0], ink) >= 100,
+                 qPrintable(QString::number(graySpread(pages[0], ink))));
+        QFile written(file);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QVERIFY(!written.readAll().contains("/DCTDecode"));
+        QVERIFY(imaging().image().pixels() == radiograph);
     }
 
     void olderButtonPrintsFitted() {

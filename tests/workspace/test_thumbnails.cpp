@@ -1,5 +1,7 @@
 #include "WindowsFixture.h"
 
+#include "support/Radiographs.h"
+
 #include "app/StartWindow.h"
 #include "core/Twips.h"
 #include "imaging/ImagingObject.h"
@@ -108,6 +110,18 @@ class TestThumbnails : public QObject {
         QCOMPARE(s->parentWidget(), tabs().widget(tab));
         QCOMPARE(s->geometry(), twipsRect(twips.x(), twips.y(), twips.width(), twips.height()));
         QVERIFY(s->isEmpty());
+    }
+
+    // A 12-bit radiograph parked: its thumbnail shows it spread over the gray scale, as the view
+    // does; the samples stay as they are.
+    void aTwelveBitRadiographShowsInItsThumbnail() {
+        const QImage radiograph = twelveBitRadiograph(600, 400);
+        setImage(radiograph);
+        press(19, Qt::LeftButton);
+        const QImage thumbnail = slot(19)->reducedCopy();
+        QVERIFY(!thumbnail.isNull());
+        QVERIFY2(graySpread(thumbnail) >= 100, qPrintable(QString::number(graySpread(thumbnail))));
+        QVERIFY(sameSamples(imaging().image().pixels(), radiograph));
     }
 
     // A 16-bit radiograph parked, edited away, and brought back: identical samples and type,

@@ -25,6 +25,17 @@ constexpr qint64 kRangeSamples = qint64(1) << 18;
 constexpr int kFewValues = 256;
 constexpr double kCutShare = 0.001;
 
+// A range within one 8-bit step of both ends of the scale is taken as the whole scale: it would
+// move no gray by more than a step, and a picture that uses the whole scale (as after "Automatico")
+// then looks exactly as it does without a range.
+constexpr int kOneStep = 257;
+
+DisplayRange widenedToFull(DisplayRange range) {
+    if (range.low <= kOneStep && range.high >= 65535 - kOneStep)
+        return DisplayRange{};
+    return range;
+}
+
 // The scale that spreads `high - low` over 0..255 in 16.16 fixed point.
 quint32 scaleOf(DisplayRange range) {
     const quint32 span = quint32(range.high) - range.low;
@@ -123,7 +134,7 @@ DisplayRange rangeOf(const QImage& pixels) {
     const int distinct = int(std::count_if(counts.begin() + lowest, counts.begin() + highest + 1,
                                            [](quint32 c) { return c != 0; }));
     if (distinct < kFewValues)
-        return DisplayRange{quint16(lowest), quint16(highest)};
+        return widenedToFull(DisplayRange{quint16(lowest), quint16(highest)});
 
     // The first value with more than the cut share of the samples at or below it, and the
     // last with more than the cut share at or above it.
@@ -135,15 +146,14 @@ DisplayRange rangeOf(const QImage& pixels) {
     for (double above = counts[high]; above <= cut && high > low;)
         above += counts[--high];
     if (high <= low)
-        return DisplayRange{quint16(lowest), quint16(highest)};
-    return DisplayRange{quint16(low), quint16(high)};
+        return widenedToFull(DisplayRange{quint16(lowest), quint16(highest)});
+    return widenedToFull(DisplayRange{quint16(low), quint16(high)});
 }
 
 QImage shown(const QImage& pixels, DisplayRange range) {
     if (!usesRange(pixels) || pixels.isNull()) {
-        const QImage::Format target = pixels.hasAlphaChannel()
-                                          ? QImage::Format_ARGB32_Premultiplied
-                                          : QImage::Format_RGB32;
+        const QImage::Format target =
+            pixels.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
         return pixels.format() == target ? pixels : pixels.convertToFormat(target);
     }
     const bool alpha = pixels.format() == QImage::Format_RGBA64;

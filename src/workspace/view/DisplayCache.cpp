@@ -152,8 +152,8 @@ const QImage& DisplayCache::base() {
         if (m_source.isNull() || drawsFast(m_source.format()))
             m_levels.push_back(m_source);
         else
-            m_levels.push_back(display::shown(m_source, m_fixedRange.value_or(
-                                                            display::rangeOf(m_source))));
+            m_levels.push_back(
+                display::shown(m_source, m_fixedRange.value_or(display::rangeOf(m_source))));
     }
     return m_levels.front();
 }
