@@ -8,6 +8,7 @@
 // cost of allocation.
 
 #include "BenchPictures.h"
+#include "imaging/conversion/DisplayRange.h"
 #include "imaging/formats/ImageFileReader.h"
 #include "imaging/formats/ImageFileWriter.h"
 #include "imaging/ImagingObject.h"
@@ -309,6 +310,43 @@ void BM_AllocateAndTouchQImage(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_AllocateAndTouchQImage)->Unit(benchmark::kMillisecond);
+
+// The display of a 6 MP radiograph with 12-bit data: its display range from the histogram and
+// the 8-bit screen copy through it, beside a memcpy of its 12 MB.
+QImage twelveBitRadiograph6Mp() {
+    QImage image(3000, 2000, QImage::Format_Grayscale16);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* row = reinterpret_cast<quint16*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            row[x] = quint16(400 + (x * 3 + y * 5 + (x * y) % 97) % 3201);
+    }
+    return image;
+}
+
+void BM_DisplayRange(benchmark::State& state) {
+    const QImage radiograph = twelveBitRadiograph6Mp();
+    for (auto _ : state) {
+        const DisplayRange range = display::rangeOf(radiograph);
+        QImage shown;
+        if (state.range(0) == 1)
+            shown = display::shown(radiograph, range);
+        benchmark::DoNotOptimize(shown.constBits());
+        benchmark::DoNotOptimize(range);
+    }
+    state.SetLabel(state.range(0) == 1 ? "range and screen copy" : "range only");
+}
+BENCHMARK(BM_DisplayRange)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_DisplayRangeMemcpy(benchmark::State& state) {
+    const QImage radiograph = twelveBitRadiograph6Mp();
+    QImage to(radiograph.size(), radiograph.format());
+    to.fill(0);
+    for (auto _ : state) {
+        std::memcpy(to.bits(), radiograph.constBits(), std::size_t(radiograph.sizeInBytes()));
+        benchmark::DoNotOptimize(to.constBits());
+    }
+}
+BENCHMARK(BM_DisplayRangeMemcpy)->Unit(benchmark::kMillisecond);
 
 // A memcpy of the same 96 MB, for scale.
 void BM_CopyBuffer(benchmark::State& state) {

@@ -47,6 +47,20 @@ const Image& radiograph24() {
     return image;
 }
 
+// A 6 MP intra-oral radiograph as sensors write it: 12-bit data (400..3600) with sensor noise.
+const Image& radiograph12Bit6() {
+    static const Image image = [] {
+        QImage pixels = radiograph16(3000, 2000);
+        for (int y = 0; y < pixels.height(); ++y) {
+            auto* row = reinterpret_cast<quint16*>(pixels.scanLine(y));
+            for (int x = 0; x < pixels.width(); ++x)
+                row[x] = quint16(400 + row[x] * 3200 / 65535);
+        }
+        return Image::fromQImage(pixels);
+    }();
+    return image;
+}
+
 void BM_PrintFittedA4Pdf(benchmark::State& state, const Image& (*image)()) {
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("job.pdf"));
@@ -111,6 +125,11 @@ BENCHMARK_CAPTURE(BM_PrintFittedA4Pdf, photo_24MP, photo24)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK_CAPTURE(BM_PrintFittedA4Pdf, gray16_24MP, radiograph24)
+    ->Arg(300)
+    ->Arg(1200)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_PrintFittedA4Pdf, gray12_6MP, radiograph12Bit6)
     ->Arg(300)
     ->Arg(1200)
     ->Unit(benchmark::kMillisecond)

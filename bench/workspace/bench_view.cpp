@@ -48,7 +48,7 @@ void BM_Repaint(benchmark::State& state) {
     g_view->setScrollOffset(QPoint(g_view->horizontalScrollBar()->maximum() / 2,
                                    g_view->verticalScrollBar()->maximum() / 2));
     g_view->viewport()->render(&g_backBuffer);  // the first paint asks for reductions
-    g_view->finishDisplay();                     // ... which the next ones use
+    g_view->finishDisplay();                    // ... which the next ones use
     for (auto _ : state) {
         g_view->viewport()->render(&g_backBuffer);
         benchmark::DoNotOptimize(g_backBuffer.constBits());
@@ -78,10 +78,23 @@ void BM_Repaint16BitRadiograph(benchmark::State& state) {
 // The first repaint after the image changed, fitted and antialiased: it makes the display copy
 // (16-bit images) and shows the image from it; the reductions it asks for are made in the
 // background.
+// Arg 2: a radiograph with 12-bit data, shown through its display range.
+QImage twelveBitData(const QImage& gray16) {
+    QImage image = gray16;
+    for (int y = 0; y < image.height(); ++y) {
+        auto* row = reinterpret_cast<quint16*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            row[x] = quint16(400 + row[x] / 21);
+    }
+    return image;
+}
+
 void BM_FirstRepaintAfterChange(benchmark::State& state) {
-    const QImage image = state.range(0) ? testImage(3000, 2000, QImage::Format_RGB32)
-                                              .convertToFormat(QImage::Format_Grayscale16)
-                                        : testImage(6000, 4000, QImage::Format_RGB32);
+    const QImage gray16 =
+        testImage(3000, 2000, QImage::Format_RGB32).convertToFormat(QImage::Format_Grayscale16);
+    const QImage image = state.range(0) == 2   ? twelveBitData(gray16)
+                         : state.range(0) == 1 ? gray16
+                                               : testImage(6000, 4000, QImage::Format_RGB32);
     loadImage(image);
     g_view->setAntialias(true);
     g_view->setFitStyle(ImageView::FitWhole);
@@ -91,9 +104,11 @@ void BM_FirstRepaintAfterChange(benchmark::State& state) {
         g_view->viewport()->render(&g_backBuffer);
         benchmark::DoNotOptimize(g_backBuffer.constBits());
     }
-    state.SetLabel(state.range(0) ? "16-bit 3000x2000" : "RGB 6000x4000");
+    state.SetLabel(state.range(0) == 2   ? "12-bit data 3000x2000"
+                   : state.range(0) == 1 ? "16-bit 3000x2000"
+                                         : "RGB 6000x4000");
 }
-BENCHMARK(BM_FirstRepaintAfterChange)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstRepaintAfterChange)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 // A repaint of a view with a large background picture around a small image, as a pan or a
 // zoom repaints it many times a second.

@@ -2,6 +2,7 @@
 // an X server, in Italian, with Qt's own file dialogs and message boxes, driven by objectName.
 #include "QuarzoSession.h"
 #include "records/data/PictureCodec.h"
+#include "support/Radiographs.h"
 #include "TestDatabase.h"
 
 #include <QDir>
@@ -547,6 +548,28 @@ class TestEndToEnd : public QObject {
         const std::optional<int> status = closeFromStartScreen(quarzo);
         QVERIFY2(status == 0, qPrintable(quarzo.why()));
         QVERIFY(!QFile::exists(quarzo.archivePath()));
+    }
+
+    // A radiograph with 12-bit data (made here, not stored) opened through Qt's file dialog: the
+    // view shows its grays spread over the scale, not a black rectangle.
+    void aTwelveBitRadiographIsVisible() {
+        QuarzoSession quarzo;
+        QVERIFY2(quarzo.start(), qPrintable(quarzo.why()));
+        const QString file = QDir(quarzo.folder()).filePath(QStringLiteral("radiografia.png"));
+        QVERIFY(quarzo::testing::twelveBitRadiograph(700, 700).save(file));
+        QVERIFY2(reachWorkspace(quarzo), qPrintable(quarzo.why()));
+        QVERIFY2(openThroughDialog(quarzo, file), qPrintable(quarzo.why()));
+        QVERIFY2(quarzo.waitFor({"enabled", "mnuFileSaveAs"}, "1"), qPrintable(quarzo.why()));
+        const QString grabbed = QDir(quarzo.folder()).filePath(QStringLiteral("vista.png"));
+        QVERIFY2(quarzo.send({"grab", "ImgView", grabbed}), qPrintable(quarzo.why()));
+        const QImage shown(grabbed);
+        QVERIFY(!shown.isNull());
+        const QRect middle(shown.width() / 4, shown.height() / 4, shown.width() / 2,
+                           shown.height() / 2);
+        const int spread = quarzo::testing::graySpread(shown, middle);
+        QVERIFY2(spread >= 100, qPrintable(QString::number(spread)));
+        const std::optional<int> status = exitFromWorkspace(quarzo);
+        QVERIFY2(status == 0, qPrintable(quarzo.why() + quarzo.errorOutput()));
     }
 
     // A record whose stored picture cannot be decoded, chosen after a patient with a picture:

@@ -24,6 +24,7 @@
 //   close NAME               close the window as its close box does
 //   sync                     answers once everything asked before has been carried out
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -211,6 +212,14 @@ class Driver : public QObject {
                 if (widget)
                     QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, at);
             });
+        }
+        if (verb == QLatin1String("grab")) {
+            // What the widget shows on screen, into a PNG file (its path is the argument).
+            QPointer<QWidget> shown = widget;
+            if (auto* area = qobject_cast<QAbstractScrollArea*>(widget.data()))
+                shown = area->viewport();
+            const bool saved = shown && shown->grab().save(arg2, "PNG");
+            return answer(saved, saved ? QString() : QStringLiteral("not saved ") + arg2);
         }
         if (verb == QLatin1String("close")) {
             return later([widget] {
