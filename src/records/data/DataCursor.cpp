@@ -533,22 +533,24 @@ Status DataCursor::reportChangedElsewhere(const std::vector<FieldConflict>& conf
     }
     QString text;
     if (named.size() == 1) {
-        text = QStringLiteral("Il campo %1 del record ID n. %2 è stato modificato da un'altra "
-                              "postazione dopo che questa lo aveva letto. Le modifiche non sono "
-                              "state salvate e il valore digitato è rimasto sullo schermo: salvare "
-                              "di nuovo per sostituire l'altro valore, oppure annullare le "
-                              "modifiche.");
+        text = QStringLiteral(
+            "Il campo %1 del record ID n. %2 è stato modificato da un'altra "
+            "postazione dopo che questa lo aveva letto. Le modifiche non sono "
+            "state salvate e il valore digitato è rimasto sullo schermo: salvare "
+            "di nuovo per sostituire l'altro valore, oppure annullare le "
+            "modifiche.");
     } else {
         const QString last = named.takeLast();
         named = QStringList{named.join(QStringLiteral(", ")) + QStringLiteral(" e ") + last};
-        text = QStringLiteral("I campi %1 del record ID n. %2 sono stati modificati da un'altra "
-                              "postazione dopo che questa li aveva letti. Le modifiche non sono "
-                              "state salvate e i valori digitati sono rimasti sullo schermo: "
-                              "salvare di nuovo per sostituire gli altri valori, oppure annullare "
-                              "le modifiche.");
+        text = QStringLiteral(
+            "I campi %1 del record ID n. %2 sono stati modificati da un'altra "
+            "postazione dopo che questa li aveva letti. Le modifiche non sono "
+            "state salvate e i valori digitati sono rimasti sullo schermo: "
+            "salvare di nuovo per sostituire gli altri valori, oppure annullare "
+            "le modifiche.");
     }
-    return fail(Error{dberrors::kChangedElsewhere, text.arg(named.constFirst()).arg(m_anchor),
-                      kSource});
+    return fail(
+        Error{dberrors::kChangedElsewhere, text.arg(named.constFirst()).arg(m_anchor), kSource});
 }
 
 void DataCursor::clearEdits() {
