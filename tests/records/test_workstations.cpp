@@ -505,6 +505,10 @@ class TestWorkstations : public QObject {
                      asked.text.contains("eliminato da un'altra postazione") &&
                      asked.text.contains("nuovo record"),
                  qPrintable(asked.text));
+        // The picture is named when there is one on screen to keep.
+        QVERIFY2(asked.text.contains(picture == "unseen" ? "Salvare i dati sullo schermo"
+                                                         : "Salvare i dati e l'immagine sullo"),
+                 qPrintable(asked.text));
         if (answers.startsWith(u'N')) {
             QVERIFY(!moved.ok());
             QCOMPARE(moved.error().number, dberrors::kRecordDeleted);

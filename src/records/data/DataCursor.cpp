@@ -462,12 +462,17 @@ Status DataCursor::offerAsNewRecord() {
             patient << text;
     const QString who =
         patient.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(patient.join(u' '));
+    const Result<RecordEdits> shown = collect(Collect::Shown);
+    if (!shown)
+        return fail(shown.error());
+    const bool withPicture = shown->picture && !shown->picture->isEmpty();
     const Answer answer = prompts().message(
         QStringLiteral("Il record ID n. %1%2 è stato eliminato da un'altra postazione dopo che "
                        "questa lo aveva letto: le modifiche non vi possono essere salvate.\n\n"
-                       "Salvare i dati e l'immagine sullo schermo come nuovo record?")
+                       "Salvare %3 sullo schermo come nuovo record?")
             .arg(m_anchor)
-            .arg(who),
+            .arg(who,
+                 withPicture ? QStringLiteral("i dati e l'immagine") : QStringLiteral("i dati")),
         MessageIcon::Question, MessageButtons::YesNo);
     if (answer != Answer::Yes)
         return fail(Error{dberrors::kRecordDeleted,
@@ -478,9 +483,6 @@ Status DataCursor::offerAsNewRecord() {
                               .arg(m_anchor)
                               .arg(who),
                           kSource});
-    const Result<RecordEdits> shown = collect(Collect::Shown);
-    if (!shown)
-        return fail(shown.error());
     const Result<qint64> inserted = m_connection->insert(0, *shown);
     if (!inserted)
         return fail(inserted.error());
