@@ -67,8 +67,9 @@ class ArchiveConnection {
 
     // Inserts a record; `id` 0 lets the archive give the ID. Returns the record's ID.
     virtual Result<qint64> insert(qint64 id, const RecordEdits& edits) = 0;
-    // Writes the edits into a record in one transaction, unless one of the edited fields no
-    // longer holds the value it had in `readBefore` (then nothing is written).
+    // Writes the edits into a record in one transaction, unless edited fields no longer hold
+    // the values they had in `readBefore` nor the ones being written (compareForUpdate(); then
+    // nothing is written). The picture's digest is kept with it.
     virtual Result<UpdateOutcome> update(qint64 id, const RecordEdits& edits,
                                          const StoredRow& readBefore) = 0;
     virtual Status remove(qint64 id) = 0;
