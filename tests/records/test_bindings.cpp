@@ -307,6 +307,10 @@ class TestBindings : public QObject {
         Workspace w(f.path());
         if (f.onServer())
             QSKIP("what a server sends is not counted among the process's reads");
+        // The picture was written by another program: its digest is worked out once, when its
+        // row is first read, and kept.
+        QVERIFY(w.cursor.setIndex("PrimaryKey").ok());
+        QVERIFY(w.cursor.seek("=", QString::number(id)).ok());
         const qint64 before = bytesRead();
         QVERIFY(before >= 0);
         search.setRecordSource(patientsearch::surnameContains("ross"));

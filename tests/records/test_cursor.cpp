@@ -481,6 +481,46 @@ class TestCursor : public QObject {
         QCOMPARE(again.cursor.value(u"cognome").toString(), surname);
     }
 
+    // A NUL in a text (from a paste) is left out of what is stored, the same on every archive:
+    // the text stored is the one read back.
+    void aNulInATextIsLeftOut_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("stored");  // empty: null
+        const QChar nul(u'\0');
+        QTest::newRow("inside") << QStringLiteral("Ros") + nul + QStringLiteral("si")
+                                << QStringLiteral("Rossi");
+        QTest::newRow("first, and twice")
+            << nul + QStringLiteral("Ro") + nul + nul + QStringLiteral("ssi")
+            << QStringLiteral("Rossi");
+        QTest::newRow("last") << QStringLiteral("Rossi") + nul << QStringLiteral("Rossi");
+        QTest::newRow("nothing else") << QString(nul) << QString();
+    }
+    void aNulInATextIsLeftOut() {
+        QFETCH(QString, typed);
+        QFETCH(QString, stored);
+        ArchiveFixture f;
+        QString idText;
+        {
+            Card card(f.path());
+            QVERIFY(card.cursor.addNew().ok());
+            card.name.setText("Anna");
+            card.surname.setText(typed);
+            card.notes.setPlainText(QStringLiteral("Nota ") + typed);
+            idText = card.id.text();
+            QVERIFY(card.cursor.close().ok());
+        }
+        const qint64 id = idText.toLongLong();
+        QCOMPARE(f.stored(id, "cognome").toString(), stored);
+        QCOMPARE(f.stored(id, "cognome").isNull(), stored.isEmpty());
+        QCOMPARE(f.stored(id, "Diario clinico").toString(), QStringLiteral("Nota ") + stored);
+        Card again(f.path());
+        QVERIFY(again.cursor.setIndex("PrimaryKey").ok());
+        QVERIFY(again.cursor.seek("=", idText).ok());
+        QCOMPARE(again.surname.text(), stored);
+        QCOMPARE(again.notes.toPlainText(), QStringLiteral("Nota ") + stored);
+        QCOMPARE(again.name.text(), QStringLiteral("Anna"));
+    }
+
     void boxesRefuseLongerInputButShowLongerStoredTextsWhole() {
         ArchiveFixture f;
         const QString stored40(40, u'x');

@@ -148,6 +148,13 @@ class TestSearch : public QObject {
         QTest::newRow("percent is no wildcard") << "a%b" << QStringList{"a%b"};
         QTest::newRow("statement") << "x'); DELETE FROM \"Pazienti\"; --" << QStringList{};
         QTest::newRow("accented capital") << "NICOLÒ" << QStringList{"nicolò"};
+        // A NUL (from a paste) is left out, as it is from stored texts: it neither ends the
+        // pattern (which would list every row) nor matches nothing.
+        QTest::newRow("NUL before the text")
+            << QChar(u'\0') + QStringLiteral("zzz") << QStringList{};
+        QTest::newRow("NUL inside the text")
+            << QStringLiteral("Sco") + QChar(u'\0') + QStringLiteral("nto 50")
+            << QStringList{"Sconto 50%", "Sconto 500"};
     }
     void signsInTheSearchTextAreOnlyText() {
         QFETCH(QString, typed);

@@ -55,6 +55,31 @@ Status storePicture(ArchiveFixture& f, qint64 id, const QByteArray& picture) {
     return store.run();
 }
 
+// Makes the archive one of those made before the pictures' digests were kept beside it.
+Status forgetDigests(ArchiveFixture& f) {
+    return f.sql().execute(
+        f.onServer() ? QStringLiteral("DROP FUNCTION IF EXISTS \"ImpronteTeleRX_segue\"() "
+                                      "CASCADE; DROP TABLE IF EXISTS \"ImpronteTeleRX\";")
+                     : QStringLiteral("DROP TRIGGER IF EXISTS \"ImpronteTeleRX_inserimento\"; "
+                                      "DROP TRIGGER IF EXISTS \"ImpronteTeleRX_modifica\"; "
+                                      "DROP TRIGGER IF EXISTS \"ImpronteTeleRX_eliminazione\"; "
+                                      "DROP TABLE IF EXISTS \"ImpronteTeleRX\";"));
+}
+
+// This program stores a picture into a record through a cursor of its own.
+Status storeThroughCursor(ArchiveFixture& f, qint64 id, const QImage& picture) {
+    PictureSurface surface;
+    DataCursor cursor;
+    cursor.setDatabaseName(f.path());
+    cursor.bindPicture(&surface, u"TeleRX");
+    if (Status s = cursor.setIndex("PrimaryKey"); !s)
+        return s;
+    if (Status s = cursor.seek("=", QString::number(id)); !s)
+        return s;
+    surface.setPicture(picture);
+    return cursor.close();
+}
+
 struct Card {
     explicit Card(const QString& path) {
         cursor.setDatabaseName(path);
@@ -281,6 +306,251 @@ class TestWorkstations : public QObject {
         QCOMPARE(stored.pixelColor(0, 0), QColor(Qt::blue));
         if (elsewhere == "address")
             QCOMPARE(f.stored(id, "Indirizzo").toString(), QStringLiteral("Via Roma 1"));
+    }
+
+    // A workstation that never showed a record's picture and stores a new one replaces only the
+    // picture that was there when it read the record: another workstation's picture of the same
+    // size put there since is reported, whoever wrote the first one and however old the archive.
+    void aPictureReplacedElsewhereIsReportedThoughThisOneNeverShowedIt_data() {
+        QTest::addColumn<QString>("first");
+        QTest::newRow("stored by this program") << "this program";
+        QTest::newRow("stored by another program") << "another program";
+        QTest::newRow("archive made before digests were kept") << "older archive";
+    }
+    void aPictureReplacedElsewhereIsReportedThoughThisOneNeverShowedIt() {
+        QFETCH(QString, first);
+        ArchiveFixture f;
+        const qint64 id = f.addPatient("Rossi", "Mario");
+        const QByteArray theirs = picturecodec::encode(noise(8, 6, 2));
+        if (first == "this program") {
+            QVERIFY(storeThroughCursor(f, id, noise(8, 6, 1)).ok());
+        } else {
+            QVERIFY(storePicture(f, id, picturecodec::encode(noise(8, 6, 1))).ok());
+            if (first == "older archive")
+                QVERIFY(forgetDigests(f).ok());
+        }
+        const QByteArray before = f.stored(id, "TeleRX").toByteArray();
+        QCOMPARE(theirs.size(), before.size());
+
+        Card card(f.path());
+        PictureSurface surface;
+        card.cursor.bindPicture(&surface, u"TeleRX");
+        QVERIFY(card.cursor.seek("=", QString::number(id)).ok());
+        QVERIFY(storePicture(f, id, theirs).ok());  // never shown here
+        surface.setPicture(filled(8, 6, Qt::blue));
+        QSignalSpy errors(&card.cursor, &DataCursor::dataError);
+        const Status moved = card.cursor.moveFirst();
+        QVERIFY(!moved.ok());
+        QCOMPARE(moved.error().number, dberrors::kChangedElsewhere);
+        QVERIFY2(moved.error().description.contains("\"TeleRX\""),
+                 qPrintable(moved.error().description));
+        QCOMPARE(f.stored(id, "TeleRX").toByteArray(), theirs);
+        QCOMPARE(surface.picture().pixelColor(0, 0), QColor(Qt::blue));
+        // Told, the user saves again: now this picture replaces the other one.
+        QVERIFY(card.cursor.update().ok());
+        QCOMPARE(errors.count(), 1);
+        QCOMPARE(picturecodec::decode(f.stored(id, "TeleRX").toByteArray()).pixelColor(0, 0),
+                 QColor(Qt::blue));
+    }
+
+    // Another workstation wrote the very value this one is writing: nothing is lost by writing
+    // it, so there is nothing to report, for a field as for the picture.
+    void aStoredValueEqualToTheOneWrittenIsNoConflict_data() {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("surname") << "cognome"
+                                 << "Russo"
+                                 << "Russo";
+        QTest::newRow("date") << "Data di nascita"
+                              << "3/1/1990"
+                              << "1990-01-03";
+        QTest::newRow("picture") << "TeleRX" << QString() << QString();
+    }
+    void aStoredValueEqualToTheOneWrittenIsNoConflict() {
+        QFETCH(QString, field);
+        QFETCH(QString, value);
+        QFETCH(QString, stored);
+        ArchiveFixture f;
+        const qint64 id = f.addPatient("Rossi", "Mario");
+        QVERIFY(storePicture(f, id, picturecodec::encode(noise(8, 6, 1))).ok());
+        Card card(f.path());
+        PictureSurface surface;
+        card.cursor.bindPicture(&surface, u"TeleRX");
+        QVERIFY(card.cursor.seek("=", QString::number(id)).ok());
+        QVERIFY(!surface.picture().isNull());
+        // Both write the same value; the other workstation first.
+        if (field == "TeleRX") {
+            QVERIFY(storePicture(f, id, picturecodec::encode(noise(8, 6, 2))).ok());
+            surface.setPicture(noise(8, 6, 2));
+        } else {
+            QVERIFY(otherWorkstationWrites(f, id, field, value));
+            (field == "cognome" ? card.surname : card.birth).setText(value);
+        }
+        card.name.setText("Marco");
+        QSignalSpy errors(&card.cursor, &DataCursor::dataError);
+        QVERIFY(card.cursor.moveFirst().ok());
+        QCOMPARE(errors.count(), 0);
+        QCOMPARE(f.stored(id, "Nome").toString(), QStringLiteral("Marco"));
+        if (field == "TeleRX")
+            QCOMPARE(picturecodec::decode(f.stored(id, "TeleRX").toByteArray()), noise(8, 6, 2));
+        else
+            QCOMPARE(f.stored(id, field).toString(), stored);
+    }
+
+    // Several fields changed elsewhere: one message names them all with the values they hold
+    // now, and the next save writes them all.
+    void severalFieldsChangedElsewhereAreReportedInOneMessage() {
+        ArchiveFixture f;
+        const qint64 id = f.addPatient("Rossi", "Mario");
+        Card card(f.path());
+        QVERIFY(card.cursor.seek("=", QString::number(id)).ok());
+        QVERIFY(otherWorkstationWrites(f, id, "cognome", "Verdi"));
+        QVERIFY(otherWorkstationWrites(f, id, "Nome", "Luigi"));
+        QVERIFY(otherWorkstationWrites(f, id, "Indirizzo", "Via Roma 1"));
+        card.surname.setText("Russo");
+        card.name.setText("Marco");
+        card.address.setText("Piazza Dante 3");
+        QSignalSpy errors(&card.cursor, &DataCursor::dataError);
+        const Status first = card.cursor.moveFirst();
+        QVERIFY(!first.ok());
+        QCOMPARE(first.error().number, dberrors::kChangedElsewhere);
+        QCOMPARE(errors.count(), 1);
+        const QString message = first.error().description;
+        for (const char* named :
+             {"\"cognome\" (ora contiene \"Verdi\")", "\"Nome\" (ora contiene \"Luigi\")",
+              "\"Indirizzo\" (ora contiene \"Via Roma 1\")"})
+            QVERIFY2(message.contains(QString::fromUtf8(named)), qPrintable(message));
+        QVERIFY2(message.startsWith("I campi ") && message.contains("un'altra postazione"),
+                 qPrintable(message));
+        QCOMPARE(f.stored(id, "cognome").toString(), QStringLiteral("Verdi"));
+
+        QVERIFY(card.cursor.update().ok());
+        QCOMPARE(errors.count(), 1);
+        QCOMPARE(f.stored(id, "cognome").toString(), QStringLiteral("Russo"));
+        QCOMPARE(f.stored(id, "Nome").toString(), QStringLiteral("Marco"));
+        QCOMPARE(f.stored(id, "Indirizzo").toString(), QStringLiteral("Piazza Dante 3"));
+    }
+
+    // A record deleted elsewhere while this workstation edits it: the user is asked whether to
+    // keep what is on screen as a new record. Yes stores the values shown, the typed ones and
+    // the picture on screen as a new record, shows it with its ID and lets the move go on; No
+    // keeps everything pending on screen and the cursor where it was.
+    void aRecordDeletedElsewhereCanBeSavedAsANewRecord_data() {
+        QTest::addColumn<QString>("answers");  // to the question, at each attempt
+        QTest::addColumn<QString>("how");      // the move that writes
+        QTest::addColumn<QString>("picture");  // on screen: a new one, the stored one, none seen
+        QTest::newRow("yes, then the move goes on") << "Y"
+                                                    << "first"
+                                                    << "new";
+        QTest::newRow("yes, saved in place") << "Y"
+                                             << "update"
+                                             << "new";
+        QTest::newRow("yes, the stored picture shown") << "Y"
+                                                       << "first"
+                                                       << "stored";
+        QTest::newRow("yes, the stored picture never shown") << "Y"
+                                                             << "first"
+                                                             << "unseen";
+        QTest::newRow("no: everything stays, the move is cancelled") << "N"
+                                                                     << "first"
+                                                                     << "new";
+        QTest::newRow("no, then yes at the next save") << "NY"
+                                                       << "first"
+                                                       << "new";
+    }
+    void aRecordDeletedElsewhereCanBeSavedAsANewRecord() {
+        QFETCH(QString, answers);
+        QFETCH(QString, how);
+        QFETCH(QString, picture);
+        ArchiveFixture f;
+        const qint64 id = f.addPatient("Bianchi", "Anna");
+        const qint64 last = f.addPatient("Conti", "Luca");
+        QVERIFY(f.sql()
+                    .execute(QStringLiteral("UPDATE \"Pazienti\" SET \"Indirizzo\" = 'Via "
+                                            "Po 2' WHERE \"ID\" = %1")
+                                 .arg(id))
+                    .ok());
+        const QImage storedPicture = noise(8, 6, 1);
+        QVERIFY(storePicture(f, id, picturecodec::encode(storedPicture)).ok());
+        Card card(f.path());
+        QLineEdit idBox;
+        card.cursor.bindTextBox(&idBox, u"ID");
+        PictureSurface surface;
+        card.cursor.bindPicture(&surface, u"TeleRX");
+        QVERIFY(card.cursor.seek("=", QString::number(id)).ok());
+        if (picture == "stored")
+            QCOMPARE(surface.picture(), storedPicture);
+        card.name.setText("Anna Maria");
+        const QImage newPicture = filled(5, 4, Qt::green);
+        if (picture == "new")
+            surface.setPicture(newPicture);
+        QVERIFY(f.sql()
+                    .execute(QStringLiteral("DELETE FROM \"Pazienti\" WHERE \"ID\" = %1").arg(id))
+                    .ok());
+
+        QSignalSpy errors(&card.cursor, &DataCursor::dataError);
+        for (const QChar answer : answers)
+            f.prompts().answerNext(answer == u'Y' ? Answer::Yes : Answer::No);
+        const auto attempt = [&] {
+            return how == "update" ? card.cursor.update() : card.cursor.moveFirst();
+        };
+        Status moved = attempt();
+        QCOMPARE(f.prompts().messages().size(), 1);
+        const MessageRequest& asked = f.prompts().messages()[0];
+        QCOMPARE(asked.title, QStringLiteral("Quarzo"));
+        QCOMPARE(asked.icon, MessageIcon::Question);
+        QCOMPARE(asked.buttons, MessageButtons::YesNo);
+        QVERIFY2(asked.text.contains(QStringLiteral("ID n. %1 (Bianchi Anna Maria)").arg(id)) &&
+                     asked.text.contains("eliminato da un'altra postazione") &&
+                     asked.text.contains("nuovo record"),
+                 qPrintable(asked.text));
+        // The picture is named when there is one on screen to keep.
+        QVERIFY2(asked.text.contains(picture == "unseen" ? "Salvare i dati sullo schermo"
+                                                         : "Salvare i dati e l'immagine sullo"),
+                 qPrintable(asked.text));
+        if (answers.startsWith(u'N')) {
+            QVERIFY(!moved.ok());
+            QCOMPARE(moved.error().number, dberrors::kRecordDeleted);
+            QCOMPARE(errors.count(), 1);
+            QCOMPARE(card.cursor.currentId(), id);
+            QVERIFY(card.cursor.isChanged());
+            QCOMPARE(card.name.text(), QStringLiteral("Anna Maria"));
+            QCOMPARE(card.surname.text(), QStringLiteral("Bianchi"));
+            QCOMPARE(surface.picture(), newPicture);
+            QCOMPARE(f.rowCount(), 2);
+            if (answers.size() == 1)
+                return;
+            moved = attempt();
+            QCOMPARE(f.prompts().messages().size(), 2);
+        }
+        QVERIFY(moved.ok());
+        QCOMPARE(f.rowCount(), 3);
+        const qint64 added = f.sql()
+                                 .query("SELECT max(\"ID\") FROM \"Pazienti\"", {})
+                                 .value()
+                                 .at(0)
+                                 .at(0)
+                                 .toLongLong();
+        QVERIFY(added > last);
+        QCOMPARE(f.stored(added, "cognome").toString(), QStringLiteral("Bianchi"));
+        QCOMPARE(f.stored(added, "Nome").toString(), QStringLiteral("Anna Maria"));
+        QCOMPARE(f.stored(added, "Indirizzo").toString(), QStringLiteral("Via Po 2"));
+        const QByteArray kept = f.stored(added, "TeleRX").toByteArray();
+        if (picture == "new")
+            QCOMPARE(picturecodec::decode(kept).pixelColor(0, 0), QColor(Qt::green));
+        else if (picture == "stored")
+            QCOMPARE(picturecodec::decode(kept), storedPicture);
+        else
+            QVERIFY(kept.isEmpty());
+        QVERIFY(!card.cursor.isChanged());
+        if (how == "update") {
+            QCOMPARE(card.cursor.currentId(), added);
+            QCOMPARE(idBox.text(), QString::number(added));
+            QCOMPARE(card.name.text(), QStringLiteral("Anna Maria"));
+        } else {
+            QCOMPARE(card.cursor.currentId(), 1);  // the move went on to the first record
+        }
     }
 
     // The card and the workspace of one workstation both write the picture of a record: no

@@ -41,34 +41,38 @@ bool comparesPictureDigest(const RecordEdits& edits, const StoredRow& readBefore
     return edits.picture && !readBefore.pictureDigest.isEmpty();
 }
 
-std::optional<Field> firstChangedField(const RecordEdits& edits, const StoredRow& readBefore,
-                                       const StoredRow& storedNow) {
+QByteArray storedPictureDigest(const QVariant& column, qint64 pictureBytes) {
+    if (!column.isNull())
+        return column.toString().toLatin1();
+    return pictureBytes > 0 ? QByteArray() : pictureDigestOf(QByteArray());
+}
+
+std::vector<FieldConflict> conflictingFields(const RecordEdits& edits, const StoredRow& readBefore,
+                                             const StoredRow& storedNow) {
+    std::vector<FieldConflict> conflicts;
     for (int f = 0; f < kPicture; ++f)
-        if (f != kId && edits.fields[f] && readBefore.values[f] != storedNow.values[f])
-            return Field(f);
+        if (f != kId && edits.fields[f] && readBefore.values[f] != storedNow.values[f] &&
+            storedNow.values[f] != *edits.fields[f])
+            conflicts.push_back({Field(f), storedNow.values[f]});
     if (!edits.picture)
-        return std::nullopt;
-    if (comparesPictureDigest(edits, readBefore)
-            ? readBefore.pictureDigest != storedNow.pictureDigest
-            : readBefore.pictureBytes != storedNow.pictureBytes)
-        return kPicture;
-    return std::nullopt;
+        return conflicts;
+    const bool byDigest = comparesPictureDigest(edits, readBefore);
+    const bool changed = byDigest ? readBefore.pictureDigest != storedNow.pictureDigest
+                                  : readBefore.pictureBytes != storedNow.pictureBytes;
+    const bool storedIsOurs = !storedNow.pictureDigest.isEmpty() &&
+                              storedNow.pictureDigest == pictureDigestOf(*edits.picture);
+    if (changed && !storedIsOurs)
+        conflicts.push_back({kPicture, byDigest ? QVariant(storedNow.pictureDigest)
+                                                : QVariant(storedNow.pictureBytes)});
+    return conflicts;
 }
 
 UpdateOutcome compareForUpdate(const RecordEdits& edits, const StoredRow& readBefore,
                                const StoredRow& storedNow) {
     UpdateOutcome outcome;
-    const auto changed = firstChangedField(edits, readBefore, storedNow);
-    if (!changed)
-        return outcome;
-    outcome.kind = UpdateOutcome::Kind::ChangedElsewhere;
-    outcome.field = *changed;
-    if (*changed != kPicture)
-        outcome.current = storedNow.values[*changed];
-    else if (comparesPictureDigest(edits, readBefore))
-        outcome.current = storedNow.pictureDigest;
-    else
-        outcome.current = storedNow.pictureBytes;
+    outcome.conflicts = conflictingFields(edits, readBefore, storedNow);
+    if (!outcome.conflicts.empty())
+        outcome.kind = UpdateOutcome::Kind::ChangedElsewhere;
     return outcome;
 }
 

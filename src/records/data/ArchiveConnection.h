@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace quarzo {
 
@@ -19,6 +20,8 @@ namespace dberrors {
 constexpr qint64 kServerUnreachable = 3910;
 // A field that this cursor is writing was changed by another workstation since it was read.
 constexpr qint64 kChangedElsewhere = 3911;
+// The record being written was deleted by another workstation since it was read.
+constexpr qint64 kRecordDeleted = 3915;
 }  // namespace dberrors
 
 // The reads of one cursor on one source: the first, last, next and previous row in table
@@ -30,14 +33,19 @@ class RowReading {
     virtual Result<std::optional<StoredRow>> read(RowReader::Read which, qint64 key) = 0;
 };
 
+// An edited field that another workstation changed, and its value now in the archive (for the
+// picture, its digest when the row read had one, else its size in bytes).
+struct FieldConflict {
+    patients::Field field = patients::kId;
+    QVariant current;
+};
+
 // How an update of a record ended.
 struct UpdateOutcome {
     enum class Kind { Written, Missing, ChangedElsewhere };
     Kind kind = Kind::Written;
-    // With ChangedElsewhere: the first field found changed, and its value now in the archive
-    // (for the picture, its digest when the row read had one, else its size in bytes).
-    patients::Field field = patients::kId;
-    QVariant current;
+    // With ChangedElsewhere: every edited field changed elsewhere, in row order.
+    std::vector<FieldConflict> conflicts;
 };
 
 // A whole record as it is copied from one archive to another.
@@ -59,8 +67,9 @@ class ArchiveConnection {
 
     // Inserts a record; `id` 0 lets the archive give the ID. Returns the record's ID.
     virtual Result<qint64> insert(qint64 id, const RecordEdits& edits) = 0;
-    // Writes the edits into a record in one transaction, unless one of the edited fields no
-    // longer holds the value it had in `readBefore` (then nothing is written).
+    // Writes the edits into a record in one transaction, unless edited fields no longer hold
+    // the values they had in `readBefore` nor the ones being written (compareForUpdate(); then
+    // nothing is written). The picture's digest is kept with it.
     virtual Result<UpdateOutcome> update(qint64 id, const RecordEdits& edits,
                                          const StoredRow& readBefore) = 0;
     virtual Status remove(qint64 id) = 0;
@@ -94,14 +103,20 @@ QByteArray pictureDigestOf(const QByteArray& stored);
 // row read before knows the digest of the picture it was based on.
 bool comparesPictureDigest(const RecordEdits& edits, const StoredRow& readBefore);
 
-// The edited fields compared with a row read before: the first one whose stored value differs.
-// The picture is compared by its digest when comparesPictureDigest() (`storedNow` then holds
-// the stored picture's digest), else by its size.
-std::optional<patients::Field> firstChangedField(const RecordEdits& edits,
-                                                 const StoredRow& readBefore,
-                                                 const StoredRow& storedNow);
+// The digest of a stored picture as a row read gives it: `column` is the digest kept beside the
+// row (null when none is kept); a row without picture bytes has the digest of no picture, a row
+// with some and no digest kept has an unknown (empty) one.
+QByteArray storedPictureDigest(const QVariant& column, qint64 pictureBytes);
+
+// The edited fields that another workstation changed since `readBefore` was read: a field whose
+// stored value differs from the one read, unless the stored value is the one being written
+// (then the archive holds what this write wants already). The picture is compared by its digest
+// when comparesPictureDigest() (`storedNow` then holds the stored picture's digest), else by its
+// size; it is the one being written when the stored digest is known and equals the new one's.
+std::vector<FieldConflict> conflictingFields(const RecordEdits& edits, const StoredRow& readBefore,
+                                             const StoredRow& storedNow);
 // The outcome of an update from that comparison: Written when nothing edited was changed
-// elsewhere, else ChangedElsewhere with the field and its stored value.
+// elsewhere, else ChangedElsewhere with the fields and their stored values.
 UpdateOutcome compareForUpdate(const RecordEdits& edits, const StoredRow& readBefore,
                                const StoredRow& storedNow);
 

@@ -1,5 +1,6 @@
 #include "records/data/DataCursor.h"
 
+#include "platform/Prompts.h"
 #include "records/data/Archive.h"
 #include "records/data/ArchiveConnection.h"
 #include "records/data/FieldBinding.h"
@@ -9,6 +10,7 @@
 #include "records/data/Sqlite.h"
 
 #include <QHash>
+#include <QStringList>
 
 #include <algorithm>
 #include <limits>
@@ -365,22 +367,38 @@ Status DataCursor::leave(CursorAction action) {
     return write();
 }
 
-Status DataCursor::write() {
-    // The edited fields; the last edit wins when two controls share a field.
+// The values to write: the edited fields only, or everything the bound controls show (the
+// typed edits, the values read and the picture on screen). The last edit wins when two controls
+// share a field. The picture shown is the one put on the surface, or the stored one when it was
+// loaded to be seen: a picture never loaded was never seen.
+Result<RecordEdits> DataCursor::collect(Collect which) const {
     RecordEdits edits;
     for (const auto& binding : m_bindings) {
         const Field field = binding->field();
-        if (!binding->isEdited() || field == kId)
+        const bool edited = binding->isEdited();
+        if (field == kId || (which == Collect::Edited && !edited))
             continue;
         if (field == kPicture) {
-            edits.picture = picturecodec::encode(binding->editedPicture());
+            const QImage picture = binding->shownPicture();
+            if (edited || (!edits.picture && !picture.isNull()))
+                edits.picture = picturecodec::encode(picture);
             continue;
         }
+        if (!edited && edits.fields[field])
+            continue;
         const Result<QVariant> value = binding->editedValue();
         if (!value)
-            return fail(value.error());
+            return value.error();
         edits.fields[field] = *value;
     }
+    return edits;
+}
+
+Status DataCursor::write() {
+    const Result<RecordEdits> collected = collect(Collect::Edited);
+    if (!collected)
+        return fail(collected.error());
+    const RecordEdits& edits = *collected;
 
     if (isNewRecord()) {
         const Result<qint64> inserted =
@@ -396,30 +414,25 @@ Status DataCursor::write() {
 
     Result<UpdateOutcome> updated = m_connection->update(m_anchor, edits, *m_row);
     // A field last written by this program (its card and workspace share records) is no
-    // conflict: the row is read as that write left it, and the write is tried again.
-    for (int retries = 0;
-         updated && updated->kind == UpdateOutcome::Kind::ChangedElsewhere &&
-         retries < kFieldCount &&
-         ownWrites().holds(m_databaseName, m_anchor, updated->field, updated->current);
+    // conflict: the row is read as that write left it, and the write is tried again. Fields
+    // that another workstation changed are all reported in one message.
+    for (int retries = 0; updated && updated->kind == UpdateOutcome::Kind::ChangedElsewhere;
          ++retries) {
-        takeStored(updated->field, updated->current);
+        std::vector<FieldConflict> elsewhere;
+        for (const FieldConflict& conflict : updated->conflicts) {
+            takeStored(conflict.field, conflict.current);
+            if (retries >= kFieldCount ||
+                !ownWrites().holds(m_databaseName, m_anchor, conflict.field, conflict.current))
+                elsewhere.push_back(conflict);
+        }
+        if (!elsewhere.empty())
+            return reportChangedElsewhere(elsewhere);
         updated = m_connection->update(m_anchor, edits, *m_row);
     }
     if (!updated)
         return fail(updated.error());
-    switch (updated->kind) {
-        case UpdateOutcome::Kind::ChangedElsewhere:
-            return reportChangedElsewhere(updated->field, updated->current);
-        case UpdateOutcome::Kind::Missing:
-            clearEdits();
-            Q_EMIT dataError(cursorError(
-                QStringLiteral("Il record ID n. %1 non è più nell'archivio: è stato eliminato e "
-                               "le modifiche non sono state salvate.")
-                    .arg(m_anchor)));
-            return {};
-        case UpdateOutcome::Kind::Written:
-            break;
-    }
+    if (updated->kind == UpdateOutcome::Kind::Missing)
+        return offerAsNewRecord();
     // The row now holds what was written: the next write compares with it.
     for (int f = 0; f < kPicture; ++f)
         if (edits.fields[f]) {
@@ -436,6 +449,70 @@ Status DataCursor::write() {
     return {};
 }
 
+// The record was deleted by another workstation while this one held edits of it. Nothing on
+// screen is dropped: the user may keep it all as a new record (every bound value as shown, the
+// typed edits and the picture on screen), which becomes current with its new ID; the move that
+// was interrupted then goes on from it. Answered No, the edits stay pending in the controls and
+// the move is cancelled: a user who said no to saving them did not ask to lose them either, so
+// they go only when the changes are cancelled (or saved as a new record at the next attempt).
+Status DataCursor::offerAsNewRecord() {
+    QStringList patient;
+    for (const Field field : {kSurname, kName})
+        if (const QString text = shownText(field).trimmed(); !text.isEmpty())
+            patient << text;
+    const QString who =
+        patient.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(patient.join(u' '));
+    const Result<RecordEdits> shown = collect(Collect::Shown);
+    if (!shown)
+        return fail(shown.error());
+    const bool withPicture = shown->picture && !shown->picture->isEmpty();
+    const Answer answer = prompts().message(
+        QStringLiteral("Il record ID n. %1%2 è stato eliminato da un'altra postazione dopo che "
+                       "questa lo aveva letto: le modifiche non vi possono essere salvate.\n\n"
+                       "Salvare %3 sullo schermo come nuovo record?")
+            .arg(m_anchor)
+            .arg(who,
+                 withPicture ? QStringLiteral("i dati e l'immagine") : QStringLiteral("i dati")),
+        MessageIcon::Question, MessageButtons::YesNo);
+    if (answer != Answer::Yes)
+        return fail(Error{dberrors::kRecordDeleted,
+                          QStringLiteral("Il record ID n. %1%2 è stato eliminato da un'altra "
+                                         "postazione: le modifiche non sono state salvate e sono "
+                                         "rimaste sullo schermo. Salvare di nuovo per tenerle in "
+                                         "un nuovo record, oppure annullare le modifiche.")
+                              .arg(m_anchor)
+                              .arg(who),
+                          kSource});
+    const Result<qint64> inserted = m_connection->insert(0, *shown);
+    if (!inserted)
+        return fail(inserted.error());
+    emptyRow();
+    for (int f = 0; f < kPicture; ++f)
+        if (shown->fields[f])
+            m_row->values[f] = *shown->fields[f];
+    m_row->values[kId] = *inserted;
+    if (shown->picture) {
+        m_row->pictureBytes = shown->picture->size();
+        m_row->pictureDigest = pictureDigestOf(*shown->picture);
+    }
+    m_anchor = *inserted;
+    m_place = Place::Row;
+    clearEdits();
+    showRecord();
+    Q_EMIT afterMove();
+    return {};
+}
+
+// The text a field shows: the last edit of a control bound to it, else the value read.
+QString DataCursor::shownText(Field field) const {
+    QString text = displayText(field, m_row->values[field]);
+    for (const auto& binding : m_bindings)
+        if (binding->field() == field && binding->isEdited())
+            if (const Result<QVariant> value = binding->editedValue())
+                text = displayText(field, *value);
+    return text;
+}
+
 void DataCursor::takeStored(Field field, const QVariant& current) {
     if (field == kPicture && current.typeId() == QMetaType::QByteArray)
         m_row->pictureDigest = current.toByteArray();
@@ -445,24 +522,37 @@ void DataCursor::takeStored(Field field, const QVariant& current) {
         m_row->values[field] = current;
 }
 
-// Nothing was written; the typed values stay in the controls. The other workstation's value
-// becomes the one read, so that writing again (after this message) replaces it.
-Status DataCursor::reportChangedElsewhere(Field field, const QVariant& current) {
-    takeStored(field, current);
-    const QString now =
-        field == kPicture
-            ? QString()
-            : QStringLiteral(" (ora contiene \"%1\")").arg(displayText(field, current));
-    return fail(Error{
-        dberrors::kChangedElsewhere,
-        QStringLiteral("Il campo \"%1\" del record ID n. %2 è stato modificato da un'altra "
-                       "postazione dopo che questa lo aveva letto%3. Le modifiche non sono state "
-                       "salvate e il valore digitato è rimasto sullo schermo: salvare di nuovo "
-                       "per sostituire l'altro valore, oppure annullare le modifiche.")
-            .arg(info(field).name)
-            .arg(m_anchor)
-            .arg(now),
-        kSource});
+// Nothing was written; the typed values stay in the controls. The other workstation's values
+// become the ones read, so that writing again (after this message) replaces them all at once.
+Status DataCursor::reportChangedElsewhere(const std::vector<FieldConflict>& conflicts) {
+    QStringList named;
+    for (const FieldConflict& conflict : conflicts) {
+        QString field = QStringLiteral("\"%1\"").arg(info(conflict.field).name);
+        if (conflict.field != kPicture)
+            field += QStringLiteral(" (ora contiene \"%1\")")
+                         .arg(displayText(conflict.field, conflict.current));
+        named << field;
+    }
+    QString text;
+    if (named.size() == 1) {
+        text = QStringLiteral(
+            "Il campo %1 del record ID n. %2 è stato modificato da un'altra "
+            "postazione dopo che questa lo aveva letto. Le modifiche non sono "
+            "state salvate e il valore digitato è rimasto sullo schermo: salvare "
+            "di nuovo per sostituire l'altro valore, oppure annullare le "
+            "modifiche.");
+    } else {
+        const QString last = named.takeLast();
+        named = QStringList{named.join(QStringLiteral(", ")) + QStringLiteral(" e ") + last};
+        text = QStringLiteral(
+            "I campi %1 del record ID n. %2 sono stati modificati da un'altra "
+            "postazione dopo che questa li aveva letti. Le modifiche non sono "
+            "state salvate e i valori digitati sono rimasti sullo schermo: "
+            "salvare di nuovo per sostituire gli altri valori, oppure annullare "
+            "le modifiche.");
+    }
+    return fail(
+        Error{dberrors::kChangedElsewhere, text.arg(named.constFirst()).arg(m_anchor), kSource});
 }
 
 void DataCursor::clearEdits() {

@@ -22,6 +22,8 @@ class PictureSurface;
 class ArchiveConnection;
 class RowReading;
 struct StoredRow;
+struct RecordEdits;
+struct FieldConflict;
 
 // Why a cursor is about to leave or write its current record.
 enum class CursorAction {
@@ -45,9 +47,11 @@ enum class CursorAction {
 // control changed it; each write is one transaction and sends only the changed fields. When a
 // write or a read fails, the cursor stays where it was, keeps the pending changes, emits
 // dataError() and returns the error; the next write tries them again.
-// When a changed field was changed by someone else since the cursor read it, nothing is
-// written: the message names the field, the typed value stays, and the next write (the user
-// has been told) replaces the other value.
+// When changed fields were changed by someone else since the cursor read them (to values other
+// than the ones being written), nothing is written: one message names them all with their
+// values now, the typed values stay, and the next write (the user has been told) replaces the
+// other values. When the record was deleted elsewhere, the user is asked whether to save what
+// the controls show as a new record (offerAsNewRecord()).
 // Statements never stay open between two calls, so several cursors (and programs) can share
 // the file.
 class DataCursor : public QObject {
@@ -135,8 +139,12 @@ class DataCursor : public QObject {
     Status open();
     Status ensureOpen();
     Status leave(CursorAction action);
+    enum class Collect { Edited, Shown };
+    Result<RecordEdits> collect(Collect which) const;
     Status write();
-    Status reportChangedElsewhere(patients::Field field, const QVariant& current);
+    Status reportChangedElsewhere(const std::vector<FieldConflict>& conflicts);
+    Status offerAsNewRecord();
+    QString shownText(patients::Field field) const;
     void takeStored(patients::Field field, const QVariant& current);
     Status moveTo(Go where, qint64 key, CursorAction action);
     Status reread();

@@ -109,6 +109,12 @@ PictureBinding::PictureBinding(DataCursor& cursor, patients::Field field, Pictur
     });
 }
 
+QImage PictureBinding::shownPicture() const {
+    if (isEdited() || !m_surface)
+        return m_picture;
+    return m_surface->loadedPicture();
+}
+
 void PictureBinding::show(const QVariant& stored, qint64 id) {
     m_picture = QImage();
     if (!m_surface)

@@ -35,8 +35,9 @@ class FieldBinding {
     void forgetEdit() { m_edited = false; }
     // The value the edit stores into the field (refused when it cannot be stored).
     virtual Result<QVariant> editedValue() const = 0;
-    // The picture an edit stores, for `TeleRX`.
-    virtual QImage editedPicture() const { return {}; }
+    // The picture on screen, for `TeleRX`: the one an edit stores, else the stored one when it
+    // was loaded to be shown (never loaded by this call).
+    virtual QImage shownPicture() const { return {}; }
 
   protected:
     // The control changed: an edit unless the cursor is filling it.
@@ -100,7 +101,7 @@ class PictureBinding final : public FieldBinding {
     ~PictureBinding() override { QObject::disconnect(m_connection); }
     void show(const QVariant& stored, qint64 id) override;
     Result<QVariant> editedValue() const override { return QVariant(); }
-    QImage editedPicture() const override { return m_picture; }
+    QImage shownPicture() const override;
 
   private:
     QPointer<PictureSurface> m_surface;

@@ -35,7 +35,13 @@ QString displayText(patients::Field field, const QVariant& stored) {
     }
 }
 
-Result<QVariant> storedValue(patients::Field field, const QString& text) {
+QString withoutNul(QString text) {
+    text.remove(QChar(u'\0'));
+    return text;
+}
+
+Result<QVariant> storedValue(patients::Field field, const QString& typed) {
+    const QString text = withoutNul(typed);
     const patients::FieldInfo& info = patients::info(field);
     switch (info.kind) {
         case patients::FieldKind::Date: {

@@ -13,6 +13,10 @@ namespace quarzo {
 namespace patients {
 
 inline const QString kTable = QStringLiteral("Pazienti");
+// Beside the table, not in it (its fields and their order stay as they are): the digest of each
+// record's stored picture, kept on every write, so that a row read tells which picture it saw
+// without reading the picture. Columns "ID" and "Impronta".
+inline const QString kDigestTable = QStringLiteral("ImpronteTeleRX");
 // The index on `ID`. In the archive it is the table's integer primary key.
 inline const QString kPrimaryKey = QStringLiteral("PrimaryKey");
 // The row with this ID is the reserved record.

@@ -1,5 +1,6 @@
 #include "records/data/PatientTable.h"
 
+#include "records/data/ArchiveConnection.h"
 #include "records/data/FieldValues.h"
 
 #include <QStringList>
@@ -10,16 +11,22 @@ using namespace patients;
 
 namespace {
 
-QString columnList() {
+// The fields but the picture, the picture's size and (with `digests`) its digest kept.
+QString columnList(bool digests) {
     QStringList columns;
     for (int f = 0; f < kPicture; ++f)
         columns << quoted(Field(f));
     // The size alone: the engine does not load the picture to tell its length.
     columns << QStringLiteral("length(%1)").arg(quoted(kPicture));
+    if (digests)
+        columns << QStringLiteral(
+                       "(SELECT \"Impronta\" FROM \"%1\" WHERE \"%1\".\"ID\" = "
+                       "\"%2\".\"ID\")")
+                       .arg(kDigestTable, kTable);
     return columns.join(u',');
 }
 
-StoredRow rowOf(const SqliteStatement& statement) {
+StoredRow rowOf(const SqliteStatement& statement, bool digests) {
     StoredRow row;
     for (int f = 0; f < kPicture; ++f) {
         if (statement.isNull(f))
@@ -37,7 +44,15 @@ StoredRow rowOf(const SqliteStatement& statement) {
         }
     }
     row.pictureBytes = statement.isNull(kPicture) ? 0 : statement.integer(kPicture);
+    if (digests)
+        row.pictureDigest = storedPictureDigest(
+            statement.isNull(kPicture + 1) ? QVariant() : QVariant(statement.text(kPicture + 1)),
+            row.pictureBytes);
     return row;
+}
+
+bool lacksDigest(const std::optional<StoredRow>& row) {
+    return row && row->pictureDigest.isEmpty();
 }
 
 // The edited columns and their values, in row order, the picture last.
@@ -93,7 +108,9 @@ bool RecordEdits::isEmpty() const {
     return !picture;
 }
 
-Status RowReader::prepare(SqliteConnection& connection, const RecordSource& source) {
+Status RowReader::prepare(SqliteConnection& connection, const RecordSource& source, bool digests) {
+    m_connection = &connection;
+    m_digests = digests;
     m_source = source;
     for (int i = 0; i < kReads; ++i) {
         const auto which = Read(i);
@@ -106,7 +123,7 @@ Status RowReader::prepare(SqliteConnection& connection, const RecordSource& sour
             conditions << QStringLiteral("\"ID\" = ?1");
         if (const auto field = source.filterField())
             conditions << QStringLiteral("quarzo_like(?2, %1)").arg(quoted(*field));
-        QString sql = QStringLiteral("SELECT %1 FROM \"%2\"").arg(columnList(), kTable);
+        QString sql = QStringLiteral("SELECT %1 FROM \"%2\"").arg(columnList(digests), kTable);
         if (!conditions.isEmpty())
             sql += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
         const bool backwards = which == Read::Last || which == Read::Previous;
@@ -119,6 +136,28 @@ Status RowReader::prepare(SqliteConnection& connection, const RecordSource& sour
 }
 
 Result<std::optional<StoredRow>> RowReader::read(Read which, qint64 key) {
+    Result<std::optional<StoredRow>> row = readOnce(which, key);
+    if (!row || !m_digests || !lacksDigest(*row))
+        return row;
+    // Under the write lock nobody changes the picture between the row read and its digest.
+    WriteTransaction transaction(*m_connection);
+    if (!transaction.begin())
+        return row;  // busy: this once without digest (compared by size)
+    row = readOnce(which, key);
+    if (!row || !lacksDigest(*row))
+        return row;
+    std::optional<StoredRow> found = *row;
+    const qint64 id = found->values[kId].toLongLong();
+    const Result<QByteArray> picture = patienttable::readPicture(*m_connection, id);
+    if (!picture)
+        return picture.error();
+    found->pictureDigest = pictureDigestOf(*picture);
+    if (patienttable::storeDigest(*m_connection, id, found->pictureDigest))
+        transaction.commit();
+    return found;
+}
+
+Result<std::optional<StoredRow>> RowReader::readOnce(Read which, qint64 key) {
     SqliteStatement& statement = m_statements[int(which)];
     statement.bind(1, key);
     if (!m_source.isTable())
@@ -128,7 +167,7 @@ Result<std::optional<StoredRow>> RowReader::read(Read which, qint64 key) {
         return found.error();
     std::optional<StoredRow> row;
     if (*found)
-        row = rowOf(statement);
+        row = rowOf(statement, m_digests);
     statement.reset();
     return row;
 }
@@ -239,6 +278,50 @@ Result<qint64> reserveId(SqliteConnection& connection) {
 
 Result<QByteArray> readPicture(SqliteConnection& connection, qint64 id) {
     return connection.readBlob(kTable, info(kPicture).name, id);
+}
+
+bool keepDigests(SqliteConnection& connection) {
+    SqliteStatement exists;
+    if (!exists.prepare(connection, QStringLiteral("SELECT count(*) FROM sqlite_schema WHERE "
+                                                   "type = 'table' AND name = ?1")))
+        return false;
+    exists.bind(1, kDigestTable);
+    const Result<bool> row = exists.step();
+    const bool kept = row && *row && exists.integer(0) > 0;
+    exists.reset();
+    if (kept)
+        return true;
+    if (!row || connection.isReadOnly())
+        return false;
+    // Any program's change of a picture drops its digest (worked out again when read): the
+    // triggers use only the engine's own SQL, so every program can still write the archive.
+    const QString sql = QStringLiteral(
+                            "CREATE TABLE IF NOT EXISTS \"%1\" (\"ID\" INTEGER PRIMARY KEY, "
+                            "\"Impronta\" TEXT NOT NULL);\n"
+                            "CREATE TRIGGER IF NOT EXISTS \"%1_inserimento\" AFTER INSERT ON "
+                            "\"%2\" BEGIN DELETE FROM \"%1\" WHERE \"ID\" = NEW.\"ID\"; END;\n"
+                            "CREATE TRIGGER IF NOT EXISTS \"%1_modifica\" AFTER UPDATE OF "
+                            "\"ID\", %3 ON \"%2\" BEGIN DELETE FROM \"%1\" WHERE \"ID\" IN "
+                            "(OLD.\"ID\", NEW.\"ID\"); END;\n"
+                            "CREATE TRIGGER IF NOT EXISTS \"%1_eliminazione\" AFTER DELETE ON "
+                            "\"%2\" BEGIN DELETE FROM \"%1\" WHERE \"ID\" = OLD.\"ID\"; END;")
+                            .arg(kDigestTable, kTable, quoted(kPicture));
+    WriteTransaction transaction(connection);
+    return transaction.begin() && connection.execute(sql.toUtf8().constData()) &&
+           transaction.commit();
+}
+
+Status storeDigest(SqliteConnection& connection, qint64 id, const QByteArray& digest) {
+    SqliteStatement store;
+    if (Status s = store.prepare(
+            connection,
+            QStringLiteral("INSERT OR REPLACE INTO \"%1\" (\"ID\", \"Impronta\") VALUES (?1, ?2)")
+                .arg(kDigestTable));
+        !s)
+        return s;
+    store.bind(1, id);
+    store.bind(2, QString::fromLatin1(digest));
+    return store.run();
 }
 
 }  // namespace patienttable

@@ -17,6 +17,9 @@ class PictureSurface : public QWidget {
     bool hasPicture() const { return m_present; }
     // The picture shown (decoded on first use); null when there is none.
     QImage picture() const;
+    // The picture shown when it is decoded already (put here, or a stored one drawn or asked
+    // for); null otherwise. Never loads one.
+    QImage loadedPicture() const { return m_present ? m_image : QImage(); }
 
     // The system puts a picture here: this changes the bound record, which stores it when its
     // cursor leaves it.

@@ -14,12 +14,8 @@ namespace quarzo {
 class RecordSource {
   public:
     static RecordSource table() { return RecordSource(); }
-    static RecordSource fieldMatches(patients::Field field, const QString& pattern) {
-        RecordSource source;
-        source.m_field = field;
-        source.m_pattern = pattern;
-        return source;
-    }
+    // The pattern is kept withoutNul(), as texts are stored.
+    static RecordSource fieldMatches(patients::Field field, const QString& pattern);
 
     bool isTable() const { return !m_field.has_value(); }
     std::optional<patients::Field> filterField() const { return m_field; }

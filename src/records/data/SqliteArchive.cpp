@@ -28,13 +28,29 @@ Result<std::shared_ptr<ArchiveConnection>> SqliteArchive::open(const QString& pa
 
 Result<std::unique_ptr<RowReading>> SqliteArchive::reader(const RecordSource& source) {
     auto reading = std::make_unique<SqliteRowReading>();
-    if (Status s = reading->m_reader.prepare(*m_connection, source); !s)
+    if (Status s = reading->m_reader.prepare(*m_connection, source, m_digests); !s)
         return s.error();
     return std::unique_ptr<RowReading>(std::move(reading));
 }
 
 Result<qint64> SqliteArchive::insert(qint64 id, const RecordEdits& edits) {
-    return patienttable::insert(*m_connection, id, edits);
+    WriteTransaction transaction(*m_connection);
+    if (Status s = transaction.begin(); !s)
+        return s.error();
+    const Result<qint64> inserted = patienttable::insert(*m_connection, id, edits);
+    if (!inserted)
+        return inserted;
+    if (Status s = keepDigestOf(*inserted, edits); !s)
+        return s.error();
+    if (Status s = transaction.commit(); !s)
+        return s.error();
+    return inserted;
+}
+
+Status SqliteArchive::keepDigestOf(qint64 id, const RecordEdits& edits) {
+    if (!m_digests || !edits.picture)
+        return {};
+    return patienttable::storeDigest(*m_connection, id, pictureDigestOf(*edits.picture));
 }
 
 Result<UpdateOutcome> SqliteArchive::update(qint64 id, const RecordEdits& edits,
@@ -44,7 +60,7 @@ Result<UpdateOutcome> SqliteArchive::update(qint64 id, const RecordEdits& edits,
     if (Status s = transaction.begin(); !s)
         return s.error();
     RowReader current;
-    if (Status s = current.prepare(*m_connection, RecordSource::table()); !s)
+    if (Status s = current.prepare(*m_connection, RecordSource::table(), m_digests); !s)
         return s.error();
     const Result<std::optional<StoredRow>> now = current.read(RowReader::Read::Key, id);
     if (!now)
@@ -55,7 +71,8 @@ Result<UpdateOutcome> SqliteArchive::update(qint64 id, const RecordEdits& edits,
         return outcome;
     }
     StoredRow stored = **now;
-    if (comparesPictureDigest(edits, readBefore)) {
+    // An archive that keeps no digests: the stored picture's is worked out here.
+    if (comparesPictureDigest(edits, readBefore) && stored.pictureDigest.isEmpty()) {
         const Result<QByteArray> picture = patienttable::readPicture(*m_connection, id);
         if (!picture)
             return picture.error();
@@ -67,6 +84,8 @@ Result<UpdateOutcome> SqliteArchive::update(qint64 id, const RecordEdits& edits,
     const Result<bool> updated = patienttable::update(*m_connection, id, edits);
     if (!updated)
         return updated.error();
+    if (Status s = keepDigestOf(id, edits); !s)
+        return s.error();
     if (Status s = transaction.commit(); !s)
         return s.error();
     if (!*updated)
@@ -88,7 +107,7 @@ Result<QByteArray> SqliteArchive::readPicture(qint64 id) {
 
 Status SqliteArchive::forEachRow(const RowVisitor& visit) {
     RowReader rows;
-    if (Status s = rows.prepare(*m_connection, RecordSource::table()); !s)
+    if (Status s = rows.prepare(*m_connection, RecordSource::table(), false); !s)
         return s;
     qint64 after = 0;
     for (;;) {

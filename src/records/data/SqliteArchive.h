@@ -1,6 +1,7 @@
 #pragma once
 
 #include "records/data/ArchiveConnection.h"
+#include "records/data/PatientTable.h"
 #include "records/data/Sqlite.h"
 
 namespace quarzo {
@@ -10,7 +11,8 @@ class SqliteArchive : public ArchiveConnection {
   public:
     static Result<std::shared_ptr<ArchiveConnection>> open(const QString& path);
     explicit SqliteArchive(std::shared_ptr<SqliteConnection> connection)
-        : m_connection(std::move(connection)) {}
+        : m_connection(std::move(connection)),
+          m_digests(patienttable::keepDigests(*m_connection)) {}
 
     Result<std::unique_ptr<RowReading>> reader(const RecordSource& source) override;
     Result<qint64> insert(qint64 id, const RecordEdits& edits) override;
@@ -25,7 +27,12 @@ class SqliteArchive : public ArchiveConnection {
     Status commitAll() override;
 
   private:
+    Status keepDigestOf(qint64 id, const RecordEdits& edits);
+
     std::shared_ptr<SqliteConnection> m_connection;
+    // The archive keeps the pictures' digests (an archive that could not be brought up to date
+    // does not): written with every picture, read with every row.
+    bool m_digests = false;
     std::unique_ptr<WriteTransaction> m_all;
 };
 

@@ -17,7 +17,8 @@ const QString kSource = QStringLiteral("Archivio");
 // (ò and Ò) whatever the database's own locale.
 const QString kFolding = QStringLiteral("\"und-x-icu\"");
 
-QString columnList() {
+// The fields but the picture, the picture's size and (with `digests`) its digest kept.
+QString columnList(bool digests) {
     QStringList columns;
     for (int f = 0; f < kPicture; ++f) {
         const Field field = Field(f);
@@ -26,7 +27,49 @@ QString columnList() {
                         : quoted(field));
     }
     columns << QStringLiteral("octet_length(%1)").arg(quoted(kPicture));
+    if (digests)
+        columns << QStringLiteral(
+                       "(SELECT \"Impronta\" FROM \"%1\" WHERE \"%1\".\"ID\" = "
+                       "\"%2\".\"ID\")")
+                       .arg(kDigestTable, kTable);
     return columns.join(u',');
+}
+
+// A row of columnList(digests).
+StoredRow rowWithDigest(const PgResult& result, int row, bool digests) {
+    StoredRow stored = pgarchive::rowOf(result, row);
+    if (digests)
+        stored.pictureDigest = storedPictureDigest(result.isNull(row, kPicture + 1)
+                                                       ? QVariant()
+                                                       : QVariant(result.text(row, kPicture + 1)),
+                                                   stored.pictureBytes);
+    return stored;
+}
+
+// The digests of the pictures beside the table, kept by the server on every write of any
+// program: a trigger works out the digest of each picture written. It runs with the rights of
+// the table's owner, so that every user allowed to write the records keeps the digests too.
+QString digestSchemaSql() {
+    return QStringLiteral("CREATE TABLE \"") + kDigestTable +
+           QStringLiteral(
+               "\" (\"ID\" bigint PRIMARY KEY, \"Impronta\" text NOT NULL);\n"
+               "DO $do$ BEGIN EXECUTE format($f$\n"
+               "CREATE OR REPLACE FUNCTION %1$I.\"ImpronteTeleRX_segue\"() RETURNS trigger "
+               "LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $b$\n"
+               "BEGIN\n"
+               "  IF TG_OP <> 'INSERT' THEN\n"
+               "    DELETE FROM %1$I.\"ImpronteTeleRX\" WHERE \"ID\" = OLD.\"ID\";\n"
+               "  END IF;\n"
+               "  IF TG_OP <> 'DELETE' THEN\n"
+               "    INSERT INTO %1$I.\"ImpronteTeleRX\" (\"ID\", \"Impronta\")\n"
+               "      VALUES (NEW.\"ID\", md5(coalesce(NEW.\"TeleRX\", ''::bytea)))\n"
+               "      ON CONFLICT (\"ID\") DO UPDATE SET \"Impronta\" = EXCLUDED.\"Impronta\";\n"
+               "  END IF;\n"
+               "  RETURN NULL;\n"
+               "END $b$ $f$, current_schema()); END $do$;\n"
+               "CREATE TRIGGER \"ImpronteTeleRX_segue\" AFTER INSERT OR DELETE OR UPDATE OF "
+               "\"ID\", \"TeleRX\" ON \"Pazienti\" FOR EACH ROW EXECUTE FUNCTION "
+               "\"ImpronteTeleRX_segue\"();\n");
 }
 
 QString foldedColumn(Field field) {
@@ -61,8 +104,9 @@ QString typeOf(FieldKind kind) {
 
 class PgRowReading : public RowReading {
   public:
-    PgRowReading(PgConnection& connection, const RecordSource& source, const quint64& writes)
-        : m_connection(connection), m_source(source), m_writes(writes) {
+    PgRowReading(PgConnection& connection, const RecordSource& source, const quint64& writes,
+                 bool digests)
+        : m_connection(connection), m_source(source), m_writes(writes), m_digests(digests) {
         for (int i = 0; i < kReads; ++i)
             m_sql[i] = sqlOf(RowReader::Read(i), 1);
         m_aheadSql = sqlOf(RowReader::Read::Next, kAhead);
@@ -81,7 +125,7 @@ class PgRowReading : public RowReading {
             return answer.error();
         std::optional<StoredRow> row;
         if (answer->rows() > 0)
-            row = pgarchive::rowOf(*answer, 0);
+            row = rowWithDigest(*answer, 0, m_digests);
         return row;
     }
 
@@ -99,7 +143,7 @@ class PgRowReading : public RowReading {
                 return answer.error();
             m_ahead.clear();
             for (int r = 0; r < answer->rows(); ++r)
-                m_ahead.push_back(pgarchive::rowOf(*answer, r));
+                m_ahead.push_back(rowWithDigest(*answer, r, m_digests));
             m_aheadAfter = key;
             m_aheadComplete = answer->rows() < kAhead;
             m_aheadWrites = m_writes;
@@ -131,7 +175,7 @@ class PgRowReading : public RowReading {
                               .arg(foldedColumn(*field), kFolding);
         const bool backwards = which == RowReader::Read::Last || which == RowReader::Read::Previous;
         return QStringLiteral("SELECT %1 FROM \"%2\" WHERE %3 ORDER BY \"ID\"%4 LIMIT %5")
-            .arg(columnList(), kTable, conditions.join(QStringLiteral(" AND ")),
+            .arg(columnList(m_digests), kTable, conditions.join(QStringLiteral(" AND ")),
                  backwards ? QStringLiteral(" DESC") : QString())
             .arg(limit);
     }
@@ -141,6 +185,7 @@ class PgRowReading : public RowReading {
     PgConnection& m_connection;
     RecordSource m_source;
     const quint64& m_writes;
+    bool m_digests;
     QString m_sql[kReads];
     QString m_aheadSql;
     std::vector<StoredRow> m_ahead;
@@ -190,8 +235,9 @@ Result<std::shared_ptr<ArchiveConnection>> PgArchive::open(const QString& connin
     auto connected = PgConnection::connect(conninfo);
     if (!connected)
         return connected.error();
+    const bool digests = pgarchive::keepPictureDigests(*connected.value());
     return std::shared_ptr<ArchiveConnection>(
-        std::make_shared<PgArchive>(std::move(connected).value()));
+        std::make_shared<PgArchive>(std::move(connected).value(), digests));
 }
 
 Status PgArchive::inTransaction(const std::function<Status()>& work) {
@@ -211,7 +257,7 @@ Status PgArchive::inTransaction(const std::function<Status()>& work) {
 
 Result<std::unique_ptr<RowReading>> PgArchive::reader(const RecordSource& source) {
     return std::unique_ptr<RowReading>(
-        std::make_unique<PgRowReading>(*m_connection, source, m_writes));
+        std::make_unique<PgRowReading>(*m_connection, source, m_writes, m_digests));
 }
 
 Result<qint64> PgArchive::insert(qint64 id, const RecordEdits& edits) {
@@ -241,15 +287,16 @@ Result<UpdateOutcome> PgArchive::update(qint64 id, const RecordEdits& edits,
     UpdateOutcome outcome;
     const Status s = inTransaction([&]() -> Status {
         // The row is locked until the end of the transaction: the comparison holds for the
-        // write.
-        // The digest of a picture is worked out by the server, next to the bytes.
+        // write (the digest kept changes only with the row). In an archive that keeps no
+        // digests, the server works the stored picture's out, next to the bytes.
         const bool byDigest = comparesPictureDigest(edits, readBefore);
         const QString digest =
-            byDigest ? QStringLiteral(",coalesce(md5(%1),md5(''::bytea))").arg(quoted(kPicture))
-                     : QString();
+            m_digests || !byDigest
+                ? QString()
+                : QStringLiteral(",coalesce(md5(%1),md5(''::bytea))").arg(quoted(kPicture));
         const Result<PgResult> now = m_connection->exec(
             QStringLiteral("SELECT %1%2 FROM \"%3\" WHERE \"ID\" = $1 FOR UPDATE")
-                .arg(columnList(), digest, kTable),
+                .arg(columnList(m_digests), digest, kTable),
             {id});
         if (!now)
             return now.error();
@@ -257,8 +304,8 @@ Result<UpdateOutcome> PgArchive::update(qint64 id, const RecordEdits& edits,
             outcome.kind = UpdateOutcome::Kind::Missing;
             return {};
         }
-        StoredRow stored = pgarchive::rowOf(*now, 0);
-        if (byDigest)
+        StoredRow stored = rowWithDigest(*now, 0, m_digests);
+        if (!digest.isEmpty())
             stored.pictureDigest = now->text(0, kPicture + 1).toLatin1();
         outcome = compareForUpdate(edits, readBefore, stored);
         if (outcome.kind != UpdateOutcome::Kind::Written)
@@ -393,10 +440,12 @@ QString schemaSql() {
                       "PERFORM setval('\"%1_ID_seq\"', NEW.\"ID\"); END IF; RETURN NEW; END $$;\n"
                       "CREATE TRIGGER \"%1_id_follows\" BEFORE INSERT ON \"%1\" FOR EACH ROW "
                       "EXECUTE FUNCTION \"%1_id_follows\"();\n"
+                      "%5"
                       "INSERT INTO \"%1\" (\"ID\") VALUES (%4);\n"
                       "SELECT setval(pg_get_serial_sequence('\"%1\"', 'ID'), %4);\n")
                       .arg(kTable, columns.join(QStringLiteral(",\n  ")), quoted(kPicture))
-                      .arg(kReservedId);
+                      .arg(kReservedId)
+                      .arg(digestSchemaSql());
     // The searches of the patient list find their rows through trigram indexes.
     for (const Field field : {kSurname, kName})
         sql += QStringLiteral(
@@ -475,6 +524,49 @@ Status check(const QString& conninfo) {
                      kSource};
     storePicturesAsTheyCome(server);
     return {};
+}
+
+bool keepPictureDigests(PgConnection& server) {
+    const Result<PgResult> state = server.exec(
+        QStringLiteral("SELECT to_regclass($1::text) IS NOT NULL, "
+                       "coalesce(has_table_privilege(to_regclass($1::text), 'SELECT'), false), "
+                       "pg_has_role(c.relowner, 'USAGE') FROM pg_class c "
+                       "WHERE c.oid = to_regclass($2::text)"),
+        {QVariant(u'"' + kDigestTable + u'"'), QVariant(u'"' + kTable + u'"')});
+    if (!state || state->rows() == 0)
+        return false;
+    const auto yes = [&](int column) { return state->text(0, column) == QLatin1String("t"); };
+    if (yes(0))
+        return yes(1);
+    if (!yes(2))
+        return false;  // only the table's owner can add the digests
+    // One transaction: the table, its trigger, the digests of the pictures stored so far (the
+    // trigger's lock keeps writers out until they are all there), and the right to read them
+    // for every user who may read the records. Waits a moment for the other workstations at
+    // most; tried again at the next opening.
+    const QString sql =
+        QStringLiteral("BEGIN;\nSET LOCAL lock_timeout = '2s';\n") + digestSchemaSql() +
+        QStringLiteral("INSERT INTO \"") + kDigestTable +
+        QStringLiteral(
+            "\" (\"ID\", \"Impronta\") SELECT \"ID\", md5(coalesce(\"TeleRX\", "
+            "''::bytea)) FROM \"Pazienti\" ON CONFLICT (\"ID\") DO NOTHING;\n"
+            "DO $do$ DECLARE r record; BEGIN\n"
+            "  FOR r IN SELECT DISTINCT a.grantee FROM pg_class c, aclexplode(c.relacl) a\n"
+            "      WHERE c.oid = '\"Pazienti\"'::regclass AND a.privilege_type = 'SELECT'\n"
+            "        AND a.grantee <> c.relowner LOOP\n"
+            "    IF r.grantee = 0 THEN\n"
+            "      EXECUTE 'GRANT SELECT ON \"ImpronteTeleRX\" TO PUBLIC';\n"
+            "    ELSE\n"
+            "      EXECUTE format('GRANT SELECT ON \"ImpronteTeleRX\" TO %I',\n"
+            "                     pg_get_userbyid(r.grantee));\n"
+            "    END IF;\n"
+            "  END LOOP;\n"
+            "END $do$;\n"
+            "COMMIT;");
+    if (server.exec(sql))
+        return true;
+    server.exec(QStringLiteral("ROLLBACK"));
+    return false;
 }
 
 void storePicturesAsTheyCome(PgConnection& server) {

@@ -10,8 +10,9 @@ namespace quarzo {
 class PgArchive : public ArchiveConnection {
   public:
     static Result<std::shared_ptr<ArchiveConnection>> open(const QString& conninfo);
-    explicit PgArchive(std::unique_ptr<PgConnection> connection)
-        : m_connection(std::move(connection)) {}
+    // `digests`: the archive keeps the pictures' digests (pgarchive::keepPictureDigests()).
+    explicit PgArchive(std::unique_ptr<PgConnection> connection, bool digests = false)
+        : m_connection(std::move(connection)), m_digests(digests) {}
 
     Result<std::unique_ptr<RowReading>> reader(const RecordSource& source) override;
     Result<qint64> insert(qint64 id, const RecordEdits& edits) override;
@@ -32,6 +33,7 @@ class PgArchive : public ArchiveConnection {
     Status inTransaction(const std::function<Status()>& work);
 
     std::unique_ptr<PgConnection> m_connection;
+    bool m_digests = false;
     bool m_all = false;
     // Counts the writes through this connection: rows read ahead before one are read again.
     quint64 m_writes = 0;
@@ -48,6 +50,10 @@ Status create(const QString& conninfo);
 // Checks that the server is reachable and holds the patient table with all its fields; the
 // error description is an Italian message that names the server and the cause.
 Status check(const QString& conninfo);
+// Makes the archive keep the digests of the pictures (a table beside the patient table, kept by
+// a trigger on every write), unless it does already; an archive made before them gets them when
+// its table's owner first opens it. True when this user can read them with the rows.
+bool keepPictureDigests(PgConnection& server);
 // Archives made before their pictures were stored as they come (the server compressing them
 // again, for nothing: they are compressed already) are switched over when this user owns the
 // table; otherwise, or when the table is busy, they stay as they are.
