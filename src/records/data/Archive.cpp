@@ -212,6 +212,11 @@ Status checkFile(const QString& path) {
         return s.error().number == dberrors::kArchiveDamaged ? s : checkFailure(s.error(), path);
     if (Status s = verifyLayout(db, path); !s)
         return s.error().number >= dberrors::kArchiveMissing ? s : checkFailure(s.error(), path);
+    // The table's own pages from its root down to the last record, a few reads on any size.
+    const QByteArray lastRecord =
+        QStringLiteral("SELECT max(\"ID\") FROM \"%1\"").arg(patients::kTable).toUtf8();
+    if (Status s = db.execute(lastRecord.constData()); !s)
+        return checkFailure(s.error(), path);
     if (db.isReadOnly() || !QFileInfo(fileInfo.absolutePath()).isWritable())
         return checkFailure(db.error(SQLITE_READONLY, kSource), path);
 

@@ -1,5 +1,6 @@
 #include "records/data/ArchiveCopy.h"
 
+#include "records/data/Archive.h"
 #include "records/data/ArchiveName.h"
 #include "records/data/FieldValues.h"
 
@@ -79,7 +80,7 @@ Result<Summary> copy(const QString& from, const QString& to, const ProgressRepor
         return source.error();
     const Result<qint64> total = source.value()->rowCount();
     if (!total)
-        return total.error();
+        return archive::describedFailure(total.error(), from);
     auto target = ArchiveTarget::createEmpty(to);
     if (!target)
         return target.error();
@@ -89,11 +90,14 @@ Result<Summary> copy(const QString& from, const QString& to, const ProgressRepor
     // Each record's own checksum, to name the first one that differs.
     std::vector<std::pair<qint64, QByteArray>> records;
     records.reserve(size_t(*total));
+    bool targetFailed = false;
     const Status written = source.value()->forEachRow([&](const FullRow& full) -> Status {
         const Result<qint64> id =
             copyArchive.insert(full.row.values[kId].toLongLong(), editsOf(full));
-        if (!id)
+        if (!id) {
+            targetFailed = true;
             return id.error();
+        }
         summary.add(full);
         records.emplace_back(full.row.values[kId].toLongLong(), recordChecksum(full));
         if (progress)
@@ -101,7 +105,7 @@ Result<Summary> copy(const QString& from, const QString& to, const ProgressRepor
         return {};
     });
     if (!written)
-        return written.error();
+        return archive::describedFailure(written.error(), targetFailed ? to : from);
     const Summary copied = summary.result();
 
     const Result<Summary> readBack = summarize(copyArchive);
