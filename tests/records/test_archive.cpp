@@ -1,18 +1,15 @@
 #include "ArchiveFixture.h"
 
 #include "records/data/ArchiveConnection.h"
-#include "records/data/Sqlite.h"
-
 #include "records/data/ArchiveName.h"
 #include "records/data/PictureCodec.h"
+#include "records/data/Sqlite.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
-
-#include <sys/stat.h>
 
 using namespace quarzo;
 using namespace quarzo::testing;
@@ -31,26 +28,8 @@ void makeDatabase(const QString& path, const char* sql) {
     QVERIFY(db.value()->execute(sql).ok());
 }
 
-// Overwrites one page of a file (pages of 8 KB, the first is 0) with bytes that no page holds.
-void spoilPage(const QString& path, int page) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::ReadWrite));
-    QVERIFY(file.seek(qint64(page) * 8192));
-    file.write(QByteArray(8192, '\xa5'));
-}
-
-struct ToolRun {
-    int exitCode = -1;
-    QString output;  // stdout and stderr
-};
-
 ToolRun tool(const QStringList& args) {
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(QStringLiteral(QUARZO_ARCHIVE_TOOL), args);
-    process.waitForFinished(120000);
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            QString::fromUtf8(process.readAll())};
+    return runTool(QStringLiteral(QUARZO_ARCHIVE_TOOL), args);
 }
 
 QImage smallImage(int seed) {
@@ -69,24 +48,6 @@ void storePicture(ArchiveFixture& f, qint64 id, const QByteArray& bytes) {
     write.bind(2, id);
     QVERIFY(write.run().ok());
 }
-
-// A file mode without the file type bits; -1 when there is no such file.
-int modeOf(const QString& path) {
-    struct stat info {};
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
-        return -1;
-    return int(info.st_mode & 07777);
-}
-
-// Sets the process's umask for the life of the object.
-class Umask {
-  public:
-    explicit Umask(mode_t mask) : m_saved(::umask(mask)) {}
-    ~Umask() { ::umask(m_saved); }
-
-  private:
-    mode_t m_saved;
-};
 
 }  // namespace
 
@@ -309,13 +270,13 @@ class TestArchive : public QObject {
         }
         const qint64 pages = QFileInfo(path).size() / 8192;
         QVERIFY(pages > 10);
-        spoilPage(path, int(pages / 2));         // a page of records in the middle
+        spoilPage(path, pages / 2);              // a page of records in the middle
         QVERIFY(archive::checkFile(path).ok());  // the start-up check reads a few pages only
         const ToolRun checked = tool({"check", path});
         QCOMPARE(checked.exitCode, 1);
-        QVERIFY2(checked.output.contains(
+        QVERIFY2(checked.all().contains(
                      QStringLiteral("L'archivio dei pazienti \"%1\" è danneggiato").arg(path)),
-                 qPrintable(checked.output));
+                 qPrintable(checked.all()));
     }
 
     // The thorough check decodes every stored picture and names each record whose picture
@@ -360,17 +321,17 @@ class TestArchive : public QObject {
         f.closeSql();
 
         const ToolRun plain = tool({"check", f.path()});
-        QVERIFY2(plain.exitCode == 0, qPrintable(plain.output));
+        QVERIFY2(plain.exitCode == 0, qPrintable(plain.all()));
         const ToolRun thorough = tool({"check", "--pictures", f.path()});
-        QVERIFY2(thorough.exitCode == 1, qPrintable(thorough.output));
-        QVERIFY2(thorough.output.contains(QStringLiteral("ID n. %1: Bianchi Anna").arg(bianchi)),
-                 qPrintable(thorough.output));
-        QVERIFY(thorough.output.contains("ha 1 immagini danneggiate"));
+        QVERIFY2(thorough.exitCode == 1, qPrintable(thorough.all()));
+        QVERIFY2(thorough.all().contains(QStringLiteral("ID n. %1: Bianchi Anna").arg(bianchi)),
+                 qPrintable(thorough.all()));
+        QVERIFY(thorough.all().contains("ha un'immagine danneggiata"));
         for (const qint64 sound : {rossi, verdi, neri, patients::kReservedId})
-            QVERIFY2(!thorough.output.contains(QStringLiteral("ID n. %1:").arg(sound)),
-                     qPrintable(thorough.output));
-        QVERIFY(thorough.output.contains("100% (5/5)"));
-        QVERIFY(thorough.output.contains("Immagini lette: 3"));
+            QVERIFY2(!thorough.all().contains(QStringLiteral("ID n. %1:").arg(sound)),
+                     qPrintable(thorough.all()));
+        QVERIFY(thorough.all().contains("100% (5/5)"));
+        QVERIFY(thorough.all().contains("Immagini lette: 3"));
     }
 
     // A new archive, and the file it is made in, can be read by their owner only; in a folder
@@ -547,10 +508,10 @@ class TestArchive : public QObject {
         for (const QStringList& args : runs) {
             const ToolRun run = tool(args);
             anySucceeded = anySucceeded || run.exitCode == 0;
-            QVERIFY2(!run.output.isEmpty(), qPrintable(args.join(' ')));
+            QVERIFY2(!run.all().isEmpty(), qPrintable(args.join(' ')));
             for (const char* piece : {"Segreto", "Wq9"})
-                QVERIFY2(!run.output.contains(QLatin1String(piece)),
-                         qPrintable(args.join(' ') + QStringLiteral(": ") + run.output));
+                QVERIFY2(!run.all().contains(QLatin1String(piece)),
+                         qPrintable(args.join(' ') + QStringLiteral(": ") + run.all()));
         }
         // Against the test server the readable strings work: the success messages are seen too.
         const bool readable = !form.contains("Wq9abc") && !form.contains("[::1");

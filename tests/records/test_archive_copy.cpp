@@ -9,8 +9,6 @@
 
 #include <csignal>
 
-#include <sys/stat.h>
-
 using namespace quarzo;
 using namespace quarzo::testing;
 
@@ -44,19 +42,8 @@ void makeFileArchive(const QString& path, int records) {
     QVERIFY(db.commitAll().ok());
 }
 
-struct ToolRun {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
 ToolRun tool(const QStringList& args) {
-    QProcess process;
-    process.start(QStringLiteral(QUARZO_ARCHIVE_TOOL), args);
-    process.waitForFinished(300000);
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError())};
+    return runTool(QStringLiteral(QUARZO_ARCHIVE_TOOL), args);
 }
 
 // A file archive of `records` patients, each with `pictureBytes` bytes of noise as its picture
@@ -84,24 +71,6 @@ void makeLargeFileArchive(const QString& path, int records, int pictureBytes) {
 QStringList namesIn(const QString& folder) {
     return QDir(folder).entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
 }
-
-// Overwrites one page of an archive file (8 KB) with bytes that no page holds.
-void spoilPage(const QString& path, qint64 page) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::ReadWrite));
-    QVERIFY(file.seek(page * 8192));
-    file.write(QByteArray(8192, '\xa5'));
-}
-
-// Sets the process's umask for the life of the object.
-class Umask {
-  public:
-    explicit Umask(mode_t mask) : m_saved(::umask(mask)) {}
-    ~Umask() { ::umask(m_saved); }
-
-  private:
-    mode_t m_saved;
-};
 
 // The "Record:" and "Somma di controllo:" lines of the tool's output.
 QStringList summaryLines(const QString& output) {
@@ -294,11 +263,8 @@ class TestArchiveCopy : public QObject {
         QVERIFY2(filling.size() == 2 && filling[0].startsWith("Copia.mdb.creazione-") &&
                      filling[1] == filling[0] + "-journal",
                  qPrintable(filling.join(' ')));
-        for (const QString& name : filling) {
-            struct stat info {};
-            QCOMPARE(::stat(QFile::encodeName(folder.filePath(name)).constData(), &info), 0);
-            QCOMPARE(int(info.st_mode & 0777), 0600);
-        }
+        for (const QString& name : filling)
+            QCOMPARE(modeOf(folder.filePath(name)), 0600);
 
         QCOMPARE(::kill(pid_t(copying.processId()), signal), 0);
         QVERIFY(copying.waitForFinished(30000));

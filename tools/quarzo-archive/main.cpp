@@ -126,11 +126,17 @@ int check(const QString& name, bool pictures) {
     printSummary(report->summary);
     print(QStringLiteral("Immagini lette: %1").arg(report->pictures));
     if (!report->damaged.empty()) {
-        QString text = QStringLiteral(
-                           "L'archivio dei pazienti \"%1\" ha %2 immagini danneggiate, "
-                           "che non si possono leggere, nei record:")
-                           .arg(archive::redacted(name))
-                           .arg(report->damaged.size());
+        const qsizetype count = qsizetype(report->damaged.size());
+        const QString shown = archive::redacted(name);
+        QString text = count == 1 ? QStringLiteral(
+                                        "L'archivio dei pazienti \"%1\" ha un'immagine "
+                                        "danneggiata, che non si può leggere, nel record:")
+                                        .arg(shown)
+                                  : QStringLiteral(
+                                        "L'archivio dei pazienti \"%1\" ha %2 immagini "
+                                        "danneggiate, che non si possono leggere, nei record:")
+                                        .arg(shown)
+                                        .arg(count);
         for (const picturecheck::DamagedPicture& record : report->damaged)
             text += QStringLiteral("\n  ") + picturecheck::describe(record);
         return fail(Error{dberrors::kArchiveDamaged, text, QStringLiteral("Archivio")}, {name});

@@ -117,15 +117,14 @@ Result<std::unique_ptr<UnfinishedArchiveFile>> UnfinishedArchiveFile::create(
             error = errno;
             continue;
         }
-        // Exactly the chosen mode, whatever the umask took away or would have let through.
-        const bool modeSet = ::fchmod(fd, mode) == 0;
-        error = errno;
-        ::close(fd);
         // Owned from here on: removed again whatever happens next.
         std::unique_ptr<UnfinishedArchiveFile> file(new UnfinishedArchiveFile(target, path));
-        if (!modeSet)
-            break;
-        return file;
+        // Exactly the chosen mode, whatever the umask took away or would have let through.
+        const int modeSet = ::fchmod(fd, mode);
+        error = errno;
+        ::close(fd);
+        if (modeSet == 0)
+            return file;
     }
     return Error{dberrors::kArchiveExists,
                  QStringLiteral("Il file \"%1\" non può essere creato: %2")
