@@ -8,7 +8,6 @@
 #include "records/data/SqliteArchive.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 

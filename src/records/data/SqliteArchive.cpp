@@ -173,8 +173,7 @@ class FileTarget : public ArchiveTarget {
     std::shared_ptr<ArchiveConnection> m_archive;
 };
 
-}  // namespace
-
+// The SQL that makes the patient table with the reserved record in an empty file.
 QString schemaSql() {
     using namespace patients;
     QString columns;
@@ -205,6 +204,8 @@ QString schemaSql() {
         .arg(kTable, columns)
         .arg(kReservedId);
 }
+
+}  // namespace
 
 Result<std::unique_ptr<ArchiveTarget>> createTarget(const QString& path) {
     if (QFileInfo::exists(path))

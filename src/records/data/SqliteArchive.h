@@ -36,8 +36,6 @@ namespace quarzo {
 class ArchiveTarget;
 
 namespace sqlitearchive {
-// The SQL that makes the patient table with the reserved record in an empty file.
-QString schemaSql();
 // A new archive file at `path` with the patient table and no record, filled under a name of its
 // own beside it (UnfinishedArchiveFile) and renamed to `path` when kept.
 Result<std::unique_ptr<ArchiveTarget>> createTarget(const QString& path);
