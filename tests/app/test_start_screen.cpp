@@ -154,6 +154,38 @@ class TestStartScreen : public QObject {
         QVERIFY(!QFileInfo::exists(QDir(empty.path()).filePath(QStringLiteral("Quarzo.mdb"))));
     }
 
+    // A password written into the server's connection string never reaches the start-up
+    // message, not even when the server's library quotes a string it cannot read.
+    void theStartUpMessageNeverShowsAPassword_data() {
+        QTest::addColumn<QString>("connection");
+        QTest::newRow("server out of reach")
+            << "host=/nonexistent dbname=quarzo password=SegretoWq9";
+        QTest::newRow("blank left unquoted")
+            << "host=/nonexistent dbname=quarzo password=Segreto Wq9abc";
+        QTest::newRow("address cut short") << "postgresql://studio:SegretoWq9@[::1/quarzo";
+    }
+    void theStartUpMessageNeverShowsAPassword() {
+        QFETCH(QString, connection);
+        QTemporaryDir folder;
+        QFile settings(QDir(folder.path()).filePath(QStringLiteral("Quarzo.ini")));
+        QVERIFY(settings.open(QIODevice::WriteOnly));
+        settings.write("[Archivio]\nConnessione=" + connection.toUtf8() + "\n");
+        settings.close();
+        const QByteArray saved = qgetenv(archive::kOverrideVariable);
+        qunsetenv(archive::kOverrideVariable);
+        ScriptedPrompts prompts;
+        installPrompts(&prompts);
+        m_windows = &startApplication(folder.path()).windows();
+        installPrompts(&m_prompts);
+        if (!saved.isEmpty())
+            qputenv(archive::kOverrideVariable, saved);
+        QCOMPARE(prompts.messages().size(), 1);
+        const QString text = prompts.messages()[0].text;
+        QVERIFY2(text.contains(QStringLiteral("server")), qPrintable(text));
+        for (const char* piece : {"Segreto", "Wq9"})
+            QVERIFY2(!text.contains(QLatin1String(piece)), qPrintable(text));
+    }
+
     void keyClosesSplashOnceAndTheTimerDoesNotFollow() {
         m_windows = &startApplication(m_folder.path()).windows();
         QSignalSpy shown(m_windows, &WindowRegistry::formShown);

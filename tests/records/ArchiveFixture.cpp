@@ -7,6 +7,29 @@
 
 namespace quarzo::testing {
 
+ToolRun runTool(const QString& program, const QStringList& args) {
+    QProcess process;
+    process.start(program, args);
+    process.waitForFinished(300000);
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            QString::fromUtf8(process.readAllStandardOutput()),
+            QString::fromUtf8(process.readAllStandardError())};
+}
+
+void spoilPage(const QString& path, qint64 page) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.seek(page * 8192));
+    file.write(QByteArray(8192, '\xa5'));
+}
+
+int modeOf(const QString& path) {
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return -1;
+    return int(info.st_mode & 07777);
+}
+
 ReadOnlyFile::ReadOnlyFile(QString path) : m_path(std::move(path)) {
     if (geteuid() == 0) {
         // Root writes through permission bits: only the immutable attribute stops it.

@@ -13,6 +13,8 @@
 #include <initializer_list>
 #include <memory>
 
+#include <sys/stat.h>
+
 namespace quarzo::testing {
 
 // A temporary application folder with a fresh archive, scripted prompts and a fixed clock
@@ -129,6 +131,32 @@ class ArchiveFixture {
     FixedClock m_clock;
     std::unique_ptr<ServerDatabase> m_server;
     std::unique_ptr<TestDatabase> m_sql;
+};
+
+// What a run of a command-line program printed, and its exit code (-1 when it did not end by
+// itself).
+struct ToolRun {
+    int exitCode = -1;
+    QString out;
+    QString err;
+    QString all() const { return out + err; }
+};
+ToolRun runTool(const QString& program, const QStringList& args);
+
+// Overwrites one page (8 KB, counted from 0) of an archive file with bytes that no page holds.
+void spoilPage(const QString& path, qint64 page);
+
+// The mode of a file without its type bits; -1 when there is no such file.
+int modeOf(const QString& path);
+
+// Sets the process's umask for the life of the object.
+class Umask {
+  public:
+    explicit Umask(mode_t mask) : m_saved(::umask(mask)) {}
+    ~Umask() { ::umask(m_saved); }
+
+  private:
+    mode_t m_saved;
 };
 
 // Makes a file unwritable for the duration of a test, also for root (immutable attribute).

@@ -7,6 +7,8 @@
 #include <QImage>
 #include <QProcess>
 
+#include <csignal>
+
 using namespace quarzo;
 using namespace quarzo::testing;
 
@@ -40,19 +42,34 @@ void makeFileArchive(const QString& path, int records) {
     QVERIFY(db.commitAll().ok());
 }
 
-struct ToolRun {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
 ToolRun tool(const QStringList& args) {
-    QProcess process;
-    process.start(QStringLiteral(QUARZO_ARCHIVE_TOOL), args);
-    process.waitForFinished(300000);
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError())};
+    return runTool(QStringLiteral(QUARZO_ARCHIVE_TOOL), args);
+}
+
+// A file archive of `records` patients, each with `pictureBytes` bytes of noise as its picture
+// (the copy does not decode pictures), the record with ID `records / 2` with 50 times as many.
+void makeLargeFileArchive(const QString& path, int records, int pictureBytes) {
+    QVERIFY(archive::create(path).ok());
+    auto db = SqliteConnection::open(path, SqliteConnection::Mode::ReadWrite);
+    QVERIFY(db.ok());
+    QVERIFY(db.value()
+                ->execute(QStringLiteral(
+                              "WITH RECURSIVE n(i) AS (SELECT 2 UNION ALL SELECT i + 1 FROM n "
+                              "WHERE i < %1) INSERT INTO Pazienti (ID, cognome, Nome, TeleRX) "
+                              "SELECT i, 'Rossi ' || i, 'Mario', randomblob(CASE i WHEN %2 THEN "
+                              "%3 ELSE %4 END) FROM n")
+                              .arg(records)
+                              .arg(records / 2)
+                              .arg(pictureBytes * 50)
+                              .arg(pictureBytes)
+                              .toUtf8()
+                              .constData())
+                .ok());
+}
+
+// The names in a folder, sorted.
+QStringList namesIn(const QString& folder) {
+    return QDir(folder).entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
 }
 
 // The "Record:" and "Somma di controllo:" lines of the tool's output.
@@ -138,6 +155,7 @@ class TestArchiveCopy : public QObject {
         makeFileArchive(original, kRecords);
         CopyTarget target;
         QProcess copying;
+        copying.setReadChannel(QProcess::StandardError);  // where the progress comes
         copying.start(QStringLiteral(QUARZO_ARCHIVE_TOOL), {"copy", original, target.name()});
         // Killed once the bar shows part of the records copied.
         QByteArray progress;
@@ -160,6 +178,98 @@ class TestArchiveCopy : public QObject {
         const ToolRun again = tool({"copy", original, target.name()});
         QVERIFY2(again.exitCode == 0, qPrintable(again.err.right(600)));
         QCOMPARE(summaryLines(again.out), summaryLines(tool({"check", original}).out));
+    }
+
+    // The tool makes an archive file under a name of its own and never touches a file of the
+    // user's, whatever its name; what it made and did not keep is gone when it ends.
+    void filesOfTheUserAreNeverTouched_data() {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<bool>("succeeds");
+        QTest::newRow("create") << "create" << true;
+        QTest::newRow("copy") << "copy" << true;
+        QTest::newRow("copy that fails half way") << "copy" << false;
+    }
+    void filesOfTheUserAreNeverTouched() {
+        QFETCH(QString, command);
+        QFETCH(bool, succeeds);
+        QTemporaryDir sourceFolder;
+        const QString original = sourceFolder.filePath("Quarzo.mdb");
+        // Records in ID order with their pictures in page order: the pictures of the record in
+        // the middle fill the pages in the middle of the file.
+        makeLargeFileArchive(original, 100, 20000);
+        if (!succeeds) {
+            // The picture of the record in the middle cannot be read: the copy stops there.
+            const qint64 pages = QFileInfo(original).size() / 8192;
+            QVERIFY(pages > 100);
+            spoilPage(original, pages / 2);
+            QVERIFY(archive::checkFile(original).ok());
+        }
+        QTemporaryDir folder;
+        const QString target = folder.filePath("Copia.mdb");
+        QStringList own{"Copia.mdb.copia", "Copia.mdb.creazione", "Copia.mdb.copia.creazione"};
+        for (const QString& name : own) {
+            QFile file(folder.filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(name.toUtf8());
+        }
+        const ToolRun run = tool(command == "create" ? QStringList{"create", target}
+                                                     : QStringList{"copy", original, target});
+        QCOMPARE(run.exitCode, succeeds ? 0 : 1);
+        if (command == "copy")
+            QVERIFY(run.err.contains("(1/100)"));  // records were copied
+        if (!succeeds)
+            QVERIFY2(run.err.contains(QStringLiteral("L'archivio dei pazienti \"%1\" è "
+                                                     "danneggiato")
+                                          .arg(original)),
+                     qPrintable(run.err.right(600)));
+        for (const QString& name : own) {
+            QFile file(folder.filePath(name));
+            QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(name));
+            QCOMPARE(file.readAll(), name.toUtf8());
+        }
+        if (succeeds)
+            own << "Copia.mdb";
+        own.sort();
+        QCOMPARE(namesIn(folder.path()), own);
+    }
+
+    // Stopped with Ctrl+C or SIGTERM in the middle of a copy, the tool removes the file it was
+    // filling (made for its owner only, whatever the umask) and ends as the signal would.
+    void aStoppedCopyLeavesNothingBehind_data() {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGINT") << int(SIGINT);
+    }
+    void aStoppedCopyLeavesNothingBehind() {
+        QFETCH(int, signal);
+        if (backendUnderTest() == Backend::Server)
+            QSKIP("a file target only");
+        const Umask permissive(0);
+        QTemporaryDir sourceFolder;
+        const QString original = sourceFolder.filePath("Quarzo.mdb");
+        // Some 100 MB: the copy takes seconds, the signal comes at its first record.
+        makeLargeFileArchive(original, 400, 256 * 1024);
+        QTemporaryDir folder;
+        QProcess copying;
+        copying.setReadChannel(QProcess::StandardError);  // where the progress comes
+        copying.start(QStringLiteral(QUARZO_ARCHIVE_TOOL),
+                      {"copy", original, folder.filePath("Copia.mdb")});
+        QByteArray progress;
+        while (!progress.contains("%") && copying.waitForReadyRead(30000))
+            progress += copying.readAllStandardError();
+        QVERIFY(progress.contains("%"));
+        // The file being filled, and the engine's journal beside it.
+        const QStringList filling = namesIn(folder.path());
+        QVERIFY2(filling.size() == 2 && filling[0].startsWith("Copia.mdb.creazione-") &&
+                     filling[1] == filling[0] + "-journal",
+                 qPrintable(filling.join(' ')));
+        for (const QString& name : filling)
+            QCOMPARE(modeOf(folder.filePath(name)), 0600);
+
+        QCOMPARE(::kill(pid_t(copying.processId()), signal), 0);
+        QVERIFY(copying.waitForFinished(30000));
+        QCOMPARE(copying.exitStatus(), QProcess::CrashExit);  // ended by the signal
+        QCOMPARE(namesIn(folder.path()), QStringList());
     }
 };
 

@@ -111,6 +111,8 @@ class TestBindings : public QObject {
         QCOMPARE(decoded.colorTable(), original.colorTable());
         QCOMPARE(decoded.dotsPerMeterX(), 3937);
         QCOMPARE(decoded.dotsPerMeterY(), 7874);
+        QCOMPARE(picturecodec::inspect(picturecodec::encode(original)),
+                 picturecodec::Content::Picture);
     }
 
     void picturesStoredAsImageFilesAreReadToo() {
@@ -120,6 +122,7 @@ class TestBindings : public QObject {
         buffer.open(QIODevice::WriteOnly);
         QVERIFY(original.save(&buffer, "PNG"));
         QVERIFY(samePixels(picturecodec::decode(png), original));
+        QCOMPARE(picturecodec::inspect(png), picturecodec::Content::Picture);
     }
 
     void damagedBytesGiveNoPicture_data() {
@@ -144,6 +147,9 @@ class TestBindings : public QObject {
     void damagedBytesGiveNoPicture() {
         QFETCH(QByteArray, bytes);
         QVERIFY(picturecodec::decode(bytes).isNull());
+        // Bytes that cannot be read are told apart from no picture.
+        QCOMPARE(picturecodec::inspect(bytes),
+                 bytes.isEmpty() ? picturecodec::Content::None : picturecodec::Content::Unreadable);
     }
 
     // Damaged pictures of every kind are refused or read, never a crash: bytes flipped, cut,
@@ -171,7 +177,11 @@ class TestBindings : public QObject {
                 if (bytes.isEmpty())
                     break;
             }
-            refused += picturecodec::decode(bytes).isNull();
+            const bool unread = picturecodec::decode(bytes).isNull();
+            refused += unread;
+            // What the check tells of the bytes agrees with what the view can show.
+            if (!bytes.isEmpty())
+                QCOMPARE(picturecodec::inspect(bytes) == picturecodec::Content::Unreadable, unread);
         }
         QVERIFY(refused > 2500);  // the checksum catches nearly every damaged frame
     }

@@ -1,12 +1,13 @@
 #include "records/data/Archive.h"
 
 #include "records/data/ArchiveConnection.h"
+#include "records/data/ArchiveCopy.h"
 #include "records/data/PatientFields.h"
 #include "records/data/server/PgArchive.h"
 #include "records/data/Sqlite.h"
+#include "records/data/SqliteArchive.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 
@@ -17,37 +18,6 @@ namespace quarzo::archive {
 namespace {
 
 const QString kSource = QStringLiteral("Archivio");
-
-QString schemaSql() {
-    using namespace patients;
-    QString columns;
-    for (const FieldInfo& field : fields()) {
-        QString type;
-        switch (field.kind) {
-            case FieldKind::Counter:
-                type = QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT");
-                break;
-            case FieldKind::Text:
-            case FieldKind::Memo:
-                type = QStringLiteral("TEXT");
-                break;
-            case FieldKind::Date:
-                type = QStringLiteral("DATE");  // ISO text yyyy-MM-dd
-                break;
-            case FieldKind::Picture:
-                type = QStringLiteral("BLOB");
-                break;
-        }
-        if (!columns.isEmpty())
-            columns += QStringLiteral(",\n  ");
-        columns += u'"' + field.name + QStringLiteral("\" ") + type;
-    }
-    return QStringLiteral(
-               "CREATE TABLE \"%1\" (\n  %2\n);\n"
-               "INSERT INTO \"%1\" (\"ID\") VALUES (%3);\n")
-        .arg(kTable, columns)
-        .arg(kReservedId);
-}
 
 Error problem(qint64 number, const QString& text) {
     return Error{number, text, kSource};
@@ -103,10 +73,19 @@ Status verifyLayout(SqliteConnection& connection, const QString& path) {
     return {};
 }
 
+Error damaged(const QString& path, const QString& cause) {
+    return problem(dberrors::kArchiveDamaged,
+                   QStringLiteral("L'archivio dei pazienti \"%1\" è danneggiato%2. Ripristinarlo "
+                                  "dall'ultima copia di sicurezza.")
+                       .arg(nativePath(path), cause));
+}
+
 // Translates an engine failure met while checking into the user's message.
 Error checkFailure(const Error& engine, const QString& path) {
     const QString file = nativePath(path);
     switch (engine.number - dberrors::kEngineBase) {
+        case SQLITE_CORRUPT:
+            return damaged(path, QString());
         case SQLITE_NOTADB:
             return problem(dberrors::kArchiveNotDatabase,
                            QStringLiteral("Il file \"%1\" non è un archivio dei pazienti: non "
@@ -131,7 +110,42 @@ Error checkFailure(const Error& engine, const QString& path) {
     }
 }
 
+// A file cut short (a copy that stopped, a full disk) holds fewer pages than its header
+// counts; the engine would find out only when it reads a page that is missing. Both sizes are
+// read under one read lock, so that no other program changes the file in between.
+Status verifyLength(SqliteConnection& db, const QString& path) {
+    if (Status s = db.execute("BEGIN"); !s)
+        return s;
+    qint64 expected = 1;
+    for (const char* pragma : {"PRAGMA page_count", "PRAGMA page_size"}) {
+        SqliteStatement read;
+        Status s = read.prepare(db, QString::fromLatin1(pragma));
+        const Result<bool> row = s ? read.step() : Result<bool>(s.error());
+        if (!row) {
+            db.execute("ROLLBACK");
+            return row.error();
+        }
+        expected *= *row ? read.integer(0) : 0;
+        read.reset();
+    }
+    const qint64 length = QFileInfo(path).size();
+    db.execute("COMMIT");
+    if (length < expected)
+        return damaged(path, QStringLiteral(": il file è più corto di quanto dice la sua "
+                                            "intestazione (%1 byte invece di %2)")
+                                 .arg(length)
+                                 .arg(expected));
+    return {};
+}
+
 }  // namespace
+
+Error describedFailure(const Error& failure, const QString& name) {
+    const qint64 engineCode = failure.number - dberrors::kEngineBase;
+    if (isServerName(name) || engineCode <= 0 || engineCode > 0xff)
+        return failure;
+    return checkFailure(failure, name);
+}
 
 QString pathIn(const QString& applicationFolder) {
     if (const QString chosen = qEnvironmentVariable(kOverrideVariable); !chosen.isEmpty())
@@ -150,34 +164,15 @@ QString pathIn(const QString& applicationFolder) {
 Status create(const QString& path) {
     if (isServerName(path))
         return pgarchive::create(path);
-    if (QFileInfo::exists(path))
-        return problem(dberrors::kArchiveExists,
-                       QStringLiteral("Il file \"%1\" esiste già: non viene sostituito.")
-                           .arg(nativePath(path)));
-    const QString building = path + QStringLiteral(".creazione");
-    QFile::remove(building);
-    {
-        auto connection = SqliteConnection::open(building, SqliteConnection::Mode::Create);
-        if (!connection)
-            return connection.error();
-        SqliteConnection& db = *connection.value();
-        if (Status s = db.execute("PRAGMA page_size = 8192; PRAGMA journal_mode = DELETE;"); !s)
-            return s;
-        WriteTransaction transaction(db);
-        if (Status s = transaction.begin(); !s)
-            return s;
-        if (Status s = db.execute(schemaSql().toUtf8().constData()); !s)
-            return s;
-        if (Status s = transaction.commit(); !s)
-            return s;
-    }
-    if (!QFile::rename(building, path)) {
-        QFile::remove(building);
-        return problem(
-            dberrors::kArchiveExists,
-            QStringLiteral("Il file \"%1\" non può essere creato.").arg(nativePath(path)));
-    }
-    return {};
+    // The same way as a copy: an empty table, then the reserved record, kept whole or not at all.
+    auto target = sqlitearchive::createTarget(path);
+    if (!target)
+        return target.error();
+    if (const Result<qint64> reserved =
+            target.value()->archive().insert(patients::kReservedId, RecordEdits{});
+        !reserved)
+        return reserved.error();
+    return target.value()->keep();
 }
 
 Status check(const QString& applicationFolder) {
@@ -212,8 +207,15 @@ Status checkFile(const QString& path) {
 
     if (Status s = db.execute("SELECT count(*) FROM sqlite_schema"); !s)
         return checkFailure(s.error(), path);
+    if (Status s = verifyLength(db, path); !s)
+        return s.error().number == dberrors::kArchiveDamaged ? s : checkFailure(s.error(), path);
     if (Status s = verifyLayout(db, path); !s)
         return s.error().number >= dberrors::kArchiveMissing ? s : checkFailure(s.error(), path);
+    // The table's own pages from its root down to the last record, a few reads on any size.
+    const QByteArray lastRecord =
+        QStringLiteral("SELECT max(\"ID\") FROM \"%1\"").arg(patients::kTable).toUtf8();
+    if (Status s = db.execute(lastRecord.constData()); !s)
+        return checkFailure(s.error(), path);
     if (db.isReadOnly() || !QFileInfo(fileInfo.absolutePath()).isWritable())
         return checkFailure(db.error(SQLITE_READONLY, kSource), path);
 

@@ -29,11 +29,17 @@ Status create(const QString& path);
 // Checks that the archive of an application folder can be used: it exists, is a database,
 // can be written, is not locked by another program and has the patient table with all its
 // fields. The error description is an Italian message for the user that names the file
-// and the cause; the error number is one of dberrors::kArchive...
+// and the cause (a damaged file among them: cut short, or unreadable pages); the error number
+// is one of dberrors::kArchive...
 Status check(const QString& applicationFolder);
 
 // The same check on an archive given by its path or connection string.
 Status checkFile(const QString& path);
+
+// A failure met while reading the archive `name`, told as the check tells it: an engine
+// failure on a file becomes a message that names the file and the cause; a server's failures
+// name their server already and stay as they are.
+Error describedFailure(const Error& failure, const QString& name);
 
 }  // namespace archive
 }  // namespace quarzo

@@ -1,5 +1,7 @@
 #include "records/data/ArchiveCopy.h"
 
+#include "records/data/Archive.h"
+#include "records/data/ArchiveName.h"
 #include "records/data/FieldValues.h"
 
 #include <QCryptographicHash>
@@ -52,18 +54,24 @@ RecordEdits editsOf(const FullRow& full) {
 
 }  // namespace
 
+void Summarizer::add(const FullRow& full) {
+    addTo(m_hash, full);
+    ++m_records;
+}
+
+Summary Summarizer::result() const {
+    return Summary{m_records, m_hash.result().toHex()};
+}
+
 Result<Summary> summarize(ArchiveConnection& archive) {
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    Summary summary;
+    Summarizer summary;
     const Status read = archive.forEachRow([&](const FullRow& full) {
-        addTo(hash, full);
-        ++summary.records;
+        summary.add(full);
         return Status();
     });
     if (!read)
         return read.error();
-    summary.checksum = hash.result().toHex();
-    return summary;
+    return summary.result();
 }
 
 Result<Summary> copy(const QString& from, const QString& to, const ProgressReport& progress) {
@@ -72,32 +80,33 @@ Result<Summary> copy(const QString& from, const QString& to, const ProgressRepor
         return source.error();
     const Result<qint64> total = source.value()->rowCount();
     if (!total)
-        return total.error();
+        return archive::describedFailure(total.error(), from);
     auto target = ArchiveTarget::createEmpty(to);
     if (!target)
         return target.error();
     ArchiveConnection& copyArchive = target.value()->archive();
 
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    Summary copied;
+    Summarizer summary;
     // Each record's own checksum, to name the first one that differs.
     std::vector<std::pair<qint64, QByteArray>> records;
     records.reserve(size_t(*total));
+    bool targetFailed = false;
     const Status written = source.value()->forEachRow([&](const FullRow& full) -> Status {
         const Result<qint64> id =
             copyArchive.insert(full.row.values[kId].toLongLong(), editsOf(full));
-        if (!id)
+        if (!id) {
+            targetFailed = true;
             return id.error();
-        addTo(hash, full);
+        }
+        summary.add(full);
         records.emplace_back(full.row.values[kId].toLongLong(), recordChecksum(full));
-        ++copied.records;
         if (progress)
-            progress(copied.records, *total);
+            progress(qint64(records.size()), *total);
         return {};
     });
     if (!written)
-        return written.error();
-    copied.checksum = hash.result().toHex();
+        return archive::describedFailure(written.error(), targetFailed ? to : from);
+    const Summary copied = summary.result();
 
     const Result<Summary> readBack = summarize(copyArchive);
     if (!readBack)
@@ -119,7 +128,7 @@ Result<Summary> copy(const QString& from, const QString& to, const ProgressRepor
                      QStringLiteral("La copia dell'archivio \"%1\" non corrisponde all'originale "
                                     "(%2 record copiati, %3 riletti; primo record diverso: ID "
                                     "n. %4): non viene tenuta.")
-                         .arg(to)
+                         .arg(archive::redacted(to))
                          .arg(copied.records)
                          .arg(readBack->records)
                          .arg(differing),

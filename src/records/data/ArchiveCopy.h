@@ -4,6 +4,7 @@
 #include "records/data/ArchiveConnection.h"
 
 #include <QByteArray>
+#include <QCryptographicHash>
 #include <QString>
 
 #include <functional>
@@ -33,6 +34,17 @@ struct Summary {
     QByteArray checksum;
 
     friend bool operator==(const Summary&, const Summary&) = default;
+};
+
+// Adds records one by one, in ID order, to a Summary.
+class Summarizer {
+  public:
+    void add(const FullRow& full);
+    Summary result() const;
+
+  private:
+    QCryptographicHash m_hash{QCryptographicHash::Sha256};
+    qint64 m_records = 0;
 };
 
 Result<Summary> summarize(ArchiveConnection& archive);

@@ -19,7 +19,9 @@ bool isCancelledByBoundControl(const Error& error) {
 }
 
 bool isArchiveUnavailable(const Error& error) {
-    return error.number >= dberrors::kArchiveMissing && error.number <= dberrors::kArchiveLayout;
+    return (error.number >= dberrors::kArchiveMissing &&
+            error.number <= dberrors::kArchiveLayout) ||
+           error.number == dberrors::kArchiveDamaged;
 }
 
 void showArchiveUnavailable(const Error& reason) {

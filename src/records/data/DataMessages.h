@@ -20,7 +20,7 @@ void showDataError(const Error& error);
 bool isCancelledByBoundControl(const Error& error);
 
 // True for a failure that says the archive itself cannot be used (missing, not a database,
-// read-only, locked, wrong layout). The user hears of it once at start and then from each
+// read-only, locked, wrong layout, damaged). The user hears of it once at start and then from each
 // record command that needs the archive, never from the cursors' own attempts to open it.
 bool isArchiveUnavailable(const Error& error);
 

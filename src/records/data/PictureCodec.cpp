@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <memory>
+#include <optional>
 
 namespace quarzo::picturecodec {
 
@@ -74,61 +75,67 @@ qsizetype packedRowBytes(const QImage& image) {
     return (qsizetype(image.width()) * image.depth() + 7) / 8;
 }
 
-QImage decodeOwn(const QByteArray& bytes) {
+// The header of a picture of our own, once every size in it agrees: the header's, the
+// frame's, and what the frame's length can hold at zstd's highest ratio.
+struct Header {
+    QImage::Format format = QImage::Format_Invalid;
+    quint32 width = 0, height = 0, rowBytes = 0, dpmX = 0, dpmY = 0;
+    QList<QRgb> table;
+    const char* frame = nullptr;
+    size_t frameBytes = 0;
+};
+
+std::optional<Header> readHeader(const QByteArray& bytes) {
     Reader in(bytes);
     quint64 magic = 0;
     in.u64(magic);
-    quint32 format = 0, width = 0, height = 0, rowBytes = 0, dpmX = 0, dpmY = 0, colors = 0;
-    if (!in.u32(format) || !in.u32(width) || !in.u32(height) || !in.u32(rowBytes) ||
-        !in.u32(dpmX) || !in.u32(dpmY) || !in.u32(colors))
-        return {};
-    if (format == QImage::Format_Invalid || format >= QImage::NImageFormats || width == 0 ||
-        height == 0 || width > 100000 || height > 100000 || colors > 256)
-        return {};
-    QList<QRgb> table(colors);
-    for (QRgb& entry : table)
+    Header h;
+    quint32 format = 0, colors = 0;
+    if (!in.u32(format) || !in.u32(h.width) || !in.u32(h.height) || !in.u32(h.rowBytes) ||
+        !in.u32(h.dpmX) || !in.u32(h.dpmY) || !in.u32(colors))
+        return std::nullopt;
+    if (format == QImage::Format_Invalid || format >= QImage::NImageFormats || h.width == 0 ||
+        h.height == 0 || h.width > 100000 || h.height > 100000 || colors > 256)
+        return std::nullopt;
+    h.format = QImage::Format(format);
+    h.table.resize(colors);
+    for (QRgb& entry : h.table)
         if (!in.u32(entry))
-            return {};
+            return std::nullopt;
     quint64 rawSize = 0;
     if (!in.u64(rawSize) || rawSize > kLargestPicture)
-        return {};
-    // Every size must agree before anything that large is allocated: the header's, the
-    // frame's, and what the frame's length can hold at zstd's highest ratio.
-    const quint64 bitsPerPixel = QImage::toPixelFormat(QImage::Format(format)).bitsPerPixel();
-    const char* frame = bytes.constData() + in.position();
-    const size_t frameBytes = size_t(bytes.size() - in.position());
-    if (bitsPerPixel == 0 || (quint64(width) * bitsPerPixel + 7) / 8 != rowBytes ||
-        quint64(rowBytes) * height != rawSize ||
-        rawSize > quint64(frameBytes) * kHighestRatio + kLargestBlock ||
-        ZSTD_getFrameContentSize(frame, frameBytes) != rawSize)
-        return {};
-    QImage image{int(width), int(height), QImage::Format(format)};
-    if (image.isNull() || quint64(packedRowBytes(image)) != rowBytes ||
-        rawSize != quint64(rowBytes) * height)
-        return {};
-    if (colors)
-        image.setColorTable(table);
-    image.setDotsPerMeterX(int(dpmX));
-    image.setDotsPerMeterY(int(dpmY));
+        return std::nullopt;
+    // Every size must agree before anything that large is allocated.
+    const quint64 bitsPerPixel = QImage::toPixelFormat(h.format).bitsPerPixel();
+    h.frame = bytes.constData() + in.position();
+    h.frameBytes = size_t(bytes.size() - in.position());
+    if (bitsPerPixel == 0 || (quint64(h.width) * bitsPerPixel + 7) / 8 != h.rowBytes ||
+        quint64(h.rowBytes) * h.height != rawSize ||
+        rawSize > quint64(h.frameBytes) * kHighestRatio + kLargestBlock ||
+        ZSTD_getFrameContentSize(h.frame, h.frameBytes) != rawSize)
+        return std::nullopt;
+    return h;
+}
 
-    // Row by row straight into the image, undoing the differences as each row arrives.
+// Inflates the frame row by row into the rows that `rowAt(y)` gives, calling `rowDone(y)` as
+// each row is complete, and checks the frame's end and checksum. False for a damaged frame.
+template <typename RowAt, typename RowDone>
+bool inflateRows(const Header& h, RowAt&& rowAt, RowDone&& rowDone) {
     std::unique_ptr<ZSTD_DCtx, decltype(&ZSTD_freeDCtx)> context(ZSTD_createDCtx(), &ZSTD_freeDCtx);
     if (!context)
-        return {};
-    ZSTD_inBuffer input{frame, frameBytes, 0};
+        return false;
+    ZSTD_inBuffer input{h.frame, h.frameBytes, 0};
     size_t pending = 1;
-    for (quint32 y = 0; y < height; ++y) {
-        uchar* line = image.scanLine(int(y));
-        ZSTD_outBuffer output{line, rowBytes, 0};
+    for (quint32 y = 0; y < h.height; ++y) {
+        ZSTD_outBuffer output{rowAt(y), h.rowBytes, 0};
         while (output.pos < output.size) {
             const size_t inputBefore = input.pos;
             pending = ZSTD_decompressStream(context.get(), &output, &input);
             if (ZSTD_isError(pending) ||
                 (input.pos == inputBefore && output.pos < output.size && input.pos == input.size))
-                return {};
+                return false;
         }
-        if (y > 0)
-            addRow(line, image.constScanLine(int(y) - 1), rowBytes);
+        rowDone(y);
     }
     // The end of the frame, where its checksum is checked.
     while (pending != 0) {
@@ -136,9 +143,41 @@ QImage decodeOwn(const QByteArray& bytes) {
         const size_t inputBefore = input.pos;
         pending = ZSTD_decompressStream(context.get(), &none, &input);
         if (ZSTD_isError(pending) || (pending != 0 && input.pos == inputBefore))
-            return {};
+            return false;
     }
-    return image;
+    return true;
+}
+
+QImage decodeOwn(const QByteArray& bytes) {
+    const std::optional<Header> h = readHeader(bytes);
+    if (!h)
+        return {};
+    QImage image{int(h->width), int(h->height), h->format};
+    if (image.isNull() || quint64(packedRowBytes(image)) != h->rowBytes)
+        return {};
+    if (!h->table.isEmpty())
+        image.setColorTable(h->table);
+    image.setDotsPerMeterX(int(h->dpmX));
+    image.setDotsPerMeterY(int(h->dpmY));
+    // Row by row straight into the image, undoing the differences as each row arrives.
+    const bool whole = inflateRows(
+        *h, [&](quint32 y) { return image.scanLine(int(y)); },
+        [&](quint32 y) {
+            if (y > 0)
+                addRow(image.scanLine(int(y)), image.constScanLine(int(y) - 1), h->rowBytes);
+        });
+    return whole ? image : QImage();
+}
+
+// The same reading as decodeOwn() into one row's room: the frame's checksum covers the row
+// differences, so they need not be undone.
+bool ownIsReadable(const QByteArray& bytes) {
+    const std::optional<Header> h = readHeader(bytes);
+    if (!h)
+        return false;
+    QByteArray row(qsizetype(h->rowBytes), Qt::Uninitialized);
+    return inflateRows(
+        *h, [&](quint32) { return reinterpret_cast<uchar*>(row.data()); }, [](quint32) {});
 }
 
 }  // namespace
@@ -216,6 +255,14 @@ QImage decode(const QByteArray& bytes) {
     QImageReader reader(&buffer);
     reader.setAllocationLimit(0);
     return reader.read();
+}
+
+Content inspect(const QByteArray& bytes) {
+    if (bytes.isEmpty())
+        return Content::None;
+    if (bytes.startsWith(QByteArray::fromRawData(kMagic, sizeof kMagic)))
+        return ownIsReadable(bytes) ? Content::Picture : Content::Unreadable;
+    return decode(bytes).isNull() ? Content::Unreadable : Content::Picture;
 }
 
 }  // namespace quarzo::picturecodec

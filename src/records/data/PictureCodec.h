@@ -22,5 +22,11 @@ QByteArray encode(const QImage& image);
 // or unreadable bytes.
 QImage decode(const QByteArray& bytes);
 
+// What stored bytes hold: no picture (empty), a picture that decode() reads, or bytes that
+// cannot be read (a damaged frame, sizes that do not agree, cut short, no image at all).
+// Pictures of our own are read through without building the image.
+enum class Content { None, Picture, Unreadable };
+Content inspect(const QByteArray& bytes);
+
 }  // namespace picturecodec
 }  // namespace quarzo

@@ -27,6 +27,8 @@ constexpr qint64 kArchiveExists = 3906;
 constexpr qint64 kRefusedByBoundControl = 3907;
 // No current record, no index, a comparison other than "=": a call the cursor cannot do.
 constexpr qint64 kInvalidOperation = 3908;
+// The archive file is damaged: cut short, or pages the engine cannot read.
+constexpr qint64 kArchiveDamaged = 3909;
 }  // namespace dberrors
 
 // The Italian description of an engine result code, for the user.

@@ -158,46 +158,71 @@ Status SqliteArchive::commitAll() {
 
 }  // namespace quarzo
 
-#include "records/data/Archive.h"
 #include "records/data/ArchiveCopy.h"
+#include "records/data/ArchiveFile.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 namespace quarzo::sqlitearchive {
 
 namespace {
 
+const QString kSource = QStringLiteral("Archivio");
+
 class FileTarget : public ArchiveTarget {
   public:
-    FileTarget(QString path, QString building, std::shared_ptr<ArchiveConnection> archive)
-        : m_path(std::move(path)), m_building(std::move(building)), m_archive(std::move(archive)) {}
+    FileTarget(std::unique_ptr<UnfinishedArchiveFile> file,
+               std::shared_ptr<ArchiveConnection> archive)
+        : m_file(std::move(file)), m_archive(std::move(archive)) {}
     ~FileTarget() override {
+        // Closed before the unfinished file is removed.
         m_archive.reset();
-        if (!m_kept)
-            QFile::remove(m_building);
     }
     ArchiveConnection& archive() override { return *m_archive; }
     Status keep() override {
         if (Status s = m_archive->commitAll(); !s)
             return s;
         m_archive.reset();
-        if (!QFile::rename(m_building, m_path))
-            return Error{dberrors::kArchiveExists,
-                         QStringLiteral("Il file \"%1\" non può essere creato.")
-                             .arg(QDir::toNativeSeparators(m_path)),
-                         QStringLiteral("Archivio")};
-        m_kept = true;
-        return {};
+        return m_file->keep();
     }
 
   private:
-    QString m_path;
-    QString m_building;
+    std::unique_ptr<UnfinishedArchiveFile> m_file;
     std::shared_ptr<ArchiveConnection> m_archive;
-    bool m_kept = false;
 };
+
+// The SQL that makes the patient table with the reserved record in an empty file.
+QString schemaSql() {
+    using namespace patients;
+    QString columns;
+    for (const FieldInfo& field : fields()) {
+        QString type;
+        switch (field.kind) {
+            case FieldKind::Counter:
+                type = QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT");
+                break;
+            case FieldKind::Text:
+            case FieldKind::Memo:
+                type = QStringLiteral("TEXT");
+                break;
+            case FieldKind::Date:
+                type = QStringLiteral("DATE");  // ISO text yyyy-MM-dd
+                break;
+            case FieldKind::Picture:
+                type = QStringLiteral("BLOB");
+                break;
+        }
+        if (!columns.isEmpty())
+            columns += QStringLiteral(",\n  ");
+        columns += u'"' + field.name + QStringLiteral("\" ") + type;
+    }
+    return QStringLiteral(
+               "CREATE TABLE \"%1\" (\n  %2\n);\n"
+               "INSERT INTO \"%1\" (\"ID\") VALUES (%3);\n")
+        .arg(kTable, columns)
+        .arg(kReservedId);
+}
 
 }  // namespace
 
@@ -206,22 +231,26 @@ Result<std::unique_ptr<ArchiveTarget>> createTarget(const QString& path) {
         return Error{dberrors::kArchiveExists,
                      QStringLiteral("Il file \"%1\" esiste già: non viene sostituito.")
                          .arg(QDir::toNativeSeparators(path)),
-                     QStringLiteral("Archivio")};
-    const QString building = path + QStringLiteral(".copia");
-    QFile::remove(building);
-    if (Status s = archive::create(building); !s)
-        return s.error();
-    auto opened = SqliteArchive::open(building);
-    if (!opened) {
-        QFile::remove(building);
+                     kSource};
+    auto file = UnfinishedArchiveFile::create(path);
+    if (!file)
+        return file.error();
+    auto opened = SqliteConnection::open(file.value()->path(), SqliteConnection::Mode::ReadWrite);
+    if (!opened)
         return opened.error();
-    }
-    auto target = std::make_unique<FileTarget>(path, building, opened.value());
-    ArchiveConnection& copy = target->archive();
-    // Every record comes from the original, the reserved one too.
-    if (Status s = copy.beginAll(); !s)
+    SqliteConnection& db = *opened.value();
+    if (Status s = db.execute("PRAGMA page_size = 8192; PRAGMA journal_mode = DELETE;"); !s)
         return s.error();
-    if (Status s = copy.remove(patients::kReservedId); !s)
+    auto target = std::make_unique<FileTarget>(std::move(file).value(),
+                                               std::make_shared<SqliteArchive>(opened.value()));
+    ArchiveConnection& archive = target->archive();
+    // The table and every record in one transaction. Every record comes from the original, the
+    // reserved one too; its ID stays taken (the table's counter remembers it).
+    if (Status s = archive.beginAll(); !s)
+        return s.error();
+    if (Status s = db.execute(schemaSql().toUtf8().constData()); !s)
+        return s.error();
+    if (Status s = archive.remove(patients::kReservedId); !s)
         return s.error();
     return std::unique_ptr<ArchiveTarget>(std::move(target));
 }

@@ -43,8 +43,8 @@ namespace quarzo {
 class ArchiveTarget;
 
 namespace sqlitearchive {
-// A new archive file at `path`, filled under a temporary name beside it and renamed to `path`
-// when kept.
+// A new archive file at `path` with the patient table and no record, filled under a name of its
+// own beside it (UnfinishedArchiveFile) and renamed to `path` when kept.
 Result<std::unique_ptr<ArchiveTarget>> createTarget(const QString& path);
 }  // namespace sqlitearchive
 }  // namespace quarzo

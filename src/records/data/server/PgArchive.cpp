@@ -1,5 +1,6 @@
 #include "records/data/server/PgArchive.h"
 
+#include "records/data/ArchiveName.h"
 #include "records/data/FieldValues.h"
 
 #include <QStringList>
@@ -499,7 +500,7 @@ Status check(const QString& conninfo) {
         return layoutProblem(server.serverName(),
                              QStringLiteral("manca la tabella %1. Crearla con il comando: "
                                             "quarzo-archive create \"%2\"")
-                                 .arg(kTable, conninfo));
+                                 .arg(kTable, archive::redacted(conninfo)));
     bool seen[kFieldCount] = {};
     for (int r = 0; r < columns->rows(); ++r)
         if (const auto field = fieldByName(columns->text(r, 0)))

@@ -1,6 +1,7 @@
 #include "records/data/server/PgConnection.h"
 
 #include "records/data/ArchiveConnection.h"
+#include "records/data/ArchiveName.h"
 
 #include <libpq-fe.h>
 
@@ -151,7 +152,8 @@ Result<std::unique_ptr<PgConnection>> PgConnection::connect(const QString& conni
         return Error{dberrors::kServerUnreachable,
                      unreachableText(server, QStringLiteral("memoria insufficiente.")), kSource};
     if (PQstatus(connection) != CONNECTION_OK) {
-        const QString cause = lastMessage(connection);
+        // The library quotes a connection string it cannot read, password and all.
+        const QString cause = archive::redactedText(lastMessage(connection), conninfo);
         PQfinish(connection);
         return Error{dberrors::kServerUnreachable, unreachableText(server, cause), kSource};
     }
