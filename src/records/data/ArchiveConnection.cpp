@@ -41,12 +41,28 @@ bool comparesPictureDigest(const RecordEdits& edits, const StoredRow& readBefore
     return edits.picture && !readBefore.pictureDigest.isEmpty();
 }
 
+bool holdsEdit(const RecordEdits& edits, const StoredRow& stored, Field field) {
+    if (field == kPicture)
+        return edits.picture && !stored.pictureDigest.isEmpty() &&
+               stored.pictureDigest == pictureDigestOf(*edits.picture);
+    return edits.fields[field] && *edits.fields[field] == stored.values[field];
+}
+
+bool holdsEdits(const RecordEdits& edits, const StoredRow& stored) {
+    for (int f = 0; f < kFieldCount; ++f)
+        if (f != kId && (f == kPicture ? edits.picture.has_value() : edits.fields[f].has_value()) &&
+            !holdsEdit(edits, stored, Field(f)))
+            return false;
+    return true;
+}
+
 std::optional<Field> firstChangedField(const RecordEdits& edits, const StoredRow& readBefore,
                                        const StoredRow& storedNow) {
     for (int f = 0; f < kPicture; ++f)
-        if (f != kId && edits.fields[f] && readBefore.values[f] != storedNow.values[f])
+        if (f != kId && edits.fields[f] && readBefore.values[f] != storedNow.values[f] &&
+            !holdsEdit(edits, storedNow, Field(f)))
             return Field(f);
-    if (!edits.picture)
+    if (!edits.picture || holdsEdit(edits, storedNow, kPicture))
         return std::nullopt;
     if (comparesPictureDigest(edits, readBefore)
             ? readBefore.pictureDigest != storedNow.pictureDigest

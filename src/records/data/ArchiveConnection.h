@@ -94,9 +94,17 @@ QByteArray pictureDigestOf(const QByteArray& stored);
 // row read before knows the digest of the picture it was based on.
 bool comparesPictureDigest(const RecordEdits& edits, const StoredRow& readBefore);
 
-// The edited fields compared with a row read before: the first one whose stored value differs.
-// The picture is compared by its digest when comparesPictureDigest() (`storedNow` then holds
-// the stored picture's digest), else by its size.
+// True when the stored row holds the value being written into `field`; the picture by its
+// digest, when `stored` knows it.
+bool holdsEdit(const RecordEdits& edits, const StoredRow& stored, patients::Field field);
+// True when the stored row holds every value being written.
+bool holdsEdits(const RecordEdits& edits, const StoredRow& stored);
+
+// The edited fields compared with a row read before: the first one whose stored value differs
+// from the one read and from the one being written (a stored value equal to ours is no
+// conflict: it may be our own write whose answer was lost). The picture is compared by its
+// digest when comparesPictureDigest() (`storedNow` then holds the stored picture's digest),
+// else by its size.
 std::optional<patients::Field> firstChangedField(const RecordEdits& edits,
                                                  const StoredRow& readBefore,
                                                  const StoredRow& storedNow);

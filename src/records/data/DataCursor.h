@@ -142,7 +142,7 @@ class DataCursor : public QObject {
     Status reread();
     void placeOn(const std::optional<StoredRow>& row, Go where, qint64 key);
     void emptyRow();
-    void drawNewId();
+    Status drawNewId();
     void showRecord();
     void showIn(FieldBinding& binding);
     void clearEdits();
