@@ -238,11 +238,16 @@ qint64 startWrite(ArchiveFixture& f, Card& card, FaultyProxy& proxy, Write write
     }
     if (!card.cursor.addNew())
         return -1;
-    // Without a drawn ID: the server cannot be reached when the record is first changed.
+    // Without a drawn ID: the server cannot be reached when the record is changed (each
+    // change tries to draw it).
     if (write == Write::InsertWithoutId)
         proxy.arm(Fault::DropBefore, "nextval");
     card.surname.setText(surname);
+    if (write == Write::InsertWithoutId)
+        proxy.arm(Fault::DropBefore, "nextval");
     card.name.setText(QStringLiteral("Anna"));
+    if (!card.id.text().isEmpty() && write == Write::InsertWithoutId)
+        return -1;
     return 0;
 }
 
@@ -332,8 +337,9 @@ class TestLostCommit : public QObject {
         QCOMPARE(f.stored(id, "Nome").toString(), name);
     }
 
-    // The same fault, round after round, for an insert and an update each: no record lost,
-    // none stored twice. QUARZO_FAULT_ROUNDS sets the number of rounds (50 by default).
+    // The same fault, round after round, for each kind of write: no record lost, none stored
+    // twice, none stuck, no conflict with our own values. QUARZO_FAULT_ROUNDS sets the number
+    // of rounds (50 by default).
     void roundsOfLostAnswersLoseAndDuplicateNothing() {
         const int rounds = qEnvironmentVariableIntValue("QUARZO_FAULT_ROUNDS") > 0
                                ? qEnvironmentVariableIntValue("QUARZO_FAULT_ROUNDS")
@@ -343,36 +349,46 @@ class TestLostCommit : public QObject {
         QVERIFY(server.ok());
         FaultyProxy& proxy = server.proxy();
         Card card(server.conninfo());
-        int failedWrites = 0;
+        QSignalSpy errors(&card.cursor, &DataCursor::dataError);
+        const std::pair<Write, char> writes[] = {
+            {Write::InsertWithDrawnId, 'i'}, {Write::InsertWithoutId, 'n'}, {Write::Update, 'u'}};
+        int failedOnce = 0, stuck = 0, conflicts = 0;
         for (int round = 0; round < rounds; ++round) {
-            for (const Write write : {Write::InsertWithDrawnId, Write::Update}) {
-                const QString surname =
-                    QStringLiteral("Giro%1%2").arg(round).arg(write == Write::Update ? "u" : "i");
+            for (const auto& [write, tag] : writes) {
+                const QString surname = QStringLiteral("Giro%1%2").arg(round).arg(tag);
                 if (startWrite(f, card, proxy, write, surname) < 0)
                     QFAIL("the write could not be started");
                 proxy.arm(Fault::WithholdAnswer, committingMessage(write));
                 // One clear failure may come; the next attempt must settle the write.
                 if (!card.cursor.update().ok()) {
-                    ++failedWrites;
-                    card.cursor.update();
+                    ++failedOnce;
+                    if (!card.cursor.update().ok()) {
+                        ++stuck;
+                        card.cursor.cancelUpdate();
+                    }
                 }
             }
         }
+        for (const QList<QVariant>& error : errors)
+            conflicts += error.at(0).value<Error>().number == dberrors::kChangedElsewhere;
         int lost = 0, duplicated = 0;
         for (int round = 0; round < rounds; ++round)
-            for (const char* kind : {"u", "i"}) {
-                const qint64 n = rowsWith(f, QStringLiteral("Giro%1%2").arg(round).arg(kind));
+            for (const auto& [write, tag] : writes) {
+                const qint64 n = rowsWith(f, QStringLiteral("Giro%1%2").arg(round).arg(tag));
                 lost += n == 0;
                 duplicated += n > 1;
             }
         qInfo(
-            "%d rounds of an insert and an update whose commit answer was withheld: %d writes "
-            "failed once, %d records lost, %d stored twice",
-            rounds, failedWrites, lost, duplicated);
-        QCOMPARE(proxy.faultsDone(), 2 * rounds);
+            "%d rounds of an insert with a drawn ID, an insert without one and an update, "
+            "each with its commit answer withheld: %d writes failed once, %d failed again, "
+            "%d conflicts reported, %d records lost, %d stored twice",
+            rounds, failedOnce, stuck, conflicts, lost, duplicated);
+        QCOMPARE(proxy.faultsDone(), 5 * rounds);  // with the drops of nextval for the ID not drawn
+        QCOMPARE(stuck, 0);
+        QCOMPARE(conflicts, 0);
         QCOMPARE(lost, 0);
         QCOMPARE(duplicated, 0);
-        QCOMPARE(f.rowCount(), 1 + 2 * rounds);
+        QCOMPARE(f.rowCount(), 1 + 3 * rounds);
     }
 };
 
