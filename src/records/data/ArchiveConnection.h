@@ -19,6 +19,9 @@ namespace dberrors {
 constexpr qint64 kServerUnreachable = 3910;
 // A field that this cursor is writing was changed by another workstation since it was read.
 constexpr qint64 kChangedElsewhere = 3911;
+// A server reached through the network was refused: no TLS, a certificate not recognised, or
+// a password asked for other than through SCRAM bound to TLS.
+constexpr qint64 kServerNotSecure = 3912;
 }  // namespace dberrors
 
 // The reads of one cursor on one source: the first, last, next and previous row in table
