@@ -2,6 +2,7 @@
 
 #include "records/data/ArchiveConnection.h"
 #include "records/data/DataCursor.h"
+#include "records/data/PictureSurface.h"
 
 #include <QLineEdit>
 #include <QLocalServer>
@@ -195,17 +196,27 @@ class ProxiedServer {
     std::unique_ptr<FaultyProxy> m_proxy;
 };
 
-// The controls of a card on a cursor of the proxied archive.
+// The controls of a card and a picture surface on a cursor of the proxied archive.
 struct Card {
     explicit Card(const QString& archive) {
         cursor.setDatabaseName(archive);
         cursor.bindTextBox(&id, u"ID");
         cursor.bindTextBox(&surname, u"cognome");
         cursor.bindTextBox(&name, u"Nome");
+        cursor.bindPicture(&picture, u"TeleRX");
     }
     QLineEdit id, surname, name;
+    PictureSurface picture;
     DataCursor cursor;
 };
+
+QImage radiograph() {
+    QImage image(16, 8, QImage::Format_Grayscale8);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, qRgb(x * 16, x * 16, x * 16));
+    return image;
+}
 
 enum class Write { InsertWithDrawnId, InsertWithoutId, Update };
 
@@ -234,6 +245,7 @@ qint64 startWrite(ArchiveFixture& f, Card& card, FaultyProxy& proxy, Write write
             return -1;
         card.surname.setText(surname);
         card.name.setText(QStringLiteral("Anna"));
+        card.picture.setPicture(radiograph());
         return id;
     }
     if (!card.cursor.addNew())
@@ -248,6 +260,7 @@ qint64 startWrite(ArchiveFixture& f, Card& card, FaultyProxy& proxy, Write write
     card.name.setText(QStringLiteral("Anna"));
     if (!card.id.text().isEmpty() && write == Write::InsertWithoutId)
         return -1;
+    card.picture.setPicture(radiograph());
     return 0;
 }
 
@@ -335,6 +348,9 @@ class TestLostCommit : public QObject {
         QCOMPARE(f.rowCount(), rowsBefore + 1);  // the new record, or the one updated
         QCOMPARE(f.stored(id, "cognome").toString(), QStringLiteral("Perso"));
         QCOMPARE(f.stored(id, "Nome").toString(), name);
+        QVERIFY(!f.stored(id, "TeleRX").isNull());
+        QCOMPARE(card.cursor.value(u"TeleRX").toByteArray(), f.stored(id, "TeleRX").toByteArray());
+        QVERIFY(card.picture.picture() == radiograph());
     }
 
     // The same fault, round after round, for each kind of write: no record lost, none stored
