@@ -342,7 +342,8 @@ class TestServerConnection : public QObject {
             << "5";
         QTest::newRow("PGSSLMODE is the user's own setting")
             << "host=server.studio dbname=quarzo" << QStringList{"PGSSLMODE=verify-full"} << false
-            << unset << "require"
+            << "verify-full"
+            << "require"
             << "5";
         // Without the network.
         QTest::newRow("key/value, socket folder")

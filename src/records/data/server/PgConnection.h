@@ -43,7 +43,8 @@ class PgResult {
 class PgConnection {
   public:
     // `conninfo` is a libpq connection string; the password comes from ~/.pgpass or
-    // PGPASSWORD, never from the program.
+    // PGPASSWORD, never from the program. Through the network the safe defaults of
+    // pgparameters::of() apply; a refusal for them is kServerNotSecure, with what to set.
     static Result<std::unique_ptr<PgConnection>> connect(const QString& conninfo);
     ~PgConnection();
     PgConnection(const PgConnection&) = delete;

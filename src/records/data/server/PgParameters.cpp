@@ -81,12 +81,12 @@ Result<PgParameters> of(const QString& conninfo, const QProcessEnvironment& envi
             parameters.local = false;
     }
 
+    // A setting of the user's own in libpq's environment variable counts as given.
     const auto addDefault = [&](const char* keyword, const char* value, const char* variable) {
         if (parameters.has(keyword))
             return;
-        if (variable && !environment.value(QLatin1String(variable)).isEmpty())
-            return;  // libpq takes the user's own setting from there
-        parameters.entries.emplace_back(keyword, value);
+        const QString own = variable ? environment.value(QLatin1String(variable)) : QString();
+        parameters.entries.emplace_back(keyword, own.isEmpty() ? QByteArray(value) : own.toUtf8());
     };
     addDefault("connect_timeout", "5", nullptr);
     addDefault("client_encoding", "UTF8", nullptr);

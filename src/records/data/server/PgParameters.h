@@ -19,7 +19,8 @@ namespace quarzo {
 // that it knows it already (channel_binding=require): libpq then refuses a server that asks
 // for the password in clear text or as MD5, before sending anything. The libpq of Debian 12
 // (15) has no require_auth; channel binding is what it offers for this. A connection string
-// (or libpq's own PGSSLMODE / PGCHANNELBINDING) that sets either keeps its own value.
+// that sets either keeps its own value, and so does libpq's own PGSSLMODE / PGCHANNELBINDING
+// (taken into the parameters).
 // A Unix socket and the loopback addresses (localhost, 127.0.0.0/8, ::1) are exempt: nothing
 // crosses the network there.
 struct PgParameters {
