@@ -393,7 +393,8 @@ Result<std::optional<StoredRow>> PgArchive::storedRow(qint64 id, bool withDigest
 }
 
 bool PgArchive::outcomeUnknown(const Error& error) const {
-    return error.number == dberrors::kServerUnreachable && !m_all;
+    return error.number == dberrors::kServerUnreachable && !m_all &&
+           !m_connection->failedBeforeSending();
 }
 
 Status PgArchive::remove(qint64 id) {

@@ -47,7 +47,8 @@ class PgArchive : public ArchiveConnection {
     // The latest write of the record whose answer was lost that the stored row holds.
     const RecordEdits* unsettledWriteIn(qint64 id, const StoredRow& stored) const;
     // True when a failed write may be in the archive anyway and can be checked: the connection
-    // broke, possibly after the server committed it, and no long transaction is open.
+    // broke after the write was sent, possibly after the server committed it, and no long
+    // transaction is open.
     bool outcomeUnknown(const Error& error) const;
 
     std::unique_ptr<PgConnection> m_connection;

@@ -283,13 +283,15 @@ Error PgConnection::failure() const {
 // A broken connection is opened again, but never in the middle of a transaction: the
 // server rolled that back, and the caller learns it from the failure.
 Status PgConnection::reconnectIfBroken() {
-    if (PQstatus(m_connection) != CONNECTION_BAD)
+    m_failedBeforeSending = PQstatus(m_connection) == CONNECTION_BAD;
+    if (!m_failedBeforeSending)
         return {};
     if (m_holding)
         return failure();
     PQreset(m_connection);
     if (PQstatus(m_connection) != CONNECTION_OK)
         return failure();
+    m_failedBeforeSending = false;
     return {};
 }
 
