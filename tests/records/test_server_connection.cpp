@@ -23,6 +23,9 @@ using namespace quarzo;
 namespace {
 
 const QString kPassword = QStringLiteral("Segreto-di-prova-7");
+// The rules are for connections through the network: a machine without an address on one
+// cannot show them.
+const char kNoNetwork[] = "this machine has no address on a network";
 
 // The machine's own address on a network (not loopback), where the rules for connections
 // through the network apply; empty when it has none.
@@ -419,9 +422,15 @@ class TestServerConnection : public QObject {
         QFETCH(QString, user);
         QFETCH(QString, settings);
         QFETCH(QString, refusedFor);
+        if (networkAddress().isEmpty())
+            QSKIP(kNoNetwork);
         TlsServer& server = tlsServer();
-        if (!server.problem().isEmpty())
+        // In CI (QUARZO_REQUIRE_POSTGRES=1) a server that cannot be made fails the test.
+        if (!server.problem().isEmpty()) {
+            if (qEnvironmentVariable("QUARZO_REQUIRE_POSTGRES") == QLatin1String("1"))
+                QFAIL(qPrintable(server.problem()));
             QSKIP(qPrintable(server.problem()));
+        }
         settings.replace("server.crt", server.file("server.crt"))
             .replace("other.crt", server.file("other.crt"));
         auto connected = PgConnection::connect(server.conninfo(user) + u' ' + settings);
@@ -459,7 +468,7 @@ class TestServerConnection : public QObject {
         QFETCH(QString, refusedFor);
         const QString address = networkAddress();
         if (address.isEmpty())
-            QSKIP("this machine has no address on a network");
+            QSKIP(kNoNetwork);
         Impostor impostor(address);
         QVERIFY(impostor.port() != 0);
         const QString server = QStringLiteral("%1:%2/quarzo").arg(address).arg(impostor.port());
