@@ -60,7 +60,9 @@ class ArchiveConnection {
 
     virtual Result<std::unique_ptr<RowReading>> reader(const RecordSource& source) = 0;
 
-    // Inserts a record; `id` 0 lets the archive give the ID. Returns the record's ID.
+    // Inserts a record under `id`, drawn by reserveId() (0 lets the archive draw one). Returns
+    // the record's ID. On a server, an insert whose answer was lost is found by that ID when
+    // tried again: it never goes in twice, and is never refused for its own ID.
     virtual Result<qint64> insert(qint64 id, const RecordEdits& edits) = 0;
     // Writes the edits into a record in one transaction, unless one of the edited fields no
     // longer holds the value it had in `readBefore` (then nothing is written).
