@@ -235,8 +235,9 @@ qint64 rowsWith(ArchiveFixture& f, const QString& surname) {
     return row && *row ? count.integer(0) : -1;
 }
 
-// Starts a write of `write` on the card: a new record, or an existing one, gets a surname
-// and a name. Returns the ID of the existing record (0 for a new one).
+// Starts a write of `write` on the card: a new record, or an existing one, gets a surname, a
+// name and a picture. Returns the ID of the existing record, 0 for a new one, -1 when the
+// write could not be started.
 qint64 startWrite(ArchiveFixture& f, Card& card, FaultyProxy& proxy, Write write,
                   const QString& surname) {
     if (write == Write::Update) {
