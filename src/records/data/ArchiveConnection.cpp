@@ -47,21 +47,34 @@ QByteArray storedPictureDigest(const QVariant& column, qint64 pictureBytes) {
     return pictureBytes > 0 ? QByteArray() : pictureDigestOf(QByteArray());
 }
 
+bool holdsEdit(const RecordEdits& edits, const StoredRow& stored, Field field) {
+    if (field == kPicture)
+        return edits.picture && !stored.pictureDigest.isEmpty() &&
+               stored.pictureDigest == pictureDigestOf(*edits.picture);
+    return edits.fields[field] && *edits.fields[field] == stored.values[field];
+}
+
+bool holdsEdits(const RecordEdits& edits, const StoredRow& stored) {
+    for (int f = 0; f < kFieldCount; ++f)
+        if (f != kId && (f == kPicture ? edits.picture.has_value() : edits.fields[f].has_value()) &&
+            !holdsEdit(edits, stored, Field(f)))
+            return false;
+    return true;
+}
+
 std::vector<FieldConflict> conflictingFields(const RecordEdits& edits, const StoredRow& readBefore,
                                              const StoredRow& storedNow) {
     std::vector<FieldConflict> conflicts;
     for (int f = 0; f < kPicture; ++f)
         if (f != kId && edits.fields[f] && readBefore.values[f] != storedNow.values[f] &&
-            storedNow.values[f] != *edits.fields[f])
+            !holdsEdit(edits, storedNow, Field(f)))
             conflicts.push_back({Field(f), storedNow.values[f]});
-    if (!edits.picture)
+    if (!edits.picture || holdsEdit(edits, storedNow, kPicture))
         return conflicts;
     const bool byDigest = comparesPictureDigest(edits, readBefore);
     const bool changed = byDigest ? readBefore.pictureDigest != storedNow.pictureDigest
                                   : readBefore.pictureBytes != storedNow.pictureBytes;
-    const bool storedIsOurs = !storedNow.pictureDigest.isEmpty() &&
-                              storedNow.pictureDigest == pictureDigestOf(*edits.picture);
-    if (changed && !storedIsOurs)
+    if (changed)
         conflicts.push_back({kPicture, byDigest ? QVariant(storedNow.pictureDigest)
                                                 : QVariant(storedNow.pictureBytes)});
     return conflicts;

@@ -22,6 +22,9 @@ constexpr qint64 kServerUnreachable = 3910;
 constexpr qint64 kChangedElsewhere = 3911;
 // The record being written was deleted by another workstation since it was read.
 constexpr qint64 kRecordDeleted = 3915;
+// A server reached through the network was refused: no TLS, a certificate not recognised, or
+// a password asked for other than through SCRAM bound to TLS.
+constexpr qint64 kServerNotSecure = 3912;
 }  // namespace dberrors
 
 // The reads of one cursor on one source: the first, last, next and previous row in table
@@ -65,7 +68,9 @@ class ArchiveConnection {
 
     virtual Result<std::unique_ptr<RowReading>> reader(const RecordSource& source) = 0;
 
-    // Inserts a record; `id` 0 lets the archive give the ID. Returns the record's ID.
+    // Inserts a record under `id`, drawn by reserveId() (0 lets the archive draw one). Returns
+    // the record's ID. On a server, an insert whose answer was lost is found by that ID when
+    // tried again: it never goes in twice, and is never refused for its own ID.
     virtual Result<qint64> insert(qint64 id, const RecordEdits& edits) = 0;
     // Writes the edits into a record in one transaction, unless edited fields no longer hold
     // the values they had in `readBefore` nor the ones being written (compareForUpdate(); then
@@ -115,6 +120,13 @@ QByteArray storedPictureDigest(const QVariant& column, qint64 pictureBytes);
 // size; it is the one being written when the stored digest is known and equals the new one's.
 std::vector<FieldConflict> conflictingFields(const RecordEdits& edits, const StoredRow& readBefore,
                                              const StoredRow& storedNow);
+
+// True when the stored row holds the value being written into `field`; the picture by its
+// digest, when `stored` knows it.
+bool holdsEdit(const RecordEdits& edits, const StoredRow& stored, patients::Field field);
+// True when the stored row holds every value being written (a write whose answer was lost may
+// be in already).
+bool holdsEdits(const RecordEdits& edits, const StoredRow& stored);
 // The outcome of an update from that comparison: Written when nothing edited was changed
 // elsewhere, else ChangedElsewhere with the fields and their stored values.
 UpdateOutcome compareForUpdate(const RecordEdits& edits, const StoredRow& readBefore,

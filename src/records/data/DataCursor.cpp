@@ -401,6 +401,11 @@ Status DataCursor::write() {
     const RecordEdits& edits = *collected;
 
     if (isNewRecord()) {
+        // A record goes in under an ID drawn beforehand, kept until it is in: when the answer
+        // to an insert is lost, the archive tells by that ID whether the record is there.
+        if (m_row->values[kId].isNull())
+            if (Status s = drawNewId(); !s)
+                return fail(s.error());
         const Result<qint64> inserted =
             m_connection->insert(m_row->values[kId].toLongLong(), edits);
         if (!inserted)
@@ -566,22 +571,23 @@ bool DataCursor::noteEdit() {
         return false;  // the cursor is filling the controls, or there is no record to change
     m_changed = true;
     if (isNewRecord() && m_row->values[kId].isNull())
-        drawNewId();
+        drawNewId();  // when it fails, the write draws the ID
     return true;
 }
 
 // Reserves the ID of a new record in the archive's counter, so that the ID is known (and
-// shown) before the record is inserted. If the archive cannot be written, the engine gives the
-// ID at insertion instead.
-void DataCursor::drawNewId() {
+// shown) before the record is inserted. When the archive cannot give one now, the write
+// draws it.
+Status DataCursor::drawNewId() {
     const Result<qint64> id = m_connection->reserveId();
     if (!id)
-        return;
+        return id.error();
     m_row->values[kId] = *id;
     const Filling filling(m_filling);
     for (const auto& binding : m_bindings)
         if (binding->field() == kId)
             binding->show(m_row->values[kId], *id);
+    return {};
 }
 
 void DataCursor::showRecord() {

@@ -82,7 +82,7 @@ class DataCursor : public QObject {
     // Writes the pending changes, then makes a new, empty record current and empties the
     // bound controls. The record is inserted when the cursor leaves it, if a bound control
     // changed it. Its ID is drawn when it is first changed and shown at once in the controls
-    // bound to `ID`.
+    // bound to `ID` (when the archive cannot give one then, the write draws it).
     Status addNew();
     // Removes the current record; the cursor has no current record until it is moved.
     Status deleteRecord();
@@ -150,7 +150,7 @@ class DataCursor : public QObject {
     Status reread();
     void placeOn(const std::optional<StoredRow>& row, Go where, qint64 key);
     void emptyRow();
-    void drawNewId();
+    Status drawNewId();
     void showRecord();
     void showIn(FieldBinding& binding);
     void clearEdits();

@@ -5,6 +5,8 @@
 
 #include <QStringList>
 
+#include <algorithm>
+
 #include <vector>
 
 namespace quarzo {
@@ -222,6 +224,19 @@ QString placeholders(int first, int count) {
     return marks.join(u',');
 }
 
+// A row read before with the values of a write that went in since: the picture as the row
+// now stored holds it.
+StoredRow withEdits(StoredRow row, const RecordEdits& edits, const StoredRow& stored) {
+    for (int f = 0; f < kPicture; ++f)
+        if (edits.fields[f])
+            row.values[f] = *edits.fields[f];
+    if (edits.picture) {
+        row.pictureBytes = stored.pictureBytes;
+        row.pictureDigest = stored.pictureDigest;
+    }
+    return row;
+}
+
 Error layoutProblem(const QString& server, const QString& cause) {
     return Error{dberrors::kArchiveLayout,
                  QStringLiteral("L'archivio dei pazienti sul server \"%1\" non ha la struttura "
@@ -261,54 +276,130 @@ Result<std::unique_ptr<RowReading>> PgArchive::reader(const RecordSource& source
         std::make_unique<PgRowReading>(*m_connection, source, m_writes, m_digests));
 }
 
+// A record goes in under an ID known beforehand (drawn here when the caller has none): when
+// the connection breaks before the answer comes, the server may have stored the record or
+// not, and that ID tells which once connected again. So the insert neither goes in twice nor
+// stays refused for a key of its own.
 Result<qint64> PgArchive::insert(qint64 id, const RecordEdits& edits) {
     ++m_writes;
-    Assignments assignments = assignmentsOf(edits);
-    if (id > 0) {
-        assignments.columns.prepend(quoted(kId));
-        assignments.values.prepend(id);
+    if (id <= 0) {
+        const Result<qint64> drawn = reserveId();
+        if (!drawn)
+            return drawn.error();
+        id = *drawn;
     }
-    const QString sql =
-        assignments.columns.isEmpty()
-            ? QStringLiteral("INSERT INTO \"%1\" DEFAULT VALUES RETURNING \"ID\"").arg(kTable)
-            : QStringLiteral("INSERT INTO \"%1\" (%2) VALUES (%3) RETURNING \"ID\"")
-                  .arg(kTable, assignments.columns.join(u','),
-                       placeholders(1, int(assignments.values.size())));
-    // One statement is one transaction of its own.
-    const Result<PgResult> inserted = m_connection->exec(sql, assignments.values);
+    Result<bool> inserted = insertIfAbsent(id, edits);
+    if (!inserted && outcomeUnknown(inserted.error())) {
+        m_unsettled[id].push_back(edits);
+        inserted = insertIfAbsent(id, edits);
+    }
     if (!inserted)
         return inserted.error();
-    return inserted->integer(0, 0);
+    if (*inserted) {
+        m_unsettled.erase(id);
+        return id;
+    }
+    return takeEarlierInsert(id, edits);
 }
 
+Result<bool> PgArchive::insertIfAbsent(qint64 id, const RecordEdits& edits) {
+    Assignments assignments = assignmentsOf(edits);
+    assignments.columns.prepend(quoted(kId));
+    assignments.values.prepend(id);
+    // One statement is one transaction of its own.
+    const Result<PgResult> inserted = m_connection->exec(
+        QStringLiteral("INSERT INTO \"%1\" (%2) VALUES (%3) ON CONFLICT (\"ID\") DO NOTHING "
+                       "RETURNING \"ID\"")
+            .arg(kTable, assignments.columns.join(u','),
+                 placeholders(1, int(assignments.values.size()))),
+        assignments.values);
+    if (!inserted)
+        return inserted.error();
+    return inserted->rows() > 0;
+}
+
+// IDs come from the archive's counter, one to each record: the row that has this ID is this
+// record's, put there by an insert whose answer was lost. It holds the values being written,
+// or those of that earlier insert (when the user went on editing meanwhile), which the
+// current ones then replace.
+Result<qint64> PgArchive::takeEarlierInsert(qint64 id, const RecordEdits& edits) {
+    const Result<std::optional<StoredRow>> stored = storedRow(id, true, false);
+    if (!stored)
+        return stored.error();
+    if (*stored && holdsEdits(edits, **stored)) {
+        m_unsettled.erase(id);
+        return id;
+    }
+    if (*stored && unsettledWriteIn(id, **stored)) {
+        const Result<UpdateOutcome> updated = updateOnce(id, edits, **stored);
+        if (!updated)
+            return updated.error();
+        if (updated->kind == UpdateOutcome::Kind::Written) {
+            m_unsettled.erase(id);
+            return id;
+        }
+    }
+    return Error{dberrors::kEngineBase,
+                 QStringLiteral("Il nuovo record non è stato salvato: sul server \"%1\" il record "
+                                "ID n. %2 esiste già con altri dati.")
+                     .arg(m_connection->serverName())
+                     .arg(id),
+                 kSource};
+}
+
+const RecordEdits* PgArchive::unsettledWriteIn(qint64 id, const StoredRow& stored) const {
+    const auto found = m_unsettled.find(id);
+    if (found == m_unsettled.end())
+        return nullptr;
+    for (auto write = found->second.rbegin(); write != found->second.rend(); ++write)
+        if (holdsEdits(*write, stored))
+            return &*write;
+    return nullptr;
+}
+
+// When the connection breaks during the transaction, the server may have committed it before
+// the answer was lost: the update is then run once more on a new connection. The comparison
+// tells what happened: our own values stored (no conflict, they are written once more, no
+// harm), or the values read before (the update goes in now).
 Result<UpdateOutcome> PgArchive::update(qint64 id, const RecordEdits& edits,
                                         const StoredRow& readBefore) {
     ++m_writes;
+    Result<UpdateOutcome> outcome = updateOnce(id, edits, readBefore);
+    if (!outcome && outcomeUnknown(outcome.error())) {
+        m_unsettled[id].push_back(edits);
+        outcome = updateOnce(id, edits, readBefore);
+    }
+    if (outcome)
+        m_unsettled.erase(id);
+    return outcome;
+}
+
+Result<UpdateOutcome> PgArchive::updateOnce(qint64 id, const RecordEdits& edits,
+                                            const StoredRow& readBefore) {
     const Assignments assignments = assignmentsOf(edits);
     UpdateOutcome outcome;
     const Status s = inTransaction([&]() -> Status {
         // The row is locked until the end of the transaction: the comparison holds for the
-        // write (the digest kept changes only with the row). In an archive that keeps no
-        // digests, the server works the stored picture's out, next to the bytes.
-        const bool byDigest = comparesPictureDigest(edits, readBefore);
-        const QString digest =
-            m_digests || !byDigest
-                ? QString()
-                : QStringLiteral(",coalesce(md5(%1),md5(''::bytea))").arg(quoted(kPicture));
-        const Result<PgResult> now = m_connection->exec(
-            QStringLiteral("SELECT %1%2 FROM \"%3\" WHERE \"ID\" = $1 FOR UPDATE")
-                .arg(columnList(m_digests), digest, kTable),
-            {id});
+        // write. A picture being written is compared by its digest, worked out by the server.
+        const auto unsettled = m_unsettled.find(id);
+        const bool pictureWritten =
+            edits.picture ||
+            (unsettled != m_unsettled.end() &&
+             std::any_of(unsettled->second.cbegin(), unsettled->second.cend(),
+                         [](const RecordEdits& earlier) { return earlier.picture.has_value(); }));
+        const Result<std::optional<StoredRow>> now = storedRow(id, pictureWritten, true);
         if (!now)
             return now.error();
-        if (now->rows() == 0) {
+        if (!*now) {
             outcome.kind = UpdateOutcome::Kind::Missing;
             return {};
         }
-        StoredRow stored = rowWithDigest(*now, 0, m_digests);
-        if (!digest.isEmpty())
-            stored.pictureDigest = now->text(0, kPicture + 1).toLatin1();
-        outcome = compareForUpdate(edits, readBefore, stored);
+        // An earlier write whose answer was lost went in: the row is compared with what it
+        // wrote.
+        StoredRow before = readBefore;
+        if (const RecordEdits* earlier = unsettledWriteIn(id, **now))
+            before = withEdits(before, *earlier, **now);
+        outcome = compareForUpdate(edits, before, **now);
         if (outcome.kind != UpdateOutcome::Kind::Written)
             return {};
         if (assignments.columns.isEmpty())
@@ -328,6 +419,34 @@ Result<UpdateOutcome> PgArchive::update(qint64 id, const RecordEdits& edits,
     if (!s)
         return s.error();
     return outcome;
+}
+
+// The row as stored now, with the digest of its picture when asked: the one kept beside the
+// row (it changes only with the row, so a lock on the row holds for it too), or in an archive
+// that keeps none, worked out by the server next to the bytes.
+Result<std::optional<StoredRow>> PgArchive::storedRow(qint64 id, bool withDigest, bool locked) {
+    const bool computed = withDigest && !m_digests;
+    const QString digest =
+        computed ? QStringLiteral(",coalesce(md5(%1),md5(''::bytea))").arg(quoted(kPicture))
+                 : QString();
+    const Result<PgResult> now =
+        m_connection->exec(QStringLiteral("SELECT %1%2 FROM \"%3\" WHERE \"ID\" = $1%4")
+                               .arg(columnList(m_digests), digest, kTable,
+                                    locked ? QStringLiteral(" FOR UPDATE") : QString()),
+                           {id});
+    if (!now)
+        return now.error();
+    if (now->rows() == 0)
+        return std::optional<StoredRow>();
+    StoredRow stored = rowWithDigest(*now, 0, m_digests);
+    if (computed)
+        stored.pictureDigest = now->text(0, kPicture + 1).toLatin1();
+    return std::optional<StoredRow>(std::move(stored));
+}
+
+bool PgArchive::outcomeUnknown(const Error& error) const {
+    return error.number == dberrors::kServerUnreachable && !m_all &&
+           !m_connection->failedBeforeSending();
 }
 
 Status PgArchive::remove(qint64 id) {

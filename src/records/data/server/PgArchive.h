@@ -3,6 +3,10 @@
 #include "records/data/ArchiveConnection.h"
 #include "records/data/server/PgConnection.h"
 
+#include <map>
+#include <optional>
+#include <vector>
+
 namespace quarzo {
 
 // The archive on a PostgreSQL server: the same table, fields in the same order, IDs from the
@@ -31,10 +35,30 @@ class PgArchive : public ArchiveConnection {
   private:
     // Runs `work` in a transaction unless beginAll() opened one.
     Status inTransaction(const std::function<Status()>& work);
+    // The record as stored, with the digest of its picture when asked for (and locked until
+    // the end of the transaction when asked for); nothing when there is none.
+    Result<std::optional<StoredRow>> storedRow(qint64 id, bool withDigest, bool locked);
+    // Inserts the record unless a row has its ID; true when inserted.
+    Result<bool> insertIfAbsent(qint64 id, const RecordEdits& edits);
+    // The record's ID is taken already: by this record, when an earlier insert whose answer
+    // was lost went in.
+    Result<qint64> takeEarlierInsert(qint64 id, const RecordEdits& edits);
+    Result<UpdateOutcome> updateOnce(qint64 id, const RecordEdits& edits,
+                                     const StoredRow& readBefore);
+    // The latest write of the record whose answer was lost that the stored row holds.
+    const RecordEdits* unsettledWriteIn(qint64 id, const StoredRow& stored) const;
+    // True when a failed write may be in the archive anyway and can be checked: the connection
+    // broke after the write was sent, possibly after the server committed it, and no long
+    // transaction is open.
+    bool outcomeUnknown(const Error& error) const;
 
     std::unique_ptr<PgConnection> m_connection;
     bool m_digests = false;
     bool m_all = false;
+    // Writes whose answer was lost and that could not be checked yet, by record ID: the values
+    // they sent. A later write finds by them whether they went in (the row holds them) and
+    // compares with them rather than with the row read before.
+    std::map<qint64, std::vector<RecordEdits>> m_unsettled;
     // Counts the writes through this connection: rows read ahead before one are read again.
     quint64 m_writes = 0;
 };

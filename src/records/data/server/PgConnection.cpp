@@ -2,11 +2,16 @@
 
 #include "records/data/ArchiveConnection.h"
 #include "records/data/ArchiveName.h"
+#include "records/data/server/PgParameters.h"
 
 #include <libpq-fe.h>
 
+#include <algorithm>
 #include <optional>
 #include <vector>
+
+#include <poll.h>
+#include <cerrno>
 
 namespace quarzo {
 
@@ -55,6 +60,87 @@ struct BoundParams {
     std::vector<int> lengths;
     std::vector<int> formats;
 };
+
+// How far an attempt to connect went.
+enum class ConnectionStage { Reaching, Tls, Authentication, Ready, TimedOut };
+
+// libpq's reading of connect_timeout: none or 0 waits for ever, less than 2 is 2.
+int timeoutSeconds(const QByteArray& setting) {
+    const int seconds = setting.trimmed().toInt();
+    return seconds <= 0 ? 0 : std::max(seconds, 2);
+}
+
+// Completes a connection started by PQconnectStartParams, waiting on its socket as libpq
+// asks. Returns Ready, TimedOut when the server stayed silent for the timeout, or the stage
+// at which libpq gave up: reaching the server, setting up TLS, or authenticating.
+ConnectionStage completeConnection(pg_conn* connection, const QByteArray& timeout) {
+    const int seconds = timeoutSeconds(timeout);
+    const int waitMs = seconds > 0 ? seconds * 1000 : -1;
+    ConnectionStage stage = ConnectionStage::Reaching;
+    PostgresPollingStatusType polling =
+        PQstatus(connection) == CONNECTION_BAD ? PGRES_POLLING_FAILED : PGRES_POLLING_WRITING;
+    for (;;) {
+        if (polling == PGRES_POLLING_OK)
+            return ConnectionStage::Ready;
+        if (polling == PGRES_POLLING_FAILED)
+            return stage;
+        pollfd socket{PQsocket(connection),
+                      short(polling == PGRES_POLLING_READING ? POLLIN : POLLOUT), 0};
+        const int ready = ::poll(&socket, 1, waitMs);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready == 0)
+            return ConnectionStage::TimedOut;
+        switch (PQstatus(connection)) {
+            case CONNECTION_SSL_STARTUP:
+                stage = ConnectionStage::Tls;
+                break;
+            case CONNECTION_AWAITING_RESPONSE:
+                stage = ConnectionStage::Authentication;
+                break;
+            default:
+                stage = ConnectionStage::Reaching;
+                break;
+        }
+        polling = PQconnectPoll(connection);
+    }
+}
+
+// Why a connection failed, in Italian: a refusal by the protection that a connection through
+// the network requires (TLS, the password only through SCRAM bound to it) says what to set;
+// anything else is an unreachable server.
+Error connectionRefusal(const QString& server, const PgParameters& parameters,
+                        ConnectionStage stage, const pg_conn& connection, const QString& cause) {
+    static const QByteArrayList tlsRequired{"require", "verify-ca", "verify-full"};
+    if (stage == ConnectionStage::Tls && tlsRequired.contains(parameters.value("sslmode")))
+        return Error{
+            dberrors::kServerNotSecure,
+            QStringLiteral("La connessione con il server dell'archivio dei pazienti \"%1\" è "
+                           "stata rifiutata: non è cifrata con TLS, o il certificato del server "
+                           "non è stato riconosciuto (%2)\nQuarzo si collega a un server in rete "
+                           "solo con TLS. Sul server: ssl = on in postgresql.conf, con il suo "
+                           "certificato. Per verificare il certificato, nella stringa di "
+                           "connessione: sslmode=verify-full sslrootcert=<file del certificato "
+                           "dell'autorità che lo ha firmato>.")
+                .arg(server, cause),
+            kSource};
+    if (stage == ConnectionStage::Authentication &&
+        parameters.value("channel_binding") == "require" &&
+        !PQconnectionUsedPassword(&connection) && !PQconnectionNeedsPassword(&connection))
+        return Error{
+            dberrors::kServerNotSecure,
+            QStringLiteral("La connessione con il server dell'archivio dei pazienti \"%1\" è "
+                           "stata rifiutata: il server non ha chiesto la password con "
+                           "SCRAM-SHA-256 legato alla connessione TLS, e Quarzo non la manda "
+                           "altrimenti a un server in rete (%2)\nSul server: password_encryption "
+                           "= scram-sha-256 in postgresql.conf, il metodo scram-sha-256 in "
+                           "pg_hba.conf (righe hostssl) e la password dell'utente impostata di "
+                           "nuovo. Per l'accesso con un certificato del client, senza password, "
+                           "nella stringa di connessione: channel_binding=disable.")
+                .arg(server, cause),
+            kSource};
+    return Error{dberrors::kServerUnreachable, unreachableText(server, cause), kSource};
+}
 
 }  // namespace
 
@@ -141,21 +227,36 @@ QString describeServer(const QString& conninfo) {
 }
 
 Result<std::unique_ptr<PgConnection>> PgConnection::connect(const QString& conninfo) {
-    const QByteArray info = conninfo.toUtf8();
-    // The program's defaults first: the connection string given last overrides them.
-    const char* keywords[] = {"connect_timeout", "client_encoding", "application_name", "dbname",
-                              nullptr};
-    const char* values[] = {"5", "UTF8", "Quarzo", info.constData(), nullptr};
-    pg_conn* connection = PQconnectdbParams(keywords, values, 1);
     const QString server = describeServer(conninfo);
+    const Result<PgParameters> parameters = pgparameters::of(conninfo);
+    if (!parameters)
+        return Error{dberrors::kServerUnreachable,
+                     unreachableText(server,
+                                     archive::redactedText(parameters.error().description, conninfo)),
+                     kSource};
+    std::vector<const char*> keywords, values;
+    for (const auto& [keyword, value] : parameters->entries) {
+        keywords.push_back(keyword.constData());
+        values.push_back(value.constData());
+    }
+    keywords.push_back(nullptr);
+    values.push_back(nullptr);
+    pg_conn* connection = PQconnectStartParams(keywords.data(), values.data(), 0);
     if (!connection)
         return Error{dberrors::kServerUnreachable,
                      unreachableText(server, QStringLiteral("memoria insufficiente.")), kSource};
-    if (PQstatus(connection) != CONNECTION_OK) {
-        // The library quotes a connection string it cannot read, password and all.
-        const QString cause = archive::redactedText(lastMessage(connection), conninfo);
+    const ConnectionStage stage =
+        completeConnection(connection, parameters->value("connect_timeout"));
+    if (stage != ConnectionStage::Ready) {
+        const QString cause = stage == ConnectionStage::TimedOut
+                                  ? QStringLiteral("nessuna risposta entro %1 secondi.")
+                                        .arg(timeoutSeconds(parameters->value("connect_timeout")))
+                                  // The library quotes a connection string it cannot read,
+                                  // password and all.
+                                  : archive::redactedText(lastMessage(connection), conninfo);
+        const Error refused = connectionRefusal(server, *parameters, stage, *connection, cause);
         PQfinish(connection);
-        return Error{dberrors::kServerUnreachable, unreachableText(server, cause), kSource};
+        return refused;
     }
     return std::unique_ptr<PgConnection>(new PgConnection(connection, server));
 }
@@ -187,13 +288,15 @@ Error PgConnection::failure() const {
 // A broken connection is opened again, but never in the middle of a transaction: the
 // server rolled that back, and the caller learns it from the failure.
 Status PgConnection::reconnectIfBroken() {
-    if (PQstatus(m_connection) != CONNECTION_BAD)
+    m_failedBeforeSending = PQstatus(m_connection) == CONNECTION_BAD;
+    if (!m_failedBeforeSending)
         return {};
     if (m_holding)
         return failure();
     PQreset(m_connection);
     if (PQstatus(m_connection) != CONNECTION_OK)
         return failure();
+    m_failedBeforeSending = false;
     return {};
 }
 

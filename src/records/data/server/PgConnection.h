@@ -43,7 +43,8 @@ class PgResult {
 class PgConnection {
   public:
     // `conninfo` is a libpq connection string; the password comes from ~/.pgpass or
-    // PGPASSWORD, never from the program.
+    // PGPASSWORD, never from the program. Through the network the safe defaults of
+    // pgparameters::of() apply; a refusal for them is kServerNotSecure, with what to set.
     static Result<std::unique_ptr<PgConnection>> connect(const QString& conninfo);
     ~PgConnection();
     PgConnection(const PgConnection&) = delete;
@@ -61,6 +62,9 @@ class PgConnection {
     // While a long transaction is open, a broken connection is not opened again: the writes
     // after it would land outside the transaction.
     void setHoldingTransaction(bool holding) { m_holding = holding; }
+    // True when the last call failed before sending anything: the connection had broken and
+    // could not be opened again.
+    bool failedBeforeSending() const { return m_failedBeforeSending; }
     // The server as the user knows it: host, port and database, no password.
     const QString& serverName() const { return m_serverName; }
 
@@ -77,6 +81,7 @@ class PgConnection {
     pg_conn* m_connection = nullptr;
     QString m_serverName;
     bool m_holding = false;
+    bool m_failedBeforeSending = false;
 };
 
 // The server named by a connection string, for messages: "host:port/database".
