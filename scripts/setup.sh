@@ -25,6 +25,8 @@ PACKAGES=(
   libsqlite3-dev libzstd-dev
   # patient archive on a PostgreSQL server: the client library, and a server for the tests
   libpq-dev postgresql-15 postgresql-contrib
+  # the server tests make their own TLS certificates
+  openssl
   # JPEG and PNG coding of the imaging engine (libjpeg-turbo, libpng, libspng)
   libjpeg-dev libpng-dev libspng-dev
   poppler-utils  # pdftoppm: the measurement tests rasterise the window's printout
