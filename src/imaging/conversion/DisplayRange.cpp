@@ -85,6 +85,29 @@ void grayAlphaRowToArgb32(const quint16* s, quint32* d, int width, quint32 low, 
     }
 }
 
+// A range as the row kernels take it, worked out once per image.
+struct Mapping {
+    explicit Mapping(DisplayRange range)
+        : low(range.low),
+          high(range.high),
+          full(range.isFull()),
+          scale(full ? 0 : scaleOf(range)) {}
+    quint32 low;
+    quint32 high;
+    bool full;
+    quint32 scale;
+};
+
+// An image of the size and resolution of `pixels` in `format`, for the shown copy.
+QImage shownCopyOf(const QImage& pixels, QImage::Format format) {
+    QImage target(pixels.size(), format);
+    if (!target.isNull()) {
+        target.setDotsPerMeterX(pixels.dotsPerMeterX());
+        target.setDotsPerMeterY(pixels.dotsPerMeterY());
+    }
+    return target;
+}
+
 // Runs `row(y)` for every row, in bands over the thread pool.
 void everyRow(int height, const std::function<void(int)>& row) {
     forEachRowBand(height, [&](int first, int end) {
@@ -96,7 +119,8 @@ void everyRow(int height, const std::function<void(int)>& row) {
 }  // namespace
 
 quint8 DisplayRange::shownGray(quint16 sample) const {
-    return quint8(mappedGray(sample, low, high, isFull() ? 0 : scaleOf(*this), isFull()));
+    const Mapping m(*this);
+    return quint8(mappedGray(sample, m.low, m.high, m.scale, m.full));
 }
 
 namespace display {
@@ -157,22 +181,19 @@ QImage shown(const QImage& pixels, DisplayRange range) {
         return pixels.format() == target ? pixels : pixels.convertToFormat(target);
     }
     const bool alpha = pixels.format() == QImage::Format_RGBA64;
-    QImage target(pixels.size(),
-                  alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    QImage target =
+        shownCopyOf(pixels, alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
     if (target.isNull())
         return target;
-    target.setDotsPerMeterX(pixels.dotsPerMeterX());
-    target.setDotsPerMeterY(pixels.dotsPerMeterY());
-    const bool full = range.isFull();
-    const quint32 scale = full ? 0 : scaleOf(range);
+    const Mapping m(range);
     const int width = pixels.width();
     everyRow(pixels.height(), [&](int y) {
         const auto* source = reinterpret_cast<const quint16*>(pixels.constScanLine(y));
         auto* row = reinterpret_cast<quint32*>(target.scanLine(y));
         if (alpha)
-            grayAlphaRowToArgb32(source, row, width, range.low, range.high, scale, full);
+            grayAlphaRowToArgb32(source, row, width, m.low, m.high, m.scale, m.full);
         else
-            grayRowToRgb32(source, row, width, range.low, range.high, scale, full);
+            grayRowToRgb32(source, row, width, m.low, m.high, m.scale, m.full);
     });
     return target;
 }
@@ -184,18 +205,15 @@ QImage shown(const QImage& pixels) {
 QImage shownGray(const QImage& pixels, DisplayRange range) {
     if (!usesRange(pixels) || pixels.isNull())
         return pixels;
-    QImage target(pixels.size(), QImage::Format_Grayscale8);
+    QImage target = shownCopyOf(pixels, QImage::Format_Grayscale8);
     if (target.isNull())
         return target;
-    target.setDotsPerMeterX(pixels.dotsPerMeterX());
-    target.setDotsPerMeterY(pixels.dotsPerMeterY());
-    const bool full = range.isFull();
-    const quint32 scale = full ? 0 : scaleOf(range);
+    const Mapping m(range);
     const int step = pixels.format() == QImage::Format_RGBA64 ? 4 : 1;
     const int width = pixels.width();
     everyRow(pixels.height(), [&](int y) {
         grayRowToGray8(reinterpret_cast<const quint16*>(pixels.constScanLine(y)),
-                       target.scanLine(y), width, step, range.low, range.high, scale, full);
+                       target.scanLine(y), width, step, m.low, m.high, m.scale, m.full);
     });
     return target;
 }
