@@ -276,6 +276,28 @@ class TestPrinting : public QObject {
         QVERIFY(imaging().image().pixels() == radiograph);
     }
 
+    // A page that cannot be begun is an error, not a printed job: the job stops, the partial
+    // PDF is removed as for a cancel, and the user sees the print error box.
+    void aPageThatCannotBeBegunStopsTheJobAsAnError() {
+        struct NoNextPage : QPrinter {
+            NoNextPage() : QPrinter(QPrinter::HighResolution) {}
+            bool newPage() override { return false; }
+        };
+        printing().usePrinter(std::make_unique<NoNextPage>());
+        setImages({flat(192, 96, 40), flat(192, 96, 80)});
+        const QString file = pdf("two-pages.pdf");
+        f().prompts().printerNext(file);
+        printEntry(0)->trigger();
+        QVERIFY(!QFile::exists(file));
+        QCOMPARE(f().prompts().messages().size(), 1);
+        const MessageRequest told = f().prompts().messages().first();
+        QCOMPARE(told.icon, MessageIcon::Critical);
+        QCOMPARE(told.text, QStringLiteral("Error: La stampa si è interrotta. La pagina 2 non può "
+                                           "essere iniziata.\nSource: Stampa"));
+        QVERIFY(!printing().spoolingWindow());
+        QVERIFY(workspace().isEnabled());
+    }
+
     void olderButtonPrintsFitted() {
         setImages({flat(192, 96, 40)});
         f().prompts().printerNext(pdf("button.pdf"));
@@ -470,12 +492,14 @@ class TestPrinting : public QObject {
         deep.fill(QColor(128, 128, 128));
         const Image image = Image::fromQImage(deep);
         const QImage reduced =
-            ImagePrintJob::pixelsForTarget(image, QSize(600, 400), [] { return false; });
+            ImagePrintJob::pixelsForTarget(image, QSize(600, 400), [] { return false; }).value();
         QCOMPARE(reduced.size(), QSize(600, 400));
         QCOMPARE(reduced.format(), QImage::Format_Grayscale8);
         QCOMPARE(qGray(reduced.pixel(300, 200)), 128);
-        const QImage same = ImagePrintJob::pixelsForTarget(Image::fromQImage(flat(60, 40, 9)),
-                                                           QSize(600, 400), [] { return false; });
+        const QImage same =
+            ImagePrintJob::pixelsForTarget(Image::fromQImage(flat(60, 40, 9)), QSize(600, 400), [] {
+                return false;
+            }).value();
         QCOMPARE(same.size(), QSize(60, 40));
     }
 };

@@ -2,6 +2,7 @@
 
 #include "imaging/conversion/DisplayRange.h"
 #include "imaging/ImageType.h"
+#include "imaging/ImagingErrors.h"
 #include "imaging/operations/geometry/Resample.h"
 #include "imaging/operations/geometry/ResampleKernels.h"
 #include "imaging/Progress.h"
@@ -61,8 +62,8 @@ bool drawInBands(QPainter& painter, const QImage& pixels, const QRectF& target,
 
 }  // namespace
 
-QImage ImagePrintJob::pixelsForTarget(const Image& image, QSize size,
-                                      const std::function<bool()>& spooling) {
+Result<QImage> ImagePrintJob::pixelsForTarget(const Image& image, QSize size,
+                                              const std::function<bool()>& spooling) {
     // The range of the whole image, also when a reduction of it goes onto the page.
     const DisplayRange range = display::rangeOf(image.pixels());
     if (size.width() >= image.width() && size.height() >= image.height())
@@ -77,48 +78,62 @@ QImage ImagePrintJob::pixelsForTarget(const Image& image, QSize size,
     Result<Image> reduced = resizeImage(image, std::min(size.width(), image.width()),
                                         std::min(size.height(), image.height()),
                                         geometry::resize_methods::kAreaAverage, progress);
-    if (!reduced)
-        return QImage();
+    if (!reduced) {
+        if (reduced.error().number == imaging_errors::kCancelled)
+            return QImage();
+        return reduced.error();
+    }
     return paintable(reduced->pixels(), range);
 }
 
-ImagePrintJob::Outcome ImagePrintJob::print(QPrinter& printer, const QList<Image>& images,
-                                            PrintPlacement placement, const Events& events) {
+ImagePrintJob::Ending ImagePrintJob::print(QPrinter& printer, const QList<Image>& images,
+                                           PrintPlacement placement, const Events& events) {
     QPainter painter;
     if (!painter.begin(&printer))
-        return Outcome::NotStarted;
+        return {Outcome::NotStarted, {}};
     if (events.startJob)
         events.startJob();
     const QSizeF deviceDpi(printer.logicalDpiX(), printer.logicalDpiY());
     const QSizeF area = printer.pageRect(QPrinter::DevicePixel).size();
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
 
-    bool cancelled = false;
-    for (int page = 0; page < images.size() && !cancelled; ++page) {
+    Ending ending;
+    for (int page = 0; page < images.size() && ending.outcome == Outcome::Printed; ++page) {
         if (events.spooling()) {
-            cancelled = true;
+            ending.outcome = Outcome::Cancelled;
             break;
         }
-        if (page > 0 && !printer.newPage())
+        if (page > 0 && !printer.newPage()) {
+            ending = {Outcome::Failed,
+                      QStringLiteral("La pagina %1 non può essere iniziata.").arg(page + 1)};
             break;
+        }
         const Image& image = images[page];
         painter.setRenderHint(QPainter::LosslessImageRendering, printedLosslessly(image));
         const QRectF target = printlayout::placeOnPage(
             printlayout::naturalSize(image.pixels(), deviceDpi), area, placement);
         if (events.placed)
             events.placed(page, target);
-        const QImage pixels = pixelsForTarget(
+        const Result<QImage> pixels = pixelsForTarget(
             image, QSize(int(target.width()), int(target.height())), events.spooling);
-        cancelled = pixels.isNull() || !drawInBands(painter, pixels, target, events.spooling);
+        if (!pixels)
+            ending = {Outcome::Failed,
+                      QStringLiteral("L'immagine della pagina %1 non può essere ridotta per la "
+                                     "stampa: %2")
+                          .arg(page + 1)
+                          .arg(pixels.error().description)};
+        else if (pixels->isNull() || !drawInBands(painter, *pixels, target, events.spooling))
+            ending.outcome = Outcome::Cancelled;
     }
-    if (cancelled)
+    const bool stopped = ending.outcome != Outcome::Printed;
+    if (stopped)
         printer.abort();
     painter.end();
-    if (cancelled && printer.outputFormat() == QPrinter::PdfFormat)
+    if (stopped && printer.outputFormat() == QPrinter::PdfFormat)
         QFile::remove(printer.outputFileName());
     if (events.endJob)
         events.endJob();
-    return cancelled ? Outcome::Cancelled : Outcome::Printed;
+    return ending;
 }
 
 }  // namespace quarzo

@@ -29,21 +29,27 @@ class ImagePrintJob {
         std::function<void(int page, const QRectF& target)> placed;
     };
 
-    enum class Outcome { Printed, Cancelled, NotStarted };
+    enum class Outcome { Printed, Cancelled, NotStarted, Failed };
+    struct Ending {
+        Outcome outcome = Outcome::Printed;
+        // With Failed: what went wrong, for the user.
+        QString failure;
+    };
 
     // Device rows per band.
     static constexpr int kBandRows = 256;
 
     // Prints `images` (none of them null). endJob is reported on every path once startJob was.
-    // A cancelled job that writes a PDF file leaves no file behind.
-    static Outcome print(QPrinter& printer, const QList<Image>& images, PrintPlacement placement,
-                         const Events& events);
+    // A job that is cancelled or fails (a page that cannot be begun, an image that cannot be
+    // reduced) stops there, and when it writes a PDF file it leaves no file behind.
+    static Ending print(QPrinter& printer, const QList<Image>& images, PrintPlacement placement,
+                        const Events& events);
 
     // The pixels to draw for a target of `size` device pixels: the image reduced to that size
-    // when it is larger, in a format the printer paints (8 bits per sample). Nothing when
-    // cancelled through `spooling` while reducing.
-    static QImage pixelsForTarget(const Image& image, QSize size,
-                                  const std::function<bool()>& spooling);
+    // when it is larger, in a format the printer paints (8 bits per sample). A null image when
+    // cancelled through `spooling` while reducing; an error when the reduction failed.
+    static Result<QImage> pixelsForTarget(const Image& image, QSize size,
+                                          const std::function<bool()>& spooling);
 };
 
 }  // namespace quarzo

@@ -39,6 +39,10 @@ WorkspacePrinting::WorkspacePrinting(WorkspaceWindow& workspace)
 
 WorkspacePrinting::~WorkspacePrinting() = default;
 
+void WorkspacePrinting::usePrinter(std::unique_ptr<QPrinter> printer) {
+    m_printer = std::move(printer);
+}
+
 void WorkspacePrinting::addMenuEntries(QMenu& fileMenu, QAction* before) {
     auto* setup = new QAction(QStringLiteral("Imposta Pagina..."), &fileMenu);
     setup->setObjectName(QStringLiteral("mnuFilePageSetup"));
@@ -101,14 +105,18 @@ void WorkspacePrinting::runJob(const QList<Image>& images, PrintPlacement placem
     events.spooling = [this] { return spooling(); };
     events.endJob = [this] { endJob(); };
     events.placed = m_placed;
-    const ImagePrintJob::Outcome outcome =
+    const ImagePrintJob::Ending ending =
         ImagePrintJob::print(*m_printer, images, placement, events);
     m_workspace.setEnabled(true);
     m_workspace.activateWindow();
-    if (outcome == ImagePrintJob::Outcome::NotStarted)
+    if (ending.outcome == ImagePrintJob::Outcome::NotStarted)
         WorkspaceWindow::RaiseError(Error{kPrinterError,
                                           QStringLiteral("Impossibile avviare la stampa."),
                                           QStringLiteral("Stampa")});
+    else if (ending.outcome == ImagePrintJob::Outcome::Failed)
+        WorkspaceWindow::RaiseError(
+            Error{kPrinterError, QStringLiteral("La stampa si è interrotta. ") + ending.failure,
+                  QStringLiteral("Stampa")});
 }
 
 void WorkspacePrinting::startJob() {

@@ -38,6 +38,9 @@ class WorkspacePrinting : public QObject {
     void print(int entry);
 
     QPrinter& printer() { return *m_printer; }
+    // The printer the jobs go to from now on (a high-resolution QPrinter of the system's
+    // default printer until then; tests give one of their own).
+    void usePrinter(std::unique_ptr<QPrinter> printer);
     // The spooling window of the running job (none between jobs).
     SpoolingWindow* spoolingWindow() const { return m_spooling.get(); }
     // Told each image's rectangle on its page, in device pixels (for tests).
