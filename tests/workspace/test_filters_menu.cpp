@@ -446,9 +446,12 @@ class TestFiltersMenu : public QObject {
                 ->triggerAction(QAbstractSlider::SliderPageStepAdd);
             QCoreApplication::processEvents();
             QCOMPARE(brightness->text(), QStringLiteral("Brightness: 10"));
+            // Each bar rewrites its own label only.
+            QCOMPARE(contrast->text(), QStringLiteral("Contrasto: 0"));
             QVERIFY(picture->pixmap().toImage() != unchanged);
             child<QScrollBar>(window, "scrContrast")->setValue(-20);
             QCOMPARE(contrast->text(), QStringLiteral("Contrast: -20"));
+            QCOMPARE(brightness->text(), QStringLiteral("Brightness: 10"));
             // The two modes exclude each other; with neither the box is empty.
             auto* realTime = child<QCheckBox>(window, "chkRealTimePreview");
             auto* delayed = child<QCheckBox>(window, "chkDelayedPreview");

@@ -335,7 +335,8 @@ class TestImageView : public QObject {
         QCOMPARE(view.imaging().image().pixel(inked.x(), inked.y()).red, 0);
     }
 
-    void polygonClosesOnRightClick() {
+    // A right click leaves the polygon open; a click on its first corner closes it.
+    void polygonIgnoresTheRightButton() {
         ImageView view;
         view.resize(300, 300);
         view.show();
@@ -349,6 +350,9 @@ class TestImageView : public QObject {
         click(view, view.imageToView(QPointF(50, 90)));
         QCOMPARE(view.imaging().undoCount(), 0);
         click(view, view.imageToView(QPointF(50, 50)), Qt::RightButton);
+        QCOMPARE(view.imaging().undoCount(), 0);
+        QCOMPARE(view.imaging().image().pixel(50, 40).toRgba(), qRgb(255, 255, 255));
+        click(view, view.imageToView(QPointF(10, 10)));
         QCOMPARE(view.imaging().undoCount(), 1);
         QCOMPARE(view.imaging().image().pixel(50, 40).toRgba(), qRgb(0, 255, 0));
     }

@@ -63,7 +63,7 @@ Status BrightContrastDialog::adjust(ImagingObject& imaging) const {
 }
 
 void BrightContrastDialog::onBarChanged(QScrollBar* bar) {
-    updateLabels();
+    updateLabelOf(bar);
     // While dragging only the real-time mode follows; a released bar, an arrow or a click on
     // the track refresh in both modes.
     const bool dragging = bar->isSliderDown();
@@ -71,12 +71,14 @@ void BrightContrastDialog::onBarChanged(QScrollBar* bar) {
         m_refresh.request();
 }
 
-void BrightContrastDialog::updateLabels() {
-    m_brightnessLabel->setText(QStringLiteral("Brightness: ") +
-                               QString::number(m_brightness->value()));
-    m_brightnessLabel->adjustSize();
-    m_contrastLabel->setText(QStringLiteral("Contrast: ") + QString::number(m_contrast->value()));
-    m_contrastLabel->adjustSize();
+// Each bar rewrites its own label only: the other keeps its text (its "Contrasto: 0" stays
+// until the contrast bar moves).
+void BrightContrastDialog::updateLabelOf(QScrollBar* bar) {
+    QLabel* label = bar == m_brightness ? m_brightnessLabel : m_contrastLabel;
+    label->setText(
+        (bar == m_brightness ? QStringLiteral("Brightness: ") : QStringLiteral("Contrast: ")) +
+        QString::number(bar->value()));
+    label->adjustSize();
 }
 
 void BrightContrastDialog::onCheckClicked(QCheckBox* clicked, QCheckBox* other) {

@@ -38,7 +38,7 @@ class BrightContrastDialog : public ColourDialogWindow {
   private:
     void onBarChanged(QScrollBar* bar);
     void onCheckClicked(QCheckBox* clicked, QCheckBox* other);
-    void updateLabels();
+    void updateLabelOf(QScrollBar* bar);
     void refreshPreview();
     void apply();
 

@@ -457,9 +457,9 @@ void ImageView::mousePressEvent(QMouseEvent* event) {
                 m_shape = QPolygonF() << imagePoint << imagePoint;
             break;
         case MouseTool::Polygon:
-            if (event->button() == Qt::RightButton) {
-                finishShape();
-            } else if (event->button() == Qt::LeftButton) {
+            // Closed by a double click, Enter or a click on its first corner; the right button
+            // does nothing here.
+            if (event->button() == Qt::LeftButton) {
                 const bool closes =
                     m_shape.size() >= 3 &&
                     QLineF(imageToView(m_shape.first()), at).length() <= kCloseToFirstCorner;
