@@ -3,6 +3,10 @@
 #include "imaging/ImagingErrors.h"
 #include "imaging/PixelMemory.h"
 
+#include <algorithm>
+#include <new>
+#include <stdexcept>
+
 namespace quarzo {
 
 Status checkResultSize(qint64 width, qint64 height, const QString& source) {
@@ -50,6 +54,16 @@ Result<QImage> allocateImage(qint64 width, qint64 height, QImage::Format format,
     if (image.isNull())
         return imagingError(imaging_errors::kOutOfMemory, QStringLiteral("Out of memory"), source);
     return image;
+}
+
+Result<std::vector<float>> allocatePlane(qint64 count, const QString& source) {
+    try {
+        return std::vector<float>(size_t(std::max<qint64>(0, count)), 0.0f);
+    } catch (const std::bad_alloc&) {
+        return imagingError(imaging_errors::kOutOfMemory, QStringLiteral("Out of memory"), source);
+    } catch (const std::length_error&) {
+        return imagingError(imaging_errors::kOutOfMemory, QStringLiteral("Out of memory"), source);
+    }
 }
 
 }  // namespace quarzo

@@ -4,6 +4,8 @@
 
 #include <QImage>
 
+#include <vector>
+
 namespace quarzo {
 
 // The largest images the engine accepts, checked before any pixel memory is allocated.
@@ -27,5 +29,9 @@ Status checkImageSize(qint64 width, qint64 height, int bitsPerPixel, qint64 erro
 // `errorNumber` for refused sizes and 7 (out of memory) when the allocation fails.
 Result<QImage> allocateImage(qint64 width, qint64 height, QImage::Format format, qint64 errorNumber,
                              const QString& source);
+
+// A working plane of `count` zeroed floats for an operation, or an error numbered 7 (out of
+// memory) when it cannot be had: never an exception that would end the program.
+Result<std::vector<float>> allocatePlane(qint64 count, const QString& source);
 
 }  // namespace quarzo

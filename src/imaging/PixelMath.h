@@ -3,6 +3,9 @@
 #include <QRgba64>
 #include <QtGlobal>
 
+#include <cmath>
+#include <numbers>
+
 namespace quarzo {
 
 // A 16-bit sample to 8 bits, rounded to nearest (v / 257).
@@ -16,6 +19,15 @@ constexpr quint16 luma16(quint32 red, quint32 green, quint32 blue) {
 }
 inline quint16 luma16(QRgba64 c) {
     return luma16(c.red(), c.green(), c.blue());
+}
+
+// An angle in degrees as radians, reduced to one turn first: a huge angle (1e306 typed into a
+// box) keeps its direction instead of becoming infinite, and no sine or cosine of it is NaN. A
+// non-finite angle counts as none.
+inline double radiansOf(double degrees) {
+    if (!std::isfinite(degrees))
+        return 0.0;
+    return std::fmod(degrees, 360.0) * std::numbers::pi / 180.0;
 }
 
 }  // namespace quarzo

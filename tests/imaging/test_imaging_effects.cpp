@@ -1,3 +1,4 @@
+#include "EngineRuns.h"
 #include "imaging/ImagingErrors.h"
 #include "imaging/ImagingObject.h"
 #include "imaging/operations/channels/ChannelImages.h"
@@ -7,7 +8,6 @@
 #include "imaging/operations/effects/TableColumnSums.h"
 #include "imaging/operations/geometry/Rotate.h"
 #include "imaging/TypeConversion.h"
-#include "EngineRuns.h"
 #include "PlainEffects.h"
 #include "TestImages.h"
 
@@ -16,6 +16,8 @@
 
 #include <cmath>
 #include <functional>
+
+#include <sys/resource.h>
 
 using namespace quarzo;
 using namespace quarzo::testing;
@@ -32,7 +34,6 @@ std::unique_ptr<ImagingObject> holding(const Image& image) {
     object->importer().fromPicture(image.pixels(), QStringLiteral("no undo"));
     return object;
 }
-
 
 // Gray test samples (0..65535 or 0..255): extremes, values around the middle gray and noise.
 int graySample(int x, int y, bool words) {
@@ -77,11 +78,10 @@ int graySampleOf(const Image& image, int x, int y, bool words) {
 
 // One channel moved by the plain formula of the channel dialogs.
 int plainLevel(int v, double amount, AdjustMode mode, int maxValue) {
-    const double value = mode == AdjustMode::Exact ? v + amount * (maxValue / 255.0)
-                                                   : v * (1.0 + amount / 100.0);
+    const double value =
+        mode == AdjustMode::Exact ? v + amount * (maxValue / 255.0) : v * (1.0 + amount / 100.0);
     return int(std::lround(std::clamp(value, 0.0, double(maxValue))));
 }
-
 
 // Colours that exercise HSL: every order of extreme and middle values (ties included), the grays
 // and noise.
@@ -278,6 +278,53 @@ class TestImagingEffects : public QObject {
         QCOMPARE(rotated->pixel(0, 0).toRgba(), qRgb(255, 0, 0));
         QCOMPARE(rotated->pixel(14, 14).toRgba(), qRgb(255, 0, 0));
         QCOMPARE(rotated->pixel(7, 7).toRgba(), qRgb(200, 200, 200));
+    }
+
+    // Angles far beyond a turn keep their direction: the same result as the angle within one
+    // turn, never an infinite angle whose sine and cosine are NaN.
+    void hugeAnglesAreReducedToOneTurn() {
+        const Image image = makeImage(20, 12, ImageType::Rgb24, noiseColour);
+        for (const double angle : {1e306, -7e305, 1.7e308}) {
+            const double within = std::fmod(angle, 360.0);
+            const Result<Image> rotated =
+                rotateImage(image, angle, Color{0, 0, 0, 255, -1}, 0, silent());
+            const Result<Image> rotatedWithin =
+                rotateImage(image, within, Color{0, 0, 0, 255, -1}, 0, silent());
+            QVERIFY(rotated && rotatedWithin);
+            QCOMPARE(rotated->pixels(), rotatedWithin->pixels());
+            const Result<Image> blurred = motionBlurImage(image, 6, 1, angle, 0, silent());
+            const Result<Image> blurredWithin = motionBlurImage(image, 6, 1, within, 0, silent());
+            QVERIFY(blurred && blurredWithin);
+            QCOMPARE(blurred->pixels(), blurredWithin->pixels());
+        }
+    }
+
+    // A shadow plane too large for the memory at hand is reported as "Out of memory", never an
+    // exception that ends the program. The address space is limited for the call.
+    void aShadowPlaneBeyondMemoryIsReported() {
+#if defined(__SANITIZE_ADDRESS__)
+        QSKIP("AddressSanitizer reserves far more address space than the limit set here");
+#else
+        const Image image = makeImage(64, 64, ImageType::Rgba32, [](int x, int y) {
+            return qRgba(10, 20, 30, (x + y) % 250);
+        });
+        QVERIFY(image.hasAlpha());
+        QFile statm(QStringLiteral("/proc/self/statm"));
+        QVERIFY(statm.open(QIODevice::ReadOnly));
+        const qint64 mappedBytes = statm.readAll().split(' ').first().toLongLong() * 4096;
+        rlimit before{};
+        QCOMPARE(getrlimit(RLIMIT_AS, &before), 0);
+        rlimit limited = before;
+        limited.rlim_cur = rlim_t(mappedBytes + (qint64(256) << 20));
+        QCOMPARE(setrlimit(RLIMIT_AS, &limited), 0);
+        // A canvas of 12064 x 12064 pixels: its plane of floats takes 580 MB.
+        const Result<Image> shadowed =
+            dropShadowImage(image, 12000, 12000, std::nullopt, 0, true, silent());
+        setrlimit(RLIMIT_AS, &before);
+        QVERIFY(!shadowed);
+        QCOMPARE(shadowed.error().number, imaging_errors::kOutOfMemory);
+        QCOMPARE(shadowed.error().description, QStringLiteral("Out of memory"));
+#endif
     }
 
     void angleAHairFromAQuarterTurnAddsNoSeam() {
@@ -614,7 +661,8 @@ class TestImagingEffects : public QObject {
         QTest::addColumn<qint64>("count");
         for (const int maxValue : {255, 65535})
             for (const qint64 count : {qint64(1), qint64(9), qint64(441), qint64(40401)})
-                QTest::newRow(qPrintable(QStringLiteral("%1, window of %2").arg(maxValue).arg(count)))
+                QTest::newRow(
+                    qPrintable(QStringLiteral("%1, window of %2").arg(maxValue).arg(count)))
                     << maxValue << count;
     }
     void geometricSamplesOfWindowSums() {
@@ -847,7 +895,7 @@ class TestImagingEffects : public QObject {
         QTest::addColumn<int>("height");
         const char* kinds[] = {"gray8", "gray16", "gray16 alpha"};
         // Widths around the vector lengths of every clone (16 to 64 bytes), and one long row.
-        const QSize sizes[] = {{1, 1},  {1, 4},  {7, 3},  {15, 2}, {17, 3},  {33, 5},
+        const QSize sizes[] = {{1, 1},  {1, 4},  {7, 3},  {15, 2}, {17, 3}, {33, 5},
                                {63, 2}, {64, 2}, {65, 1}, {67, 3}, {257, 2}};
         for (int kind = 0; kind < 3; ++kind)
             for (const QSize size : sizes)
@@ -904,13 +952,14 @@ class TestImagingEffects : public QObject {
 
         // Colour replacement: a sample is replaced when every channel of the old colour is
         // within the tolerance of it.
-        const Color olds[] = {{128, 128, 128, 255, -1}, {120, 130, 140, 255, -1},
-                              {0, 0, 0, 255, -1},       {255, 250, 255, 255, -1}};
+        const Color olds[] = {{128, 128, 128, 255, -1},
+                              {120, 130, 140, 255, -1},
+                              {0, 0, 0, 255, -1},
+                              {255, 250, 255, 255, -1}};
         for (const Color& old : olds)
             for (const double tolerance : {0.0, 3.0, 10.0, 100.0}) {
-                const Result<Image> replaced =
-                    replaceColorImage(image, old, Color{0, 0, 0, 255, -1}, tolerance, true,
-                                      silent());
+                const Result<Image> replaced = replaceColorImage(
+                    image, old, Color{0, 0, 0, 255, -1}, tolerance, true, silent());
                 QVERIFY(replaced);
                 QCOMPARE(replaced->type(), image.type());
                 const int scale = words ? 257 : 1;
@@ -918,12 +967,10 @@ class TestImagingEffects : public QObject {
                 for (int y = 0; y < height; ++y)
                     for (int x = 0; x < width; ++x) {
                         const int v = graySampleOf(image, x, y, words);
-                        const qint64 difference =
-                            std::max({std::abs(v - old.red * scale),
-                                      std::abs(v - old.green * scale),
-                                      std::abs(v - old.blue * scale)});
-                        QCOMPARE(graySampleOf(*replaced, x, y, words),
-                                 difference <= limit ? 0 : v);
+                        const qint64 difference = std::max({std::abs(v - old.red * scale),
+                                                            std::abs(v - old.green * scale),
+                                                            std::abs(v - old.blue * scale)});
+                        QCOMPARE(graySampleOf(*replaced, x, y, words), difference <= limit ? 0 : v);
                     }
             }
     }
@@ -961,9 +1008,8 @@ class TestImagingEffects : public QObject {
         const struct {
             QSize size;
             int repeatEvery;  // 0: no repeats
-        } cases[] = {{{1, 1}, 0},   {{1, 3}, 0},   {{7, 3}, 0},  {{63, 2}, 0},
-                     {{65, 3}, 0},  {{257, 16}, 0}, {{33, 40}, 61}, {{129, 70}, 97},
-                     {{1, 9}, 2}};
+        } cases[] = {{{1, 1}, 0},    {{1, 3}, 0},    {{7, 3}, 0},     {{63, 2}, 0}, {{65, 3}, 0},
+                     {{257, 16}, 0}, {{33, 40}, 61}, {{129, 70}, 97}, {{1, 9}, 2}};
         for (const auto& [size, repeatEvery] : cases) {
             const auto index = [&](int x, int y) {
                 return repeatEvery ? (x + 3 * y) % repeatEvery
@@ -974,8 +1020,8 @@ class TestImagingEffects : public QObject {
                 for (int x = 0; x < size.width(); ++x)
                     reinterpret_cast<QRgb*>(pixels.scanLine(y))[x] = colours[index(x, y)];
             const Result<Image> changed =
-                adjustHslImage(Image(pixels, alpha ? ImageType::Rgba32 : ImageType::Rgb24),
-                               amounts, mode, silent());
+                adjustHslImage(Image(pixels, alpha ? ImageType::Rgba32 : ImageType::Rgb24), amounts,
+                               mode, silent());
             QVERIFY(changed);
             for (int y = 0; y < size.height(); ++y)
                 for (int x = 0; x < size.width(); ++x) {

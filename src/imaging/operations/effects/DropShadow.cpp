@@ -106,7 +106,12 @@ Result<Image> dropShadowImage(const Image& image, int offsetX, int offsetY,
         gaussianBlurLine(columns, sigma);
         gaussianBlurLine(rows, sigma);
     } else {
-        plane.assign(size_t(cw) * size_t(ch), 0.0f);
+        // The plane of a canvas enlarged for a far shadow can be large: an allocation that
+        // fails is reported, not an exception that ends the program.
+        Result<std::vector<float>> allocated = allocatePlane(qint64(cw) * ch, source);
+        if (!allocated)
+            return allocated.error();
+        plane = std::move(allocated).value();
         withSampleType(order, [&](auto sample) {
             using T = decltype(sample);
             forEachRowBand(ch, [&](int first, int end) {

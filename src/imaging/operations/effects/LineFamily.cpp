@@ -1,5 +1,7 @@
 #include "imaging/operations/effects/LineFamily.h"
 
+#include "imaging/PixelMath.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -7,7 +9,7 @@
 namespace quarzo::effect_pixels {
 
 LineFamily linesOf(double angle, int width, int height) {
-    const double radians = angle * std::numbers::pi / 180.0;
+    const double radians = radiansOf(angle);
     const double dx = std::cos(radians);
     const double dy = -std::sin(radians);  // 90 degrees points up the screen
     LineFamily family;

@@ -1,6 +1,8 @@
 #include "imaging/operations/effects/EffectImages.h"
+
 #include "imaging/operations/effects/EffectPixels.h"
 #include "imaging/operations/effects/LinearStreaks.h"
+#include "imaging/PixelMath.h"
 #include "imaging/RowBands.h"
 
 #include <algorithm>
@@ -101,7 +103,7 @@ Result<Image> motionBlurImage(const Image& image, double distance, int offset, d
         if (style == 0) {
             const LineFamily family = linesOf(angle, pixels.width(), pixels.height());
             // The streak's length measured along the major axis, in samples each way.
-            const double radians = angle * std::numbers::pi / 180.0;
+            const double radians = radiansOf(angle);
             const double along = std::max(std::abs(std::cos(radians)), std::abs(std::sin(radians)));
             const int half = int(std::lround(length * along / 2 / step));
             return linearStreaks(pixels, result, order, family, half, step, progress);

@@ -1,5 +1,7 @@
 #include "imaging/operations/geometry/FreeRotation.h"
 
+#include "imaging/PixelMath.h"
+
 #include "imaging/operations/geometry/GeometryImages.h"
 #include "imaging/RowBands.h"
 
@@ -23,7 +25,7 @@ constexpr int kCoordinateBits = 32;
 class InverseMapping {
   public:
     InverseMapping(QSize source, QSize canvas, double angle) {
-        const double radians = angle * std::numbers::pi / 180.0;
+        const double radians = radiansOf(angle);
         m_cos = std::cos(radians);
         m_sin = std::sin(radians);
         m_sourceCentre = {source.width() / 2.0 - 0.5, source.height() / 2.0 - 0.5};

@@ -1,5 +1,7 @@
 #include "imaging/operations/geometry/Rotate.h"
 
+#include "imaging/PixelMath.h"
+
 #include "imaging/ImageLimits.h"
 #include "imaging/operations/geometry/FreeRotation.h"
 #include "imaging/operations/geometry/GeometryImages.h"
@@ -34,7 +36,7 @@ bool isWholeTurn(double angle) {
 }  // namespace
 
 QSize rotatedCanvasSize(QSize size, double angle) {
-    const double radians = angle * std::numbers::pi / 180.0;
+    const double radians = radiansOf(angle);
     const double c = std::abs(std::cos(radians));
     const double s = std::abs(std::sin(radians));
     // The tolerance keeps sizes that are whole up to rounding from gaining a pixel.
