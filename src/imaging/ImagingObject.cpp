@@ -6,6 +6,17 @@
 namespace quarzo {
 
 namespace {
+
+// The same pixels: shared, or equal in format, size, resolution, colours and every byte.
+bool sameImageData(const QImage& a, const QImage& b) {
+    if (a.isNull() || b.isNull())
+        return false;
+    if (a.constBits() == b.constBits())
+        return true;
+    return a.format() == b.format() && a.size() == b.size() &&
+           a.dotsPerMeterX() == b.dotsPerMeterX() && a.dotsPerMeterY() == b.dotsPerMeterY() &&
+           a.colorTable() == b.colorTable() && a == b;
+}
 const quarzo::Image& nullImage() {
     static const quarzo::Image image;
     return image;
@@ -99,9 +110,11 @@ Status ImagingObject::applyToImage(const QString& undoText, const QString& descr
     if (progress.cancelled())
         return cancelled;
     progress.report(100);
-    // An operation that hands the very same pixels back changed nothing: no step is recorded,
-    // so that it does not push a real step out of the history.
-    if (result->sharesPixelsWith(image()) && result->type() == image().type())
+    // An operation that changed nothing (the very same pixels handed back, or pixels equal to
+    // them byte for byte: a colour replaced by itself, a border of no thickness, a bevel at 100 %
+    // on every side ...) records no step, so that it does not push a real step out of the
+    // history. Pixels that differ are told apart at their first differing row, at little cost.
+    if (result->type() == image().type() && sameImageData(result->pixels(), image().pixels()))
         return Status::success();
     ImagingState next = m_state;
     quarzo::Image changed = std::move(result).value();

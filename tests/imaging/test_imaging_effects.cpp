@@ -258,6 +258,39 @@ class TestImagingEffects : public QObject {
 
     // --- rotation ---
 
+    // Parameters that leave the image as it is record no step: the three levels of undo keep
+    // the real steps. A real change still records one.
+    void effectsThatChangeNothingRecordNoStep_data() {
+        QTest::addColumn<int>("effect");
+        QTest::addColumn<bool>("changes");
+        QTest::newRow("a colour replaced by itself") << 0 << false;
+        QTest::newRow("a border of no thickness") << 1 << false;
+        QTest::newRow("a bevel at 100 % on every side") << 2 << false;
+        QTest::newRow("cracks of no depth") << 3 << false;
+        QTest::newRow("a bevel at 60 % changes") << 4 << true;
+    }
+    void effectsThatChangeNothingRecordNoStep() {
+        QFETCH(int, effect);
+        QFETCH(bool, changes);
+        // No pixel near white: a tolerance of 1 % around white finds none.
+        auto object = holding(makeImage(40, 30, ImageType::Rgb24, [](int x, int y) {
+            return qRgb((x * 13 + y) % 200, (y * 7) % 200, (x + y) % 200);
+        }));
+        const QImage before = object->image().pixels();
+        const Color white{255, 255, 255, 255, -1};
+        Effects& effects = object->effects();
+        const Status applied = effect == 0 ? effects.replaceColor(white, white, 1, true)
+                               : effect == 1
+                                   ? effects.canvasResize(40, 30, Color{0, 0, 0, 255, -1}, 0, 0)
+                               : effect == 2 ? effects.bevel(8, 100, 100, 100, 100, 250)
+                               : effect == 3 ? effects.crackle(0, 2)
+                                             : effects.bevel(8, 60, 60, 60, 60, 250);
+        QVERIFY(applied);
+        QCOMPARE(object->undoCount(), changes ? 1 : 0);
+        QCOMPARE(object->image().pixels() == before, !changes);
+        QCOMPARE(object->image().isChanged(), changes);
+    }
+
     void wholeTurnIsTheIdentityAndRecordsNoStep() {
         auto object = holding(makeImage(7, 5, ImageType::Rgba32, noiseColour));
         const QImage before = object->image().pixels();
