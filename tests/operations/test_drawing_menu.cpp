@@ -338,8 +338,8 @@ class TestDrawingMenu : public QObject {
         overlay().setPosition(QPoint(300, 250));
         chooseOverlay(pictureFile(40, 20, qRgb(0, 0, 255)));
         const QImage before = f.grabView();
-        Q_UNUSED(before);
         const QPointF grab = overlay().viewRect().center();
+        QCOMPARE(QColor(before.pixel(grab.toPoint())), QColor(0, 0, 255));  // seen where it was put
         f.press(grab);
         f.moveHeld(grab + QPointF(30, 15));
         f.release(grab + QPointF(30, 15));
@@ -349,6 +349,7 @@ class TestDrawingMenu : public QObject {
         const QRectF r = overlay().viewRect();
         QCOMPARE(r.size(), QSizeF(20, 10));
         QCOMPARE(QColor(shown.pixel(r.center().toPoint())), QColor(0, 0, 255));
+        QVERIFY(QColor(shown.pixel(grab.toPoint())) != QColor(0, 0, 255));  // gone from there
         QCOMPARE(QColor(shown.pixel(QPointF(r.left() - 2, r.center().y()).toPoint())),
                  QColor(255, 0, 0));
 

@@ -337,11 +337,17 @@ class TestFiltersMenu : public QObject {
                     found.append(bar);
             QVERIFY(!found.isEmpty());
             auto* picture = child<QLabel>(window, "picPreview");
+            // A refresh puts a new pixmap into the box: counted by its key, since the box holds
+            // a pixmap from Setup on.
             for (int i = 0; i < 20; ++i) {
                 QScrollBar* bar = found[i % found.size()];
-                bar->setValue(bar->minimum() + (i * 37) % (bar->maximum() - bar->minimum()));
+                const int target = bar->minimum() + (i * 37) % (bar->maximum() - bar->minimum());
+                if (target == bar->value())
+                    bar->setValue(target + 1);
+                const qint64 shown = picture->pixmap().cacheKey();
+                bar->setValue(target);
                 QCoreApplication::processEvents();
-                if (!picture->pixmap().isNull())
+                if (picture->pixmap().cacheKey() != shown)
                     ++refreshes;
             }
             if (closeBox)
@@ -513,9 +519,16 @@ class TestFiltersMenu : public QObject {
             hue->setFocus();
             typeInto(hue, QStringLiteral("30x0"));  // the letter is swallowed
             QCOMPARE(hue->text(), QStringLiteral("300"));
+            // Confirmed, 300 is clamped to 255: the colour is the one of hue 255 with the
+            // saturation and luminance in the boxes, and the boxes are rewritten from it.
+            const Color clamped =
+                Support().hslToRgb(255, child<QLineEdit>(window, "txtSat")->text().toInt(),
+                                   child<QLineEdit>(window, "txtLum")->text().toInt());
             QTest::keyClick(hue, Qt::Key_Return);
-            QCOMPARE(hue->text().toInt() <= 255, true);
             const QColor expected = qobject_cast<NegativeColorDialog*>(&window)->colour();
+            QCOMPARE(expected, QColor(clamped.red, clamped.green, clamped.blue));
+            const Hsl shown = Support().rgbToHsl(clamped.red, clamped.green, clamped.blue);
+            QCOMPARE(hue->text(), QString::number(shown.hue));
             QCOMPARE(child<QLineEdit>(window, "txtRed")->text(), QString::number(expected.red()));
             QVERIFY(expected != QColor(255, 0, 128));
             child<QScrollBar>(window, "scrGreen")->setValue(10);

@@ -185,8 +185,12 @@ class TestPrinting : public QObject {
         // The image's own resolution when it has one.
         QImage image = flat(192, 96, 0, 192);
         QCOMPARE(printlayout::naturalSize(image, QSizeF(600, 600)).toSize(), QSize(600, 300));
-        // A picture that says nothing has Qt's default of 96 dpi.
-        const QImage plain(192, 96, QImage::Format_Grayscale8);
+        // A picture whose resolution says nothing (none above zero, as a file can state it) is
+        // taken at 96 dpi.
+        QImage plain(192, 96, QImage::Format_Grayscale8);
+        plain.setDotsPerMeterX(-1);
+        plain.setDotsPerMeterY(-1);
+        QCOMPARE(plain.dotsPerMeterX(), -1);
         QCOMPARE(printlayout::naturalSize(plain, QSizeF(600, 300)).toSize(), QSize(1200, 300));
     }
 
