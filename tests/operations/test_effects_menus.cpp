@@ -165,6 +165,33 @@ class TestEffectsMenus : public QObject {
         QCOMPARE(imaging().undoCount(), 1);
     }
 
+    // The opacity of the border counts on every image: as the frame's alpha where the image has
+    // alpha, laid over white where nothing lies under the frame.
+    void borderOpacity_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("opacity");
+        QTest::addColumn<QRgb>("frame");
+        QTest::newRow("RGB, half opaque") << 0 << 128 << qRgb(127, 127, 127);
+        QTest::newRow("RGB, transparent") << 0 << 0 << qRgb(255, 255, 255);
+        QTest::newRow("RGB, opaque") << 0 << 255 << qRgb(0, 0, 0);
+        QTest::newRow("16-bit gray, half opaque") << 1 << 128 << qRgb(127, 127, 127);
+        QTest::newRow("RGBA, half opaque") << 2 << 128 << qRgba(0, 0, 0, 128);
+    }
+    void borderOpacity() {
+        QFETCH(int, kind);
+        QFETCH(int, opacity);
+        QFETCH(QRgb, frame);
+        QImage picture = pattern(40, 20, kind == 2);
+        if (kind == 1)
+            picture = picture.convertToFormat(QImage::Format_Grayscale16);
+        setImage(picture);
+        answerNextDialog(
+            [opacity](ParameterDialog& d) { typeInto(d.txtText(2), QString::number(opacity)); });
+        trigger("mnuEffetti", QStringLiteral("&Aggiungi Bordo"));
+        QCOMPARE(imaging().image().pixels().size(), QSize(60, 40));
+        QCOMPARE(imaging().image().pixel(3, 3).toRgba(), frame);
+    }
+
     void negativeBorderIsAnErrorAndChangesNothing() {
         setImage(pattern(100, 50, false));
         answerNextDialog([](ParameterDialog& d) { typeInto(d.txtText(0), QStringLiteral("-1")); });

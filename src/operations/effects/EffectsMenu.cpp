@@ -16,6 +16,21 @@ namespace quarzo {
 
 namespace {
 
+// The frame of "Aggiungi Bordo" in its colour and opacity. An image with alpha keeps the opacity
+// as the frame's alpha; an image without (every radiograph, most photographs) has nothing under
+// its new frame, so the colour is laid over white, the paper it is printed on, by its opacity:
+// black at 128 gives a middle gray, at 255 black, at 0 white.
+quarzo::Color borderFill(const ImagingObject& imaging, quint32 packed, quint8 opacity) {
+    const quarzo::Color colour = imaging.support().Color(packed, opacity);
+    if (imaging.image().hasAlpha() || opacity == 255)
+        return colour;
+    const auto overWhite = [opacity](int channel) {
+        return (channel * opacity + 255 * (255 - opacity) + 127) / 255;
+    };
+    return quarzo::Color{overWhite(colour.red), overWhite(colour.green), overWhite(colour.blue),
+                         255, -1};
+}
+
 // A menu entry with its object name.
 QAction* entry(QMenu& menu, const char* name, const QString& caption) {
     QAction* action = menu.addAction(caption);
@@ -210,8 +225,9 @@ void EffectsMenu::addBorder() {
                 return height.error();
             if (!offset)
                 return offset.error();
-            const Color fill = imaging.support().Color(packedColour(d, 1), *opacity);
-            return imaging.effects().canvasResize(*width, *height, fill, *offset, *offset);
+            return imaging.effects().canvasResize(*width, *height,
+                                                  borderFill(imaging, packedColour(d, 1), *opacity),
+                                                  *offset, *offset);
         });
 }
 
