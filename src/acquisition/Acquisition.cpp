@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QThread>
 #include <QTimer>
 
@@ -106,8 +107,10 @@ QString Acquisition::deviceToScan() {
 }
 
 void Acquisition::acquire(FileDate fileDate) {
-    if (m_job)
+    if (m_job || m_choosing)
         return;
+    m_choosing = true;
+    const auto chosen = qScopeGuard([this] { m_choosing = false; });
     const QString name = deviceToScan();
     if (name.isEmpty())
         return;
@@ -189,8 +192,10 @@ void Acquisition::onScanEnded(bool failed, const Error& error) {
                                          "mancanti sono state riempite di bianco.")
                               .arg(m_missingLines),
                           MessageIcon::Exclamation);
-    // A scanned image has no file date; a failed or cancelled scan changes no record.
-    if (!failed && m_pagesAdded > 0 && m_fileDate == FileDate::Clear)
+    // A scanned image has no file date. A scan that added nothing changes no record; a feeder
+    // batch that jammed or was cancelled part way keeps the pages it brought, so the card's
+    // date follows the rule for an added image.
+    if (m_pagesAdded > 0 && m_fileDate == FileDate::Clear)
         clearCardFileDate();
     Q_EMIT scanEnded();
 }

@@ -41,6 +41,10 @@ class Acquisition : public QObject {
     // has started.
     void acquire(FileDate fileDate);
     bool isScanning() const { return m_job != nullptr; }
+    // From the start of acquire() (its dialogs included) to the end of the scan: the dialogs and
+    // the progress window take the focus meanwhile, and only the scan's own end may change the
+    // record card.
+    bool isAcquiring() const { return m_choosing || m_job != nullptr; }
     // The device name chosen for this run; empty when none was chosen.
     const QString& selectedDevice() const { return m_selected; }
 
@@ -75,6 +79,7 @@ class Acquisition : public QObject {
     std::unique_ptr<ScreenCapture> m_capture;
     QString m_selected;
     ScanJob* m_job = nullptr;
+    bool m_choosing = false;  // acquire() is asking for the device or the settings
     bool m_batch = false;
     int m_pagesAdded = 0;
     int m_missingLines = 0;

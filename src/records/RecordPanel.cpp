@@ -1,5 +1,6 @@
 #include "records/RecordPanel.h"
 
+#include "acquisition/Acquisition.h"
 #include "app/Application.h"
 #include "app/FlatButton.h"
 #include "app/StartWindow.h"
@@ -197,7 +198,10 @@ void RecordPanel::onActivate() {
 void RecordPanel::onDeactivate() {
     if (!m_label2->isHidden())
         StoreRecordImage();
-    if (!m_picture1.hasPicture())
+    // A scan's dialogs and progress window take the focus while it runs: the scan alone decides,
+    // at its end, whether the card's date changes (for the workspace's patient, and only when an
+    // image was added).
+    if (!m_picture1.hasPicture() && !m_workspace.acquisition().isAcquiring())
         if (RecordCardWindow* card = m_workspace.windows().loaded<RecordCardWindow>())
             card->clearFileAttributes();
 }

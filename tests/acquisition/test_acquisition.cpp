@@ -325,6 +325,12 @@ class TestAcquisition : public QObject {
             << "mnuFileImport(1)" << true << false << "ok" << kept;
         QTest::newRow("no patient on show") << "mnuFileImport(1)" << false << true << "ok" << kept;
         QTest::newRow("failed scan") << "mnuFileImport(1)" << true << true << "jammed" << kept;
+        // A batch that jams part way keeps its pages: the date goes as for an added image.
+        QTest::newRow("feeder batch jammed on page 2")
+            << "mnuFileImport(1)" << true << true << "batch jammed on page 2"
+            << "";
+        QTest::newRow("feeder batch jammed, card on another record")
+            << "mnuFileImport(1)" << true << false << "batch jammed on page 2" << kept;
         QTest::newRow("settings cancelled")
             << "lvButtons_H15" << true << true << "dialog cancelled" << kept;
         QTest::newRow("open") << "mnuFileOpen" << true << true << "ok"
@@ -341,13 +347,10 @@ class TestAcquisition : public QObject {
         QFETCH(QString, outcome);
         QFETCH(QString, expected);
         useScriptedScanner();
-        // Both records hold a picture: the workspace losing the focus to a dialog then leaves
-        // the card's box alone, so only the command under test can change it.
-        const QImage archived = WindowsFixture::sampleImage(2);
-        const qint64 id = f().addPatientWithImage(QStringLiteral("Rossi"), QStringLiteral("Mario"),
-                                                  archived);
-        const qint64 other = f().addPatientWithImage(QStringLiteral("Bianchi"),
-                                                     QStringLiteral("Mario"), archived);
+        // Neither record holds a picture: the workspace losing the focus to the scan's dialogs
+        // must still leave the card's box to the scan itself.
+        const qint64 id = f().addPatient(QStringLiteral("Rossi"), QStringLiteral("Mario"));
+        const qint64 other = f().addPatient(QStringLiteral("Bianchi"), QStringLiteral("Mario"));
         showPatient(id);
         if (!patientShown)
             f().panel().setPatientShown(false);
@@ -358,10 +361,25 @@ class TestAcquisition : public QObject {
 
         if (outcome == QLatin1String("jammed"))
             m_scanner->script().pages.first().frames.first().endStatus = ScanStatus::Jammed;
+        const bool batch = outcome == QLatin1String("batch jammed on page 2");
+        if (batch) {
+            // The first page comes in whole, the second jams: the batch keeps its first page.
+            m_scanner->script().choices.sources = {ScanSource::Flatbed, ScanSource::Feeder};
+            ScriptedScanner::Page jammed = m_scanner->script().pages.first();
+            jammed.frames.first().endStatus = ScanStatus::Jammed;
+            m_scanner->script().pages.append(jammed);
+        }
         const bool opens = command.startsWith(QLatin1String("mnuFileOpen")) ||
                            command == QLatin1String("Command15scan");
         if (outcome == QLatin1String("dialog cancelled"))
-            whenShown<ScanSettingsDialog>([](ScanSettingsDialog& d) { press(d, "cmdAnnulla"); });
+            whenShown<ScanSettingsDialog>([this](ScanSettingsDialog& d) {
+                // The dialog takes the focus, as on a real screen: the workspace is deactivated
+                // while its patient's record holds no picture.
+                workspace().onDeactivate();
+                press(d, "cmdAnnulla");
+            });
+        else if (batch)
+            acceptSettings({}, {}, QStringLiteral("ADF"));
         else if (!opens)
             acceptSettings();
         if (opens)
@@ -374,13 +392,13 @@ class TestAcquisition : public QObject {
 
         if (opens) {
             QVERIFY(samePixels(workspace().view().picture(), WindowsFixture::sampleImage(1)));
-        } else if (outcome == QLatin1String("ok")) {
+        } else if (outcome == QLatin1String("ok") || batch) {
             QCOMPARE(imaging().images().count(), imagesBefore + 1);
             QCOMPARE(imaging().image().width(), 6);
         } else {
             QCOMPARE(imaging().images().count(), imagesBefore);
         }
-        if (outcome == QLatin1String("jammed")) {
+        if (outcome == QLatin1String("jammed") || batch) {
             QCOMPARE(f().prompts().messages().size(), 1);
             QCOMPARE(f().prompts().messages()[0].text,
                      QStringLiteral("Carta inceppata nello scanner."));
