@@ -268,9 +268,11 @@ class TestWorkspaceMenus : public QObject {
         QCOMPARE(entries(edit.undoMenu()), QStringList({"Nothing to Undo"}));
         QVERIFY(!edit.undoMenu()->actions()[0]->isEnabled());
 
-        newImage(4, 4);
+        // Three lines far enough apart for the workspace's thick pen: three real changes (a line
+        // over one already drawn would change nothing and record no step).
+        newImage(4, 40);
         for (int i = 0; i < 3; ++i)
-            imaging().draw().line(QPointF(0, i), QPointF(3, i));
+            imaging().draw().line(QPointF(0, 15 * i), QPointF(3, 15 * i));
         edit.refresh();
         QCOMPARE(edit.undoMenu()->actions().size(), 3);
         edit.refresh();  // entries of the last opening are replaced, not added again
