@@ -113,6 +113,13 @@ bool comparesPictureDigest(const RecordEdits& edits, const StoredRow& readBefore
 // with some and no digest kept has an unknown (empty) one.
 QByteArray storedPictureDigest(const QVariant& column, qint64 pictureBytes);
 
+// True when the stored row holds the value being written into `field`; the picture by its
+// digest, when `stored` knows it.
+bool holdsEdit(const RecordEdits& edits, const StoredRow& stored, patients::Field field);
+// True when the stored row holds every value being written (a write whose answer was lost may
+// be in already).
+bool holdsEdits(const RecordEdits& edits, const StoredRow& stored);
+
 // The edited fields that another workstation changed since `readBefore` was read: a field whose
 // stored value differs from the one read, unless the stored value is the one being written
 // (then the archive holds what this write wants already). The picture is compared by its digest
@@ -121,12 +128,6 @@ QByteArray storedPictureDigest(const QVariant& column, qint64 pictureBytes);
 std::vector<FieldConflict> conflictingFields(const RecordEdits& edits, const StoredRow& readBefore,
                                              const StoredRow& storedNow);
 
-// True when the stored row holds the value being written into `field`; the picture by its
-// digest, when `stored` knows it.
-bool holdsEdit(const RecordEdits& edits, const StoredRow& stored, patients::Field field);
-// True when the stored row holds every value being written (a write whose answer was lost may
-// be in already).
-bool holdsEdits(const RecordEdits& edits, const StoredRow& stored);
 // The outcome of an update from that comparison: Written when nothing edited was changed
 // elsewhere, else ChangedElsewhere with the fields and their stored values.
 UpdateOutcome compareForUpdate(const RecordEdits& edits, const StoredRow& readBefore,
